@@ -1,0 +1,7 @@
+#include "engine/version.h"
+
+namespace zindora {
+
+const char* ZindoraVersion() { return ZINDORA_VERSION; }
+
+}  // namespace zindora

@@ -1,0 +1,139 @@
+#include "support/file_stream.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace zindora {
+
+namespace {
+
+std::string SystemReason() { return std::strerror(errno); }
+
+int OpenFlags(TFileMode Mode) {
+  switch (Mode) {
+    case TFileMode::Read:
+      return O_RDONLY;
+    case TFileMode::ReadWrite:
+      return O_RDWR;
+    case TFileMode::Create:
+      return O_RDWR | O_CREAT | O_TRUNC;
+  }
+  return O_RDONLY;
+}
+
+}  // namespace
+
+void TStream::ReadBuffer(void* Buffer, std::size_t Count) {
+  auto* Target = static_cast<std::uint8_t*>(Buffer);
+  while (Count > 0) {
+    const std::size_t Got = Read(Target, Count);
+    if (Got == 0) throw EReadError("Stream read error: " + Describe() + " ends early");
+    Target += Got;
+    Count -= Got;
+  }
+}
+
+void TStream::WriteBuffer(const void* Buffer, std::size_t Count) {
+  const auto* Source = static_cast<const std::uint8_t*>(Buffer);
+  while (Count > 0) {
+    const std::size_t Put = Write(Source, Count);
+    if (Put == 0) throw EWriteError("Stream write error: " + Describe());
+    Source += Put;
+    Count -= Put;
+  }
+}
+
+void TStream::CopyFrom(TStream& Source, std::int64_t Count) {
+  std::array<std::uint8_t, 65536> Chunk{};
+  while (Count > 0) {
+    const auto Step = static_cast<std::size_t>(std::min<std::int64_t>(Count, Chunk.size()));
+    Source.ReadBuffer(Chunk.data(), Step);
+    WriteBuffer(Chunk.data(), Step);
+    Count -= static_cast<std::int64_t>(Step);
+  }
+}
+
+TFileStream::TFileStream(std::string FileName, TFileMode Mode) : FFileName(std::move(FileName)) {
+  FHandle = ::open(FFileName.c_str(), OpenFlags(Mode) | O_CLOEXEC, 0644);
+  if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FFileName + "\". " + SystemReason());
+}
+
+TFileStream::~TFileStream() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
+  for (;;) {
+    const ssize_t Got = ::read(FHandle, Buffer, Count);
+    if (Got >= 0) return static_cast<std::size_t>(Got);
+    if (errno != EINTR) throw EReadError("Read error on \"" + FFileName + "\": " + SystemReason());
+  }
+}
+
+std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
+  for (;;) {
+    const ssize_t Put = ::write(FHandle, Buffer, Count);
+    if (Put >= 0) return static_cast<std::size_t>(Put);
+    if (errno != EINTR) throw EWriteError("Write error on \"" + FFileName + "\": " + SystemReason());
+  }
+}
+
+std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
+  if (Result < 0) throw EStreamError("Seek error on \"" + FFileName + "\": " + SystemReason());
+  return Result;
+}
+
+std::int64_t TFileStream::Size() {
+  const std::int64_t Here = Position();
+  const std::int64_t End = Seek(0, TSeekOrigin::End);
+  SetPosition(Here);
+  return End;
+}
+
+void TFileStream::SetSize(std::int64_t NewSize) {
+  if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
+    throw EWriteError("Cannot resize \"" + FFileName + "\": " + SystemReason());
+}
+
+void TFileStream::Flush() {
+  if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot flush \"" + FFileName + "\": " + SystemReason());
+}
+
+std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {
+  if (FPosition >= FData.size()) return 0;
+  const std::size_t Step = std::min(Count, FData.size() - FPosition);
+  std::memcpy(Buffer, FData.data() + FPosition, Step);
+  FPosition += Step;
+  return Step;
+}
+
+std::size_t TMemoryStream::Write(const void* Buffer, std::size_t Count) {
+  if (FPosition + Count > FData.size()) FData.resize(FPosition + Count);
+  std::memcpy(FData.data() + FPosition, Buffer, Count);
+  FPosition += Count;
+  return Count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  const std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0
+                            : Origin == TSeekOrigin::Current ? static_cast<std::int64_t>(FPosition)
+                                                             : Size();
+  const std::int64_t Target = Base + Offset;
+  if (Target < 0) throw EStreamError("Seek before the start of a memory stream");
+  FPosition = static_cast<std::size_t>(Target);
+  return Target;
+}
+
+void TMemoryStream::SetSize(std::int64_t NewSize) {
+  FData.resize(static_cast<std::size_t>(NewSize));
+  FPosition = std::min(FPosition, FData.size());
+}
+
+}  // namespace zindora
