@@ -1,6 +1,9 @@
 #include "support/drives.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -76,6 +79,22 @@ std::string MountPointOf(const std::string& Path) {
   for (const std::string& Point : MountPoints())
     if (IsInside(Canonical, Point) && Point.size() > Best.size()) Best = Point;
   return Best == "/" ? "" : Best;
+}
+
+bool IsRemovableVolume(const std::string& Drive) {
+  struct stat Info {};
+  if (::stat(RootOf(Drive).c_str(), &Info) != 0) return false;
+  const std::string DeviceLink =
+      "/sys/dev/block/" + std::to_string(major(Info.st_dev)) + ":" + std::to_string(minor(Info.st_dev));
+  char Resolved[PATH_MAX];
+  if (::realpath(DeviceLink.c_str(), Resolved) == nullptr) return false;
+  std::string Device = Resolved;
+  if (Device.find("/usb") != std::string::npos) return true;
+  // A partition's removable flag lives on its parent disk.
+  if (::access((Device + "/partition").c_str(), F_OK) == 0) Device = RemoveTrailingSlash(ExtractFolder(Device));
+  std::ifstream Removable(Device + "/removable");
+  char Flag = '0';
+  return Removable.get(Flag) && Flag == '1';
 }
 
 bool DiskInDrive(const std::string& Drive) {

@@ -26,6 +26,10 @@ class EInvalidDrive : public std::invalid_argument {
 // existing ancestor decides.
 [[nodiscard]] std::string MountPointOf(const std::string& Path);
 
+// True when the block device under Drive reports itself removable or sits
+// on a USB bus; false for anything else, including unknown volumes.
+[[nodiscard]] bool IsRemovableVolume(const std::string& Drive);
+
 struct TDiskSpace {
   double TotalBytes = -1;
   double FreeBytes = -1;  // available to the calling user
