@@ -22,6 +22,8 @@ int OpenFlags(TFileMode Mode) {
       return O_RDWR;
     case TFileMode::Create:
       return O_RDWR | O_CREAT | O_TRUNC;
+    case TFileMode::OpenOrCreate:
+      return O_RDWR | O_CREAT;
   }
   return O_RDONLY;
 }

@@ -74,6 +74,7 @@ enum class TFileMode {
   Read,       // existing file, read only
   ReadWrite,  // existing file, read and write
   Create,     // created or truncated, read and write
+  OpenOrCreate,  // created when missing, kept otherwise, read and write
 };
 
 class TFileStream final : public TStream {

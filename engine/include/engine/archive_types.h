@@ -1,0 +1,63 @@
+// The published enumerations and sets of the archive component family.
+#pragma once
+
+#include <cstdint>
+
+#include "support/enum_set.h"
+
+namespace zindora {
+
+enum TOption : std::uint8_t {
+  oStoreEmptyFolders = 0,
+  oShowEmptyFolders = 1,
+  oCreateReadOnly = 2,
+  oCreateSolidArchives = 3,
+  oCompress = 4,
+  oCrypt = 5,
+  oEraseFirstDisk = 6,
+  oEraseNewDisk = 7,
+  oConfirmFileDeletion = 8,
+  oEnumerateAfterOpen = 9,
+  oIncludeStartingDirectory = 10,
+  oRecurseFolders = 11,
+  oOpenSingleSegment = 12,
+  oRestorePath = 13,
+  oSecureAccess = 14,
+  oWriteSFXCode = 15,
+  oEncryptFiles = 16,
+  oMaintainFileDirectory = 17,
+  oNoSpanning = 18,
+  oShowBusyMessage = 19,
+  oDoNotUpdateFirstSegment = 20,
+};
+using TOptions = TEnumSet<TOption, std::uint32_t>;
+
+inline constexpr TOptions kDefaultOptions{oStoreEmptyFolders, oCompress,     oEraseNewDisk,  oConfirmFileDeletion,
+                                          oRecurseFolders,    oRestorePath,  oSecureAccess,  oShowBusyMessage};
+
+enum TErrorAction : std::uint8_t { eaContinue, eaAbort, eaAsk };
+
+enum TArchiverOperation : std::uint8_t {
+  opNone = 0,
+  opAdding = 1,
+  opExtracting = 2,
+  opEnumerating = 3,
+  opDeleting = 4,
+  opMakingSFX = 5,
+  opCheckingIntegrity = 6,
+};
+
+enum TArchiverState : std::uint8_t {
+  asWritingFile,
+  asExtractingFile,
+  asSkippingFile,
+  asChangingSegment,
+  asOpening,
+  asClosing,
+  asUnpackingSolid,
+  asPackingSolid,
+  asListingAfterOpen,
+};
+using TArchiverStates = TEnumSet<TArchiverState, std::uint16_t>;
+
+}  // namespace zindora

@@ -1,0 +1,652 @@
+#include "engine/archiver_root.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/text_format.h"
+#include "support/drives.h"
+#include "support/native_path.h"
+#include "support/stored_path.h"
+#include "support/temp_files.h"
+
+namespace zindora {
+
+namespace {
+
+// A state flag held for the lifetime of a scope, removed on every path.
+class TStateScope {
+ public:
+  TStateScope(TArchiverStates& States, TArchiverState Flag) : FStates(States), FFlag(Flag) { FStates.Include(Flag); }
+  ~TStateScope() { FStates.Exclude(FFlag); }
+  TStateScope(const TStateScope&) = delete;
+  TStateScope& operator=(const TStateScope&) = delete;
+
+ private:
+  TArchiverStates& FStates;
+  TArchiverState FFlag;
+};
+
+bool MatchesFilter(const std::string& Name, const std::string& Filter) {
+  if (Filter.empty() || Filter == "*.*" || Filter == "*") return true;
+  return ::fnmatch(Filter.c_str(), Name.c_str(), FNM_PERIOD) == 0;
+}
+
+bool IsDotEntry(const char* Name) { return std::string_view(Name) == "." || std::string_view(Name) == ".."; }
+
+// Calls Visit(name, isFolder) for every entry of Folder but "." and "..".
+template <typename TVisit>
+bool ForEachEntry(const std::string& Folder, TVisit Visit) {
+  DIR* Directory = ::opendir(Folder.c_str());
+  if (Directory == nullptr) return false;
+  bool Completed = true;
+  while (const dirent* Entry = ::readdir(Directory)) {
+    if (IsDotEntry(Entry->d_name)) continue;
+    const std::string Path = JoinPath(Folder, Entry->d_name);
+    struct stat Info {};
+    const bool IsFolder = ::lstat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+    if (!Visit(std::string(Entry->d_name), IsFolder)) {
+      Completed = false;
+      break;
+    }
+  }
+  ::closedir(Directory);
+  return Completed;
+}
+
+// True when the owner's write bit is clear; root may write anything, so
+// access() would not tell.
+bool HasReadOnlyAttribute(const std::string& FileName) {
+  struct stat Info {};
+  return ::stat(FileName.c_str(), &Info) == 0 && (Info.st_mode & S_IWUSR) == 0;
+}
+
+int LockOf(TArchiveOpenMode Mode) {
+  switch (Mode) {
+    case TArchiveOpenMode::ReadOnly:
+    case TArchiveOpenMode::ReadDenyWrite:
+      return LOCK_SH;
+    case TArchiveOpenMode::ReadWrite:
+    case TArchiveOpenMode::Create:
+      return LOCK_EX;
+  }
+  return LOCK_SH;
+}
+
+TFileMode FileModeOf(TArchiveOpenMode Mode) {
+  switch (Mode) {
+    case TArchiveOpenMode::ReadOnly:
+    case TArchiveOpenMode::ReadDenyWrite:
+      return TFileMode::Read;
+    case TArchiveOpenMode::ReadWrite:
+      return TFileMode::ReadWrite;
+    case TArchiveOpenMode::Create:
+      return TFileMode::OpenOrCreate;
+  }
+  return TFileMode::Read;
+}
+
+}  // namespace
+
+TArchiverRoot::TArchiverRoot() : TArchiverRoot(std::make_unique<TMessages>()) {}
+
+TArchiverRoot::TArchiverRoot(std::unique_ptr<TMessages> Messages) : FMessages(std::move(Messages)) {
+  InitCompressor();
+  InitCrypter();
+}
+
+TArchiverRoot::~TArchiverRoot() {
+  FDestroying = true;
+  // Destruction must not throw; a failing close still releases the file.
+  try {
+    Close();
+  } catch (const std::exception&) {
+    FStream.reset();
+  }
+}
+
+void TArchiverRoot::Assign(const TArchiverRoot& Source) {
+  FBlockSize = Source.FBlockSize;
+  FErrorAction = Source.FErrorAction;
+  SetFileName(Source.FFileName);
+  FFilter = Source.FFilter;
+  FMessages->Assign(*Source.FMessages);
+  FMessages->SetLanguage(Source.Language());
+  FOptions = Source.FOptions;
+  FStartOffset = Source.FStartOffset;
+  FSFXSize = Source.FSFXSize;
+}
+
+void TArchiverRoot::SetBlockSize(std::int32_t Value) {
+  if (Value >= kMinBlockSize && Value <= kMaxBlockSize) FBlockSize = Value;
+}
+
+void TArchiverRoot::SetFileName(const std::string& Value) {
+  if (Value == FFileName) return;
+  Close();
+  FFileName = Value;
+  SplitFileName();
+}
+
+void TArchiverRoot::SplitFileName() { FNameParts = SplitArchiveName(FFileName); }
+
+// ---------------------------------------------------------------- format
+
+std::int32_t TArchiverRoot::GetSignature() {
+  std::int32_t Signature = kDefaultSignature;
+  if (OnGetSignature) OnGetSignature(*this, Signature);
+  return Signature;
+}
+
+std::int32_t TArchiverRoot::EffectiveStartOffset() const {
+  return FNameSegment == 1 || FSFXSize > 0 ? FStartOffset : 0;
+}
+
+void TArchiverRoot::WriteHeader() {
+  FStream->SetPosition(EffectiveStartOffset());
+  // The file being written is already counted in the stored segment count.
+  const std::int32_t SegmentFileCount = FHeader.SegmentInfo.FileCount + (FState.Contains(asWritingFile) ? 1 : 0);
+  TUserData UserData{};
+  if (OnWriteUserData) OnWriteUserData(*this, UserData);
+  FHeader.UserData = UserData;
+  WriteHeaderRecord(*FStream, FHeader, GetSignature(), SegmentFileCount, UserData);
+  AfterHeaderUpdate();
+}
+
+bool TArchiverRoot::ReadHeader(TStream& Stream, TArchiveHeader& Target) {
+  return ReadHeaderRecord(Stream, Target, GetSignature());
+}
+
+void TArchiverRoot::WriteEntry(TFileEntry& Entry) {
+  (void)CheckSegmentSpace(EntrySizeOf(Entry));
+  Entry.Offset = static_cast<std::int32_t>(FStream->Position() - EffectiveStartOffset());
+  WriteEntryRecord(*FStream, Entry);
+}
+
+void TArchiverRoot::ReadEntry(TFileEntry& Entry) {
+  (void)CheckSegmentEnd();
+  Entry = ReadEntryRecord(*FStream);
+}
+
+std::string TArchiverRoot::GetSegmentName(std::uint32_t Segment) {
+  FNameSegment = Segment;
+  return SegmentFileName(FNameParts, Segment);
+}
+
+std::string TArchiverRoot::MakeTempFileName() const {
+  auto Number = static_cast<std::uint32_t>(TickCount()) + 1;
+  for (int Attempt = 0; Attempt <= 1000; ++Attempt, ++Number) {
+    char Name[32];
+    std::snprintf(Name, sizeof Name, "~Archiv-%x.tmp", Number);
+    const std::string Candidate = PrivateTempFolder() + Name;
+    if (CreateExclusiveFile(Candidate)) return Candidate;
+  }
+  throw EGeneralError(Messages().CanNotBuildTempFileName);
+}
+
+// ---------------------------------------------------------------- open and close
+
+void TArchiverRoot::Open() {
+  if (!PassBusyGuard() || FStream) return;
+  if (FActive) {
+    // Open with the stream closed: reopen the segment that was current.
+    FFileName = GetSegmentName(FHeader.Segment);
+    OpenArchiveFile();
+    return;
+  }
+  TStateScope Opening(FState, asOpening);
+  FModified = false;
+  FNameSegment = 1;
+  BeforeOpen();
+  if (FFileName.empty()) Fail(Messages().FileNameNeeded);
+  OpenOrCreateArchive();
+  try {
+    bool Accept = true;
+    if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
+    if (!Accept) Fail(Messages().AcceptArchiveFailed);
+    PrepareArchive();
+    FActive = true;
+    AllocateBuffers();
+    AfterOpen();
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+void TArchiverRoot::OpenOrCreateArchive() {
+  struct stat Info {};
+  if (::stat(FFileName.c_str(), &Info) != 0)
+    CreateArchive();
+  else
+    OpenArchiveFile();
+}
+
+void TArchiverRoot::Close() {
+  if (!PassBusyGuard()) return;
+  TStateScope Closing(FState, asClosing);
+  if (FActive) {
+    BeforeClose();
+    CloseArchiveFile();
+    FCryptKey.clear();
+    FActive = false;
+    AfterClose();
+  } else {
+    CloseArchiveFile();
+  }
+}
+
+bool TArchiverRoot::IsSegmented() const {
+  return !(FHeader.ArchiveFlags.Contains(afFinalSegment) && FHeader.Segment <= 1);
+}
+
+bool TArchiverRoot::IsEmpty() const { return FHeader.ArchiveInfo.FileCount + FHeader.SegmentInfo.FileCount == 0; }
+
+TFileObject& TArchiverRoot::Files(std::int32_t Index) {
+  if (Index < 0 || Index >= FileCount())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  return *FFileList[static_cast<std::size_t>(Index)];
+}
+
+void TArchiverRoot::BeforeOpen() {
+  ClearFileList();
+  FSavedFileName = FFileName;
+  FSavedOptions = FOptions;
+  if (OnBeforeOpen) OnBeforeOpen(*this);
+}
+
+void TArchiverRoot::AfterOpen() {
+  if (OnAfterOpen) OnAfterOpen(*this);
+}
+
+void TArchiverRoot::BeforeClose() {
+  if (OnBeforeClose) OnBeforeClose(*this);
+}
+
+void TArchiverRoot::AfterClose() {
+  if (FSavedOptions.Contains(oCreateSolidArchives)) {
+    FOptions = FSavedOptions;
+    FFileName = FSavedFileName;
+    SplitFileName();
+  }
+  ClearFileList();
+  if (!FDestroying && OnAfterClose) OnAfterClose(*this);
+}
+
+void TArchiverRoot::AfterHeaderUpdate() {
+  if (OnAfterHeaderUpdate) OnAfterHeaderUpdate(*this);
+}
+
+void TArchiverRoot::CreateArchive() { Fail(Messages().CanNotCreateArchive); }
+
+void TArchiverRoot::CheckOpen() {
+  if (!FActive)
+    Open();
+  else if (!FStream)
+    OpenArchiveFile();
+}
+
+void TArchiverRoot::OpenArchiveFile() {
+  CloseArchiveFile();
+  DetectSFX(FFileName);
+  FReadOnlyFile = HasReadOnlyAttribute(FFileName);
+  try {
+    FStream = OpenFile(FFileName, FReadOnlyFile ? TArchiveOpenMode::ReadDenyWrite : GetOpenMode());
+  } catch (const EArchiver&) {
+    if (FReadOnlyFile) throw;
+    FReadOnlyFile = true;
+    FStream = OpenFile(FFileName, TArchiveOpenMode::ReadDenyWrite);
+  }
+  try {
+    ReadArchiveHeader();
+  } catch (...) {
+    CloseArchiveFile();
+    throw;
+  }
+  FFilesProcessed = 0;
+}
+
+void TArchiverRoot::CreateArchiveFile() {
+  CloseArchiveFile();
+  const std::string Folder = ExtractFolder(FFileName);
+  if (!Folder.empty()) ForceFolders(Folder);
+  DetectSFX(FFileName);
+  FStream = OpenFile(FFileName, TArchiveOpenMode::Create);
+  WriteHeader();
+  FFilesProcessed = 0;
+  FReadOnlyFile = false;
+}
+
+void TArchiverRoot::CloseArchiveFile() {
+  if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) &&
+      !FReadOnlyFile) {
+    FHeader.ArchiveFlags.Include(afReadOnly);
+    WriteHeader();
+  }
+  FStream.reset();
+}
+
+void TArchiverRoot::ReadArchiveHeader() {
+  FStream->SetPosition(EffectiveStartOffset());
+  bool Recognised = false;
+  try {
+    Recognised = ReadHeader(*FStream, FHeader);
+  } catch (const EStreamError&) {
+    Recognised = false;  // too short to hold a header: not an archive
+  }
+  // A block size outside what any writer produces is damage, not a format.
+  if (!Recognised || FHeader.BlockSize <= 0 || FHeader.BlockSize > kMaxBlockSize)
+    Fail(FormatText(Messages().BadSignature, {FFileName}));
+  if (FHeader.Version > kArchiveVersion) throw EGeneralError(Messages().UnknownVersion);
+}
+
+bool TArchiverRoot::ReadHeaderOf(const std::string& FileName, TArchiveHeader& Target) {
+  struct stat Info {};
+  if (::stat(FileName.c_str(), &Info) != 0) return false;
+  try {
+    const std::unique_ptr<TFileStream> Stream = OpenFile(FileName, TArchiveOpenMode::ReadDenyWrite);
+    DetectSFX(FileName);
+    Stream->SetPosition(EffectiveStartOffset());
+    return ReadHeader(*Stream, Target);
+  } catch (const std::exception&) {
+    return false;  // any failure means "no readable header there"
+  }
+}
+
+void TArchiverRoot::CheckReadOnly() const {
+  if (FReadOnlyFile || FHeader.ArchiveFlags.Contains(afReadOnly)) Fail(Messages().ArchiveIsReadOnly);
+}
+
+std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TArchiveOpenMode Mode) const {
+  const std::string& Text = Mode == TArchiveOpenMode::Create ? Messages().CannotCreateFile : Messages().CannotOpenFile;
+  std::unique_ptr<TFileStream> Stream;
+  try {
+    // A created file is emptied only once it is locked, so that an archive
+    // someone else holds is never truncated under them.
+    Stream = std::make_unique<TFileStream>(Name, FileModeOf(Mode));
+  } catch (const EStreamError&) {
+    Fail(FormatText(Text, {Name}));
+  }
+  if (::flock(Stream->Handle(), LockOf(Mode) | LOCK_NB) != 0) Fail(FormatText(Text, {Name}));
+  if (Mode == TArchiveOpenMode::Create) Stream->SetSize(0);
+  return Stream;
+}
+
+void TArchiverRoot::ForceFolders(const std::string& Folder) const {
+  if (Folder.empty()) throw EGeneralError(Messages().CannotCreateDir);
+  const std::string Trimmed = RemoveTrailingSlash(Folder);
+  if (Trimmed.size() > 1 && !FolderExists(Trimmed)) {
+    const std::string Parent = RemoveTrailingSlash(ExtractFolder(Trimmed));
+    if (!Parent.empty() && Parent != Trimmed) ForceFolders(Parent);
+    (void)::mkdir(Trimmed.c_str(), 0777);  // a failure shows when the file is created
+  }
+}
+
+void TArchiverRoot::DetectSFX(const std::string& FileName) {
+  if (FSFXSize > 0) FStartOffset = IsExeFile(FileName) ? FSFXSize : 0;
+}
+
+void TArchiverRoot::OpenTemporary() {
+  if (!PassBusyGuard()) return;
+  Close();
+  SetFileName(MakeTempFileName());
+  FCheckFreeSpace = false;
+  Open();
+}
+
+bool TArchiverRoot::CheckSegmentSpace(std::int32_t) { return true; }
+
+bool TArchiverRoot::IsRemovableDrive(const std::string& Drive) const { return IsRemovableVolume(Drive); }
+
+// ---------------------------------------------------------------- dialogs
+
+bool TArchiverRoot::SelectDirectory(std::string& Directory) {
+  return InputQuery(Messages().SystemMessage, Messages().SelectADirectory, Directory);
+}
+
+bool TArchiverRoot::SelectFile(const std::string& Title, std::string& FileName) {
+  return InputQuery(Messages().SystemMessage, Title, FileName);
+}
+
+int TArchiverRoot::MessageDlg(const std::string& Text, int DialogType, TMsgDlgButtons Buttons) {
+  return EngineMessageBox(Text, DialogType, Buttons);
+}
+
+bool TArchiverRoot::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  return InputQueryDialog(Caption, Prompt, Value);
+}
+
+bool TArchiverRoot::InputKey(const std::string& Caption, const std::string& Prompt, std::string& Value) {
+  return PasswordQueryDialog(Caption, Prompt, Value);
+}
+
+// ---------------------------------------------------------------- utilities
+
+std::int64_t TArchiverRoot::GetFolderSize(const std::string& Folder) const {
+  const std::string Root = RemoveTrailingSlash(Folder);
+  std::int64_t Total = 0;
+  (void)ForEachEntry(Root, [&](const std::string& Name, bool IsFolder) {
+    const std::string Path = JoinPath(Root, Name);
+    if (IsFolder) {
+      if (FOptions.Contains(oRecurseFolders)) Total += GetFolderSize(Path);
+    } else if (MatchesFilter(Name, FFilter)) {
+      struct stat Info {};
+      if (::lstat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) Total += Info.st_size;
+    }
+    return true;
+  });
+  return Total;
+}
+
+bool TArchiverRoot::EraseFolder(const std::string& Folder) const {
+  const std::string Root = RemoveTrailingSlash(Folder);
+  const bool Emptied = ForEachEntry(Root, [&](const std::string& Name, bool IsFolder) {
+    const std::string Path = JoinPath(Root, Name);
+    return IsFolder ? EraseFolder(Path) : ::unlink(Path.c_str()) == 0;
+  });
+  return Emptied && ::rmdir(Root.c_str()) == 0;
+}
+
+bool TArchiverRoot::EraseDrive(const std::string& FileName) const {
+  const std::string Drive = SplitArchiveName(FileName).Drive;
+  // Only a removable volume that is mounted on its own is ever emptied.
+  if (Drive.empty() || !IsRemovableDrive(Drive)) return true;
+  return ForEachEntry(Drive, [&](const std::string& Name, bool IsFolder) {
+    const std::string Path = JoinPath(Drive, Name);
+    return IsFolder ? EraseFolder(Path) : ::unlink(Path.c_str()) == 0;
+  });
+}
+
+void TArchiverRoot::ClearFileList() {
+  FFileList.clear();
+  if (!FDestroying && OnClearFileList) OnClearFileList(*this);
+}
+
+void TArchiverRoot::AddToFileList(const TFileEntry& Entry) {
+  if (FOptions.Contains(oMaintainFileDirectory)) FFileList.push_back(std::make_unique<TFileObject>(Entry));
+}
+
+// ---------------------------------------------------------------- operation bracket
+
+bool TArchiverRoot::PassBusyGuard() {
+  if (!IsBusy()) return true;
+  if (FOptions.Contains(oShowBusyMessage))
+    (void)MessageDlg(FormatText(Messages().ArchiverBusy, {std::string(ClassName())}), mtWarning, mbOK);
+  return false;
+}
+
+void TArchiverRoot::StartOperation() {
+  if (FOperationDepth++ == 0) {
+    FAbortRequested = false;
+    FBytesToProcess = 0;
+    FBytesProcessed = 0;
+    FFilesProcessed = 0;
+    FErrorYesToAll = false;
+    FElapsedMilliseconds = 0;
+    ResumeTiming();
+  }
+  try {
+    AllocateBuffers();
+    if (OnStartOperation) OnStartOperation(*this);
+    DoProgress();
+  } catch (...) {
+    FinishOperation();
+    throw;
+  }
+}
+
+void TArchiverRoot::FinishOperation() {
+  if (FOperationDepth == 0) return;
+  if (--FOperationDepth > 0) return;
+  FreeBuffers();
+  PauseTiming();
+  if (OnFinishOperation) OnFinishOperation(*this);
+  FBytesToProcess = 0;
+  FOperation = opNone;
+  if (!FHeader.ArchiveFlags.Contains(afCrypted)) FCryptKey.clear();
+}
+
+void TArchiverRoot::AllocateBuffers() {
+  const auto Size = static_cast<std::size_t>(std::max(GetBufferSize(), 0));
+  FSourceBuffer.assign(Size, 0);
+  FWorkBuffer.assign(Size, 0);
+}
+
+void TArchiverRoot::FreeBuffers() {
+  FSourceBuffer = {};
+  FWorkBuffer = {};
+}
+
+void TArchiverRoot::RequestAbort() {
+  if (CanAbort()) FAbortRequested = true;
+}
+
+void TArchiverRoot::DoProgress() {
+  if (FAbortRequested) Abort();
+  double Quotient = 0;
+  if (FOptions.Contains(oOpenSingleSegment)) {
+    if (FHeader.SegmentInfo.FileCount != 0)
+      Quotient = static_cast<double>(FFilesProcessed) / FHeader.SegmentInfo.FileCount * 100.0;
+  } else if (FBytesToProcess > 0) {
+    Quotient = FBytesProcessed / FBytesToProcess * 100.0;
+  }
+  FPercent = static_cast<std::int32_t>(std::nearbyint(Quotient));  // halves to even
+  if (FState.Contains(asUnpackingSolid))
+    FPercent = FPercent / 2;
+  else if (FState.Contains(asListingAfterOpen))
+    FPercent = FPercent / 2 + 50;
+  if (OnFileProgress) OnFileProgress(*this, FPercent);
+  ShowTiming();
+}
+
+void TArchiverRoot::ResumeTiming() { FTimingTick = TickCount(); }
+
+void TArchiverRoot::PauseTiming() {
+  const std::int32_t Now = TickCount();
+  FElapsedMilliseconds += static_cast<std::int32_t>(static_cast<std::uint32_t>(Now) - static_cast<std::uint32_t>(FTimingTick));
+  FBytesPerMillisecond = FElapsedMilliseconds > 0 ? FBytesProcessed / FElapsedMilliseconds : FBytesProcessed;
+  FTimingTick = Now;
+}
+
+void TArchiverRoot::ShowTiming() {
+  PauseTiming();
+  std::int64_t Remaining = 0;
+  if (FBytesPerMillisecond != 0 && FBytesToProcess > FBytesProcessed)
+    Remaining = std::llround((FBytesToProcess - FBytesProcessed) / FBytesPerMillisecond);
+  if (OnShowTiming) OnShowTiming(*this, MillisecondsToTime(FElapsedMilliseconds), MillisecondsToTime(Remaining));
+  ResumeTiming();
+}
+
+bool TArchiverRoot::HandleError(const std::exception& E) {
+  TErrorAction Action = FErrorAction;
+  if (OnError) OnError(*this, E, FCurrentEntry, Action);
+  bool GoOn = false;
+  switch (Action) {
+    case eaContinue:
+      GoOn = true;
+      break;
+    case eaAbort:
+      GoOn = false;
+      break;
+    case eaAsk:
+      if (FErrorYesToAll) {
+        GoOn = true;
+      } else {
+        PauseTiming();
+        const int Answer = QueryContinue(E.what(), ShortenPath(FCurrentEntry.Name, 50), FCurrentEntry.Size,
+                                         FCurrentEntry.Date);
+        ResumeTiming();
+        FErrorYesToAll = Answer == qrYesToAll;
+        GoOn = Answer == qrYes || Answer == qrYesToAll;
+      }
+      break;
+  }
+  if (GoOn) FBytesProcessed += FCurrentEntry.Size;
+  return GoOn;
+}
+
+void TArchiverRoot::StopAfterError(const std::exception_ptr& E) const {
+  if (FErrorAction == eaAsk || OnError) Abort();
+  std::rethrow_exception(E);
+}
+
+void TArchiverRoot::EnterCryptKey() {
+  PauseTiming();
+  FCryptKey.clear();
+  if (OnEnterCryptKey) {
+    OnEnterCryptKey(*this, FCryptKey);
+  } else {
+    for (;;) {
+      if (!InputKey(Messages().SystemMessage, Messages().EnterCryptKey, FCryptKey)) Abort();
+      if (static_cast<std::int32_t>(FCryptKey.size()) < GetMinKeyLength()) {
+        (void)MessageDlg(FormatText(Messages().KeyTooShort, {GetMinKeyLength()}), mtWarning, mbOK);
+        continue;
+      }
+      std::string Confirmation;
+      if (!InputKey(Messages().SystemMessage, Messages().ConfirmCryptKey, Confirmation)) Abort();
+      if (Confirmation == FCryptKey) break;
+      (void)MessageDlg(Messages().KeyNotConfirmed, mtWarning, mbOK);
+      FCryptKey.clear();
+    }
+  }
+  ResumeTiming();
+}
+
+void TArchiverRoot::RequestCryptKey() {
+  PauseTiming();
+  FCryptKey.clear();
+  if (OnRequestCryptKey)
+    OnRequestCryptKey(*this, FCryptKey);
+  else if (!InputKey(Messages().SystemMessage, Messages().EnterDecryptKey, FCryptKey))
+    Abort();
+  ResumeTiming();
+}
+
+void TArchiverRoot::EnsureCryptKey() {
+  if (!FCryptKey.empty()) return;
+  if (FOperation == opAdding)
+    EnterCryptKey();
+  else if (FOperation == opExtracting || FOperation == opCheckingIntegrity)
+    RequestCryptKey();
+}
+
+void TArchiverRoot::DisplayMessage(const std::string& Text) {
+  if (OnDisplayMessage) OnDisplayMessage(*this, Text);
+}
+
+void TArchiverRoot::AddToLog(const std::string& Text) {
+  if (OnAddToLog) OnAddToLog(*this, Text);
+}
+
+void TArchiverRoot::Fail(const std::string& Text) { throw EArchiver(Text); }
+
+void TArchiverRoot::Abort() { throw EAbort(); }
+
+}  // namespace zindora
