@@ -1,36 +1,16 @@
 #include "engine/text_format.h"
 
+#include "support/number_format.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <type_traits>
 
 namespace zindora {
 
 namespace {
-
-std::string ThousandsSeparator() {
-  const char* Separator = std::localeconv()->thousands_sep;
-  return Separator != nullptr && *Separator != '\0' ? Separator : ",";
-}
-
-// Inserts separators into the run of digits after an optional sign; text
-// without digits ("inf", "nan") stays as it is.
-std::string GroupDigits(std::string_view Number) {
-  const std::size_t SignLength = !Number.empty() && Number.front() == '-' ? 1 : 0;
-  const std::size_t DigitsEnd = Number.find_first_not_of("0123456789", SignLength);
-  const std::size_t DigitCount = (DigitsEnd == std::string_view::npos ? Number.size() : DigitsEnd) - SignLength;
-  const std::string Separator = ThousandsSeparator();
-  std::string Grouped(Number.substr(0, SignLength));
-  for (std::size_t Index = 0; Index < DigitCount; ++Index) {
-    if (Index > 0 && (DigitCount - Index) % 3 == 0) Grouped += Separator;
-    Grouped += Number[SignLength + Index];
-  }
-  Grouped += Number.substr(SignLength + DigitCount);
-  return Grouped;
-}
 
 // Shortest text that reads back as Number; Precision rounds to that many
 // decimals instead.
@@ -107,6 +87,5 @@ std::string FormatText(std::string_view Pattern, std::initializer_list<TFormatAr
   return Text;
 }
 
-std::string FormatThousands(std::int64_t Value) { return GroupDigits(std::to_string(Value)); }
 
 }  // namespace zindora

@@ -1,5 +1,7 @@
 #include "support/dialogs.h"
 
+#include "support/number_format.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -60,17 +62,6 @@ bool RunQuery(TQueryMethod Method, const std::string& Caption, const std::string
   return true;
 }
 
-std::string GroupThousands(std::int64_t Value) {
-  const std::string Digits = std::to_string(Value);
-  const std::size_t SignLength = Value < 0 ? 1 : 0;
-  std::string Grouped = Digits.substr(0, SignLength);
-  for (std::size_t Index = SignLength; Index < Digits.size(); ++Index) {
-    if (Index > SignLength && (Digits.size() - Index) % 3 == 0) Grouped += ',';
-    Grouped += Digits[Index];
-  }
-  return Grouped;
-}
-
 }  // namespace
 
 TDialogTexts& DialogTexts() {
@@ -118,7 +109,7 @@ TMessageBoxStyle MessageBoxStyle(int DialogType) {
 }
 
 std::string FormatSizeDateLine(std::int64_t Size, TDateTime Date) {
-  return GroupThousands(Size) + " bytes  " + DateTimeToString(Date);
+  return FormatThousands(Size) + " bytes  " + DateTimeToString(Date);
 }
 
 bool TCancellingDialogHandler::InputQuery(const std::string&, const std::string&, std::string&) { return false; }

@@ -16,6 +16,8 @@
 //   FormatText("Adding %s (%.0n)", {"a.txt", 1234567});  // "Adding a.txt (1,234,567)"
 #pragma once
 
+#include "support/number_format.h"  // FormatThousands, for callers of FormatText
+
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -42,8 +44,5 @@ class TFormatArg {
 };
 
 [[nodiscard]] std::string FormatText(std::string_view Pattern, std::initializer_list<TFormatArg> Args);
-
-// Value in decimal with thousands separators: 1234567 -> "1,234,567".
-[[nodiscard]] std::string FormatThousands(std::int64_t Value);
 
 }  // namespace zindora
