@@ -52,7 +52,7 @@ inline constexpr std::array<TMessageField<TMessages>, 29> kRootFields{
     ZINDORA_MESSAGE_FIELD(TMessages, ArchiverBusy),
 };
 
-inline constexpr std::array<TMessageField<TExtrMessages>, 19> kExtractorFields{
+inline constexpr std::array<TMessageField<TExtrMessages>, 21> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, CouldNotUncompressBlock),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, AskOverwrite),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, NeedExtractPath),
@@ -72,6 +72,8 @@ inline constexpr std::array<TMessageField<TExtrMessages>, 19> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, LoadingArchiveContnent),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, UncompressingSolidArchive),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, CheckingFile),
+    ZINDORA_MESSAGE_FIELD(TExtrMessages, UnsafeEntryName),
+    ZINDORA_MESSAGE_FIELD(TExtrMessages, ArchiveDamaged),
 };
 
 inline constexpr std::array<TMessageField<TArchMessages>, 20> kArchiverFields{

@@ -131,6 +131,10 @@ class TExtrMessages : public TMessages {
   std::string LoadingArchiveContnent;
   std::string UncompressingSolidArchive;
   std::string CheckingFile;
+  // Our additions: a stored name that would leave the destination folder,
+  // and an archive whose records cannot be what a writer produced.
+  std::string UnsafeEntryName;
+  std::string ArchiveDamaged;
 
  protected:
   explicit TExtrMessages(TDeferInitialise Defer);

@@ -51,6 +51,8 @@ const TLanguageTable kChineseTable{
     .LoadingArchiveContnent = "读取压缩文件内容...",
     .UncompressingSolidArchive = "正在解压缩...",
     .CheckingFile = "检查 %s (%d)",
+    .UnsafeEntryName = "存储的文件名 %s 指向目标文件夹之外。",
+    .ArchiveDamaged = "压缩文件 %s 已损坏。",
     .CouldNotCompressBlock = "无法压缩区块。",
     .DeleteFileEventNeeded = "您必须定义 OnDeleteFile 事件以筛选出要删除的文件。",
     .CouldNotRenameArchive = "无法将文件名称由 \"%s\" 更改为 \"%s\"。",

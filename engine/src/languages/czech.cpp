@@ -51,6 +51,8 @@ const TLanguageTable kCzechTable{
     .LoadingArchiveContnent = "Načítám obsah archivu...",
     .UncompressingSolidArchive = "Dekomprimuji pevný archiv...",
     .CheckingFile = "Kontroluji %s (%d)",
+    .UnsafeEntryName = "Uložený název %s vede mimo cílovou složku",
+    .ArchiveDamaged = "Archiv %s je poškozen",
     .CouldNotCompressBlock = "Blok nelze komprimovat",
     .DeleteFileEventNeeded = "Musíte definovat událost OnDeleteFile, která vybere soubory k odstranění.",
     .CouldNotRenameArchive = "Archiv nelze přejmenovat z \"%s\" na \"%s\"",

@@ -51,6 +51,8 @@ const TLanguageTable kDanishTable{
     .LoadingArchiveContnent = "Indlæser arkivets indhold...",
     .UncompressingSolidArchive = "Dekomprimerer solidt arkiv...",
     .CheckingFile = "Kontrollerer %s (%d)",
+    .UnsafeEntryName = "Det gemte navn %s fører uden for destinationsmappen",
+    .ArchiveDamaged = "Arkivet %s er beskadiget",
     .CouldNotCompressBlock = "Blokken kunne ikke komprimeres",
     .DeleteFileEventNeeded = "Du skal definere hændelsen OnDeleteFile for at udvælge de filer, der skal slettes.",
     .CouldNotRenameArchive = "Arkivet kunne ikke omdøbes fra \"%s\" til \"%s\"",

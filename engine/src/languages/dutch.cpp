@@ -51,6 +51,8 @@ const TLanguageTable kDutchTable{
     .LoadingArchiveContnent = "Inhoud van archief laden...",
     .UncompressingSolidArchive = "Solide archief decomprimeren...",
     .CheckingFile = "Controleren van %s (%d)",
+    .UnsafeEntryName = "De opgeslagen naam %s leidt buiten de doelmap",
+    .ArchiveDamaged = "Het archief %s is beschadigd",
     .CouldNotCompressBlock = "Kan blok niet comprimeren",
     .DeleteFileEventNeeded = "U moet de gebeurtenis OnDeleteFile definiëren om de te verwijderen bestanden te selecteren.",
     .CouldNotRenameArchive = "Kan archief niet hernoemen van \"%s\" naar \"%s\"",

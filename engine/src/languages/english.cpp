@@ -51,6 +51,8 @@ const TLanguageTable kEnglishTable{
     .LoadingArchiveContnent = "Loading archive content...",
     .UncompressingSolidArchive = "Uncompressing solid archive...",
     .CheckingFile = "Checking %s (%d)",
+    .UnsafeEntryName = "The stored name %s leads outside the destination folder",
+    .ArchiveDamaged = "The archive %s is damaged",
     .CouldNotCompressBlock = "Could not compress Block",
     .DeleteFileEventNeeded = "You must define the event OnDeleteFile in order to filter the files that must be deleted.",
     .CouldNotRenameArchive = "Could not rename archive from \"%s\" to \"%s\"",

@@ -51,6 +51,8 @@ const TLanguageTable kFrenchTable{
     .LoadingArchiveContnent = "Chargement du contenu de l'archive...",
     .UncompressingSolidArchive = "Décompression de l'archive solide...",
     .CheckingFile = "Vérification de %s (%d)",
+    .UnsafeEntryName = "Le nom enregistré %s mène hors du dossier de destination",
+    .ArchiveDamaged = "L'archive %s est endommagée",
     .CouldNotCompressBlock = "Impossible de compresser le bloc",
     .DeleteFileEventNeeded = "Vous devez définir l'événement OnDeleteFile pour filtrer les fichiers à supprimer.",
     .CouldNotRenameArchive = "Impossible de renommer l'archive \"%s\" en \"%s\"",

@@ -51,6 +51,8 @@ const TLanguageTable kGermanTable{
     .LoadingArchiveContnent = "Archivinhalt wird geladen...",
     .UncompressingSolidArchive = "Solid-Archiv wird dekomprimiert...",
     .CheckingFile = "Prüfe %s (%d)",
+    .UnsafeEntryName = "Der gespeicherte Name %s führt aus dem Zielordner hinaus",
+    .ArchiveDamaged = "Das Archiv %s ist beschädigt",
     .CouldNotCompressBlock = "Block konnte nicht komprimiert werden",
     .DeleteFileEventNeeded = "Sie müssen das Ereignis OnDeleteFile definieren, um die zu löschenden Dateien auszuwählen.",
     .CouldNotRenameArchive = "Archiv konnte nicht von \"%s\" in \"%s\" umbenannt werden",

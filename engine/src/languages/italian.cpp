@@ -51,6 +51,8 @@ const TLanguageTable kItalianTable{
     .LoadingArchiveContnent = "Caricamento del contenuto dell'archivio...",
     .UncompressingSolidArchive = "Decompressione dell'archivio solido...",
     .CheckingFile = "Verifica di %s (%d)",
+    .UnsafeEntryName = "Il nome memorizzato %s porta fuori dalla cartella di destinazione",
+    .ArchiveDamaged = "L'archivio %s è danneggiato",
     .CouldNotCompressBlock = "Impossibile comprimere il blocco",
     .DeleteFileEventNeeded = "È necessario definire l'evento OnDeleteFile per filtrare i file da eliminare.",
     .CouldNotRenameArchive = "Impossibile rinominare l'archivio da \"%s\" a \"%s\"",

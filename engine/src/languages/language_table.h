@@ -60,6 +60,8 @@ struct TLanguageTable {
   const char* LoadingArchiveContnent = nullptr;
   const char* UncompressingSolidArchive = nullptr;
   const char* CheckingFile = nullptr;
+  const char* UnsafeEntryName = nullptr;
+  const char* ArchiveDamaged = nullptr;
   // TArchMessages
   const char* CouldNotCompressBlock = nullptr;
   const char* DeleteFileEventNeeded = nullptr;

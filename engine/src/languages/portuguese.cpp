@@ -51,6 +51,8 @@ const TLanguageTable kPortugueseTable{
     .LoadingArchiveContnent = "Carregando o conteúdo do arquivo compactado...",
     .UncompressingSolidArchive = "Descompactando o arquivo sólido...",
     .CheckingFile = "Verificando %s (%d)",
+    .UnsafeEntryName = "O nome armazenado %s leva para fora da pasta de destino",
+    .ArchiveDamaged = "O arquivo %s está danificado",
     .CouldNotCompressBlock = "Não foi possível compactar o bloco",
     .DeleteFileEventNeeded = "Você deve definir o evento OnDeleteFile para filtrar os arquivos que devem ser excluídos.",
     .CouldNotRenameArchive = "Não foi possível renomear o arquivo compactado de \"%s\" para \"%s\"",

@@ -51,6 +51,8 @@ const TLanguageTable kRussianTable{
     .LoadingArchiveContnent = "Загрузка содержимого архива...",
     .UncompressingSolidArchive = "Распаковка непрерывного архива...",
     .CheckingFile = "Проверка %s (%d)",
+    .UnsafeEntryName = "Сохранённое имя %s ведёт за пределы папки назначения",
+    .ArchiveDamaged = "Архив %s повреждён",
     .CouldNotCompressBlock = "Не удалось сжать блок",
     .DeleteFileEventNeeded = "Необходимо определить событие OnDeleteFile, чтобы отобрать файлы для удаления.",
     .CouldNotRenameArchive = "Не удалось переименовать архив \"%s\" в \"%s\"",

@@ -51,6 +51,8 @@ const TLanguageTable kSpanishTable{
     .LoadingArchiveContnent = "Cargando el contenido del archivo comprimido...",
     .UncompressingSolidArchive = "Descomprimiendo el archivo sólido...",
     .CheckingFile = "Comprobando %s (%d)",
+    .UnsafeEntryName = "El nombre almacenado %s sale de la carpeta de destino",
+    .ArchiveDamaged = "El archivo %s está dañado",
     .CouldNotCompressBlock = "No se pudo comprimir el bloque",
     .DeleteFileEventNeeded = "Debe definir el evento OnDeleteFile para filtrar los archivos que se deben eliminar.",
     .CouldNotRenameArchive = "No se pudo cambiar el nombre del archivo comprimido de \"%s\" a \"%s\"",
