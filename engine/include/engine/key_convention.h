@@ -1,0 +1,26 @@
+// How a typed key becomes the archive component's key: keys shorter than
+// ten characters are lengthened with a suffix, so the component always gets
+// at least ten characters and the same typed key opens what it encrypted.
+//
+// The suffix is a setting shared by every front end (the command-line tool
+// and the desktop application), read from one place: the key "KeySuffix" of
+// the [General] section of $XDG_CONFIG_HOME/Zindora/Zindora.conf (or
+// ~/.config/...), the file the desktop application's settings live in.
+// Without that setting it is the box's traditional suffix.
+#pragma once
+
+#include <string>
+
+namespace zindora {
+
+inline constexpr const char* kDefaultKeySuffix = "amber tide swell";
+inline constexpr std::size_t kKeyLengthWithoutSuffix = 10;
+
+// The configured suffix, or kDefaultKeySuffix.
+[[nodiscard]] std::string KeySuffixSetting();
+// The settings file the suffix is read from.
+[[nodiscard]] std::string SettingsFileName();
+// Typed unchanged when it has ten or more characters, else Typed + Suffix.
+[[nodiscard]] std::string ComponentKey(const std::string& Typed, const std::string& Suffix);
+
+}  // namespace zindora
