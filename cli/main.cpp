@@ -1,32 +1,117 @@
 // zindora-cli: the command-line front end of the archive engine.
 #include <CLI/CLI.hpp>
-
 #include <unistd.h>
 
-#include <iostream>
+#include <clocale>
+#include <functional>
 
+#include "commands.h"
 #include "engine/version.h"
 #include "terminal_dialogs.h"
 
 namespace {
 
-// Exit codes shared with the archivers people already script.
-constexpr int kExitBadCommandLine = 7;
+using namespace zindora::cli;
+
+const std::vector<std::string> kLevelNames = {"max", "normal", "fast", "superfast", "none"};
+const std::vector<std::string> kPathStorageNames = {"none", "whole", "relative"};
+const std::vector<std::string> kOverwriteNames = {"ask", "always", "skip", "update", "existing", "update-existing"};
+
+CLI::App* AddReadCommand(CLI::App& App, const char* Name, const char* Description, TReadCommand& Command,
+                         bool WithJson) {
+  CLI::App* Sub = App.add_subcommand(Name, Description);
+  Sub->add_option("ARCHIVE", Command.Archive, "the archive")->required();
+  if (WithJson) Sub->add_flag("--json", Command.Json, "print JSON for scripts");
+  return Sub;
+}
+
+CLI::App* AddExtractCommand(CLI::App& App, const char* Name, const char* Description, TExtractCommand& Command) {
+  CLI::App* Sub = App.add_subcommand(Name, Description);
+  Sub->add_option("ARCHIVE", Command.Archive, "the archive")->required();
+  Sub->add_option("PATTERN", Command.Patterns, "entries to extract (wildcards; a folder takes its contents)");
+  Sub->add_option("-o,--output", Command.Destination, "destination folder (default: the current folder)");
+  Sub->add_option("--overwrite", Command.Overwrite, "existing files: ask, always, skip, update, existing, update-existing")
+      ->check(CLI::IsMember(kOverwriteNames));
+  Sub->add_flag("-y,--yes", Command.AssumeYes, "overwrite existing files without asking");
+  return Sub;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  zindora::cli::TTerminalDialogs Dialogs(::isatty(STDIN_FILENO) != 0);
+  std::setlocale(LC_ALL, "");
+  TSessionSettings Settings;
+  Settings.Interactive = ::isatty(STDIN_FILENO) != 0;
+  TTerminalDialogs Dialogs(Settings.Interactive);
   zindora::SetDialogHandler(&Dialogs);
-  CLI::App App{"zindora-cli - the Zindora compression box on the command line", "zindora-cli"};
+
+  CLI::App App{"zindora-cli - the Zindora compression box on the command line\n\n"
+               "Keys are asked on the terminal; without a terminal a key is read as one line of standard input.",
+               "zindora-cli"};
   App.set_version_flag("--version", std::string("zindora-cli ") + zindora::ZindoraVersion());
-  App.require_subcommand(0);
+  App.add_flag("--raw-key", Settings.RawKey, "use keys as typed, without the box's suffix for short keys");
+  App.add_flag("-q,--quiet", Settings.Quiet, "no per-file messages");
+  App.require_subcommand(0, 1);
+
+  TAddCommand Add;
+  CLI::App* AddSub = App.add_subcommand("a", "add files and folders (creates the archive when missing)");
+  AddSub->add_option("ARCHIVE", Add.Archive, "the archive")->required();
+  AddSub->add_option("PATH", Add.Paths, "files and folders to add")->required();
+  AddSub->add_option("--level", Add.Level, "compression: max, normal, fast, superfast, none")
+      ->check(CLI::IsMember(kLevelNames));
+  AddSub->add_option("--paths", Add.PathStorage, "stored paths: none, whole, relative")
+      ->check(CLI::IsMember(kPathStorageNames));
+  AddSub->add_flag("!--no-include-dir", Add.IncludeStartingDirectory,
+                   "store names relative to an added folder, without its own name");
+  AddSub->add_flag("!--no-recurse", Add.Recurse, "do not descend into subfolders");
+  AddSub->add_flag("!--no-empty-folders", Add.EmptyFolders, "do not store empty folders");
+  AddSub->add_option("--filter", Add.Filter, "only files matching this mask");
+  AddSub->add_flag("--encrypt", Add.Encrypt, "encrypt every added file");
+  AddSub->add_flag("--crypt-archive", Add.CryptArchive, "create the archive encrypted");
+  AddSub->add_flag("--solid", Add.Solid, "create a solid archive");
+  AddSub->add_option("--block-size", Add.BlockSize, "block size of a new archive (at least 1024)");
+  AddSub->add_option("--comment", Add.Comment, "comment of a new archive");
+
+  TExtractCommand Extract;
+  CLI::App* ExtractSub = AddExtractCommand(App, "x", "extract with stored folders", Extract);
+  TExtractCommand ExtractFlat;
+  ExtractFlat.WithFolders = false;
+  CLI::App* ExtractFlatSub = AddExtractCommand(App, "e", "extract without folders", ExtractFlat);
+
+  TReadCommand List, Test, Info;
+  CLI::App* ListSub = AddReadCommand(App, "l", "list the entries", List, true);
+  CLI::App* TestSub = AddReadCommand(App, "t", "check the integrity of every file", Test, true);
+  CLI::App* InfoSub = AddReadCommand(App, "info", "show the header and totals", Info, true);
+
+  TDeleteCommand Delete;
+  CLI::App* DeleteSub = App.add_subcommand("d", "delete entries");
+  DeleteSub->add_option("ARCHIVE", Delete.Archive, "the archive")->required();
+  DeleteSub->add_option("PATTERN", Delete.Patterns, "entries to delete (a folder takes its contents)")->required();
+
+  TCommentCommand Comment;
+  CLI::App* CommentSub = App.add_subcommand("c", "set the comment of an empty archive");
+  CommentSub->add_option("ARCHIVE", Comment.Archive, "the archive")->required();
+  CommentSub->add_option("TEXT", Comment.Text, "the comment")->required();
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& Error) {
     const int Code = App.exit(Error);
-    return Code == 0 ? 0 : kExitBadCommandLine;
+    return Code == 0 ? kExitOk : kExitBadCommandLine;
   }
+
+  const std::vector<std::pair<CLI::App*, std::function<int()>>> Commands = {
+      {AddSub, [&] { return RunAdd(Add, Settings); }},
+      {ExtractSub, [&] { return RunExtract(Extract, Settings); }},
+      {ExtractFlatSub, [&] { return RunExtract(ExtractFlat, Settings); }},
+      {ListSub, [&] { return RunList(List, Settings); }},
+      {TestSub, [&] { return RunTest(Test, Settings); }},
+      {InfoSub, [&] { return RunInfo(Info, Settings); }},
+      {DeleteSub, [&] { return RunDelete(Delete, Settings); }},
+      {CommentSub, [&] { return RunComment(Comment, Settings); }},
+  };
+  for (const auto& [Sub, Run] : Commands)
+    if (Sub->parsed()) return Run();
   std::cout << App.help();
-  return 0;
+  return kExitOk;
 }

@@ -2,16 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 #include "engine/text_format.h"
+#include "folder_listing.h"
+#include "state_scope.h"
 #include "support/drives.h"
 #include "support/native_path.h"
 #include "support/stored_path.h"
@@ -21,23 +23,8 @@ namespace zindora {
 
 namespace {
 
-// A state flag held for the lifetime of a scope, removed on every path.
-class TStateScope {
- public:
-  TStateScope(TArchiverStates& States, TArchiverState Flag) : FStates(States), FFlag(Flag) { FStates.Include(Flag); }
-  ~TStateScope() { FStates.Exclude(FFlag); }
-  TStateScope(const TStateScope&) = delete;
-  TStateScope& operator=(const TStateScope&) = delete;
-
- private:
-  TArchiverStates& FStates;
-  TArchiverState FFlag;
-};
-
-bool MatchesFilter(const std::string& Name, const std::string& Filter) {
-  if (Filter.empty() || Filter == "*.*" || Filter == "*") return true;
-  return ::fnmatch(Filter.c_str(), Name.c_str(), FNM_PERIOD) == 0;
-}
+using detail::MatchesFilter;
+using detail::TStateScope;
 
 bool IsDotEntry(const char* Name) { return std::string_view(Name) == "." || std::string_view(Name) == ".."; }
 
@@ -102,7 +89,9 @@ TArchiverRoot::TArchiverRoot(std::unique_ptr<TMessages> Messages) : FMessages(st
   InitCrypter();
 }
 
-TArchiverRoot::~TArchiverRoot() {
+TArchiverRoot::~TArchiverRoot() { CloseForDestruction(); }
+
+void TArchiverRoot::CloseForDestruction() noexcept {
   FDestroying = true;
   // Destruction must not throw; a failing close still releases the file.
   try {
@@ -131,11 +120,15 @@ void TArchiverRoot::SetBlockSize(std::int32_t Value) {
 void TArchiverRoot::SetFileName(const std::string& Value) {
   if (Value == FFileName) return;
   Close();
-  FFileName = Value;
-  SplitFileName();
+  StoreFileName(Value);
 }
 
 void TArchiverRoot::SplitFileName() { FNameParts = SplitArchiveName(FFileName); }
+
+void TArchiverRoot::StoreFileName(const std::string& Value) {
+  FFileName = Value;
+  SplitFileName();
+}
 
 // ---------------------------------------------------------------- format
 
@@ -223,7 +216,9 @@ void TArchiverRoot::Open() {
 
 void TArchiverRoot::OpenOrCreateArchive() {
   struct stat Info {};
-  if (::stat(FFileName.c_str(), &Info) != 0)
+  // An empty file holds no archive yet: it is a name reserved by
+  // MakeTempFileName (OpenTemporary), so the archive is created there.
+  if (::stat(FFileName.c_str(), &Info) != 0 || (S_ISREG(Info.st_mode) && Info.st_size == 0))
     CreateArchive();
   else
     OpenArchiveFile();
@@ -233,11 +228,19 @@ void TArchiverRoot::Close() {
   if (!PassBusyGuard()) return;
   TStateScope Closing(FState, asClosing);
   if (FActive) {
-    BeforeClose();
+    // A failing BeforeClose (packing a solid archive back) still closes the
+    // archive; its failure is reported afterwards.
+    std::exception_ptr Failure;
+    try {
+      BeforeClose();
+    } catch (...) {
+      Failure = std::current_exception();
+    }
     CloseArchiveFile();
     FCryptKey.clear();
     FActive = false;
     AfterClose();
+    if (Failure) std::rethrow_exception(Failure);
   } else {
     CloseArchiveFile();
   }

@@ -12,6 +12,9 @@ TCustomArchiver::TCustomArchiver() : TCustomArchiver(std::make_unique<TArchMessa
 
 TCustomArchiver::TCustomArchiver(std::unique_ptr<TArchMessages> Catalogue) : TCustomExtractor(std::move(Catalogue)) {}
 
+// Closing here still packs a changed solid archive back.
+TCustomArchiver::~TCustomArchiver() { CloseForDestruction(); }
+
 void TCustomArchiver::Assign(const TArchiverRoot& Source) {
   if (const auto* Archiver = dynamic_cast<const TCustomArchiver*>(&Source)) {
     FCompressionLevel = Archiver->FCompressionLevel;
@@ -53,33 +56,55 @@ bool TCustomArchiver::CompressBlock(void* DestBlock, std::int32_t& DestSize, con
   return true;
 }
 
-void TCustomArchiver::CryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t& DestSize,
-                                 std::int32_t SrcSize) {
+void TCustomArchiver::CryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t& DestSize, std::int32_t SrcSize) {
   if (OnCryptBlock) OnCryptBlock(*this, DestBlock, SrcBlock, DestSize, SrcSize);
 }
 
-std::int32_t TCustomArchiver::WriteBlock(const std::uint8_t* Data, std::int32_t Length) {
+TCustomArchiver::TEncodedBlock TCustomArchiver::EncodeBlock(const std::uint8_t* Data, std::int32_t Length) {
+  TEncodedBlock Block;
   std::uint8_t* Payload = FWorkBuffer.data();
-  std::int32_t PayloadLength = static_cast<std::int32_t>(FWorkBuffer.size());
+  Block.PayloadLength = static_cast<std::int32_t>(FWorkBuffer.size());
   // The compressor runs for every block, also when only raw bytes are kept.
-  if (!CompressBlock(Payload, PayloadLength, Data, Length)) throw EArchiverCompress(Messages().CouldNotCompressBlock);
-  const bool IsCompressed = FHeader.ArchiveFlags.Contains(afCompressed) && PayloadLength < Length;
-  if (!IsCompressed) {
+  if (!CompressBlock(Payload, Block.PayloadLength, Data, Length))
+    throw EArchiverCompress(Messages().CouldNotCompressBlock);
+  Block.IsCompressed = FHeader.ArchiveFlags.Contains(afCompressed) && Block.PayloadLength < Length;
+  if (!Block.IsCompressed) {
     std::memcpy(Payload, Data, static_cast<std::size_t>(Length));
-    PayloadLength = Length;
+    Block.PayloadLength = Length;
   }
-  const std::uint32_t Checksum = ~BlockCRC(kBlockCRCSeed, Payload, static_cast<std::size_t>(PayloadLength));
+  Block.Checksum = ~BlockCRC(kBlockCRCSeed, Payload, static_cast<std::size_t>(Block.PayloadLength));
   if (FCurrentEntry.Flags.Contains(efEncrypted)) {
     EnsureCryptKey();
-    const std::int32_t PlainLength = PayloadLength;
-    CryptBlock(Payload, Payload, PayloadLength, PlainLength);
+    const std::int32_t PlainLength = Block.PayloadLength;
+    CryptBlock(Payload, Payload, Block.PayloadLength, PlainLength);
   }
+  return Block;
+}
+
+std::int32_t TCustomArchiver::WriteBlockRecord(const TEncodedBlock& Block) {
   std::uint8_t Head[kBlockRecordHeadSize];
-  StoreUInt32(Head, static_cast<std::uint32_t>(PackBlockLength(IsCompressed, PayloadLength)));
-  StoreUInt32(Head + 4, Checksum);
+  StoreUInt32(Head, static_cast<std::uint32_t>(PackBlockLength(Block.IsCompressed, Block.PayloadLength)));
+  StoreUInt32(Head + 4, Block.Checksum);
   FStream->WriteBuffer(Head, sizeof Head);
-  FStream->WriteBuffer(Payload, static_cast<std::size_t>(PayloadLength));
-  return PayloadLength + kBlockRecordHeadSize;
+  FStream->WriteBuffer(FWorkBuffer.data(), static_cast<std::size_t>(Block.PayloadLength));
+  return Block.PayloadLength + kBlockRecordHeadSize;
+}
+
+std::int32_t TCustomArchiver::WriteBlock(const std::uint8_t* Data, std::int32_t Length) {
+  return WriteBlockRecord(EncodeBlock(Data, Length));
+}
+
+bool TCustomArchiver::CheckSegmentSpace(std::int32_t) { return false; }
+
+void TCustomArchiver::SetArchiveComment(const std::string& Comment) {
+  if (!PassBusyGuard()) return;
+  CheckOpen();
+  CheckReadOnly();
+  if (!IsEmpty()) Fail(Messages().CommentNotChangeable);
+  FHeader.Comment = Comment;
+  FHeader.EndOfData = GetHeaderSize();
+  WriteHeader();
+  FModified = true;
 }
 
 void TCustomArchiver::WriteSFXCode(TStream& Stream) {

@@ -1,26 +1,139 @@
 #include "engine/custom_extractor.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#include <cmath>
 #include <cstring>
 
+#include "state_scope.h"
 #include "support/block_crc.h"
+#include "support/file_info.h"
 #include "support/stream_io.h"
 
 namespace zindora {
+
+using detail::TStateScope;
 
 TCustomExtractor::TCustomExtractor() : TCustomExtractor(std::make_unique<TExtrMessages>()) {}
 
 TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue) : TArchiverRoot(std::move(Catalogue)) {}
 
+TCustomExtractor::~TCustomExtractor() {
+  CloseForDestruction();
+  if (!FSolidTempName.empty()) ::unlink(FSolidTempName.c_str());
+}
+
 void TCustomExtractor::Assign(const TArchiverRoot& Source) {
   TArchiverRoot::Assign(Source);
-  if (const auto* Extractor = dynamic_cast<const TCustomExtractor*>(&Source)) FExtractPath = Extractor->FExtractPath;
+  if (const auto* Extractor = dynamic_cast<const TCustomExtractor*>(&Source)) {
+    FExtractPath = Extractor->FExtractPath;
+    FRestoreAction = Extractor->FRestoreAction;
+  }
 }
 
 void TCustomExtractor::StartOperation() {
   if (!IsBusy()) FOverwriteYesToAll = false;
   TArchiverRoot::StartOperation();
 }
+
+void TCustomExtractor::RunOperation(TArchiverOperation Operation, const std::function<void()>& Body) {
+  // Open passes the busy guard itself, so it must run before the bracket.
+  if (!Active()) Open();
+  FOperation = Operation;
+  RunInBracket(Body);
+}
+
+std::string TCustomExtractor::ArchiveDisplayName() const { return IsSolid() ? FSavedFileName : FileName(); }
+
+// ---------------------------------------------------------------- opening and closing
+
+void TCustomExtractor::PrepareArchive() {
+  ResetElapsedTime();
+  if (Options().Contains(oOpenSingleSegment)) {
+    FArchiveTotal = 0;
+    return;
+  }
+  // Only the last segment is sure to carry the totals of the whole archive.
+  const bool FirstHasTotals =
+      FHeader.Segment == 1 && FHeader.SegmentInfo.CompressedSize < FHeader.ArchiveInfo.CompressedSize;
+  if (!FirstHasTotals) GoToLastSegment();
+  FArchiveTotal = FHeader.ArchiveInfo.CompressedSize;
+}
+
+void TCustomExtractor::AfterOpen() {
+  // The comment shown is the solid archive's own, read before unpacking.
+  if (OnShowComment && !FHeader.Comment.empty()) OnShowComment(*this, NameEncoding().ToNative(FHeader.Comment));
+  OpenSolid();
+  TArchiverRoot::AfterOpen();
+  if (ListsDirectoryAfterOpen()) {
+    const TStateScope Listing(FState, asListingAfterOpen);
+    EnumerateFiles();
+  }
+}
+
+bool TCustomExtractor::ListsDirectoryAfterOpen() const {
+  return Options().Contains(oEnumerateAfterOpen) || Options().Contains(oMaintainFileDirectory);
+}
+
+void TCustomExtractor::BeforeClose() {
+  TArchiverRoot::BeforeClose();
+  CloseSolid();
+}
+
+void TCustomExtractor::OpenSolid() {
+  FIsSolid = FHeader.ArchiveFlags.Contains(afSolid);
+  if (!FIsSolid) return;
+  FSolidTempDate = 0;
+  const std::string TempName = MakeTempFileName();
+  const bool HasInnerArchive = FHeader.SegmentInfo.FileCount > 0;
+  try {
+    const TStateScope Unpacking(FState, asUnpackingSolid);
+    if (HasInnerArchive) {
+      ReadArchiveHeader();
+      ReadNextEntry();
+      ExtractFileTo(1, FCurrentEntry.Offset, TempName, std::llround(FArchiveTotal));
+      FBytesProcessed = 0;
+      ResetElapsedTime();
+      FSolidTempDate = FileDateTime(TempName);
+    } else {
+      // No inner archive to open: the name is free for CreateArchive.
+      ::unlink(TempName.c_str());
+    }
+  } catch (...) {
+    ::unlink(TempName.c_str());
+    CloseArchiveFile();
+    throw;
+  }
+  CloseArchiveFile();
+  // Nothing written to the inner archive is compressed, encrypted, solid,
+  // self-extracting or segmented: the solid archive does all that for it.
+  TOptions InnerOptions = Options();
+  InnerOptions.Exclude(oCreateSolidArchives).Exclude(oCompress).Exclude(oCrypt).Exclude(oWriteSFXCode);
+  SetOptions(InnerOptions);
+  StoreFileName(TempName);
+  FSolidTempName = TempName;
+  if (HasInnerArchive) {
+    OpenArchiveFile();
+    PrepareArchive();
+  } else {
+    CreateArchive();
+    FSolidTempDate = 1.0;
+  }
+}
+
+void TCustomExtractor::CloseSolid() {
+  if (!FIsSolid) return;
+  CloseArchiveFile();
+  StoreFileName(FSavedFileName);
+  SetOptions(FSavedOptions);
+  // Only the file this component unpacked is ever deleted: after a failed
+  // unpacking FileName may still name the solid archive itself.
+  if (!FSolidTempName.empty()) ::unlink(FSolidTempName.c_str());
+  FSolidTempName.clear();
+  FIsSolid = false;
+}
+
+// ---------------------------------------------------------------- block transforms
 
 bool TCustomExtractor::UncompressBlock(void* DestBlock, std::int32_t& DestSize, const void* SrcBlock,
                                        std::int32_t SrcSize) {
@@ -59,7 +172,8 @@ std::int32_t TCustomExtractor::ReadBlock(std::uint8_t* Dest) {
     Corrupted();
   if (Length.IsCompressed) {
     std::int32_t Produced = FHeader.BlockSize;
-    if (!UncompressBlock(Dest, Produced, Payload, PlainLength))
+    // An application's inflater must stay within the block it was given.
+    if (!UncompressBlock(Dest, Produced, Payload, PlainLength) || Produced < 0 || Produced > FHeader.BlockSize)
       throw EArchiverUncompress(Messages().CouldNotUncompressBlock);
     return Produced;
   }

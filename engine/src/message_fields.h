@@ -76,7 +76,7 @@ inline constexpr std::array<TMessageField<TExtrMessages>, 21> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, ArchiveDamaged),
 };
 
-inline constexpr std::array<TMessageField<TArchMessages>, 20> kArchiverFields{
+inline constexpr std::array<TMessageField<TArchMessages>, 23> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotCompressBlock),
     ZINDORA_MESSAGE_FIELD(TArchMessages, DeleteFileEventNeeded),
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotRenameArchive),
@@ -97,6 +97,9 @@ inline constexpr std::array<TMessageField<TArchMessages>, 20> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, UpdatingFile),
     ZINDORA_MESSAGE_FIELD(TArchMessages, ReplacingFile),
     ZINDORA_MESSAGE_FIELD(TArchMessages, KeyLengthUnsupported),
+    ZINDORA_MESSAGE_FIELD(TArchMessages, FileTooLarge),
+    ZINDORA_MESSAGE_FIELD(TArchMessages, NameNotStorable),
+    ZINDORA_MESSAGE_FIELD(TArchMessages, CommentNotChangeable),
 };
 
 #undef ZINDORA_MESSAGE_FIELD

@@ -37,6 +37,13 @@ inline constexpr TOptions kDefaultOptions{oStoreEmptyFolders, oCompress,     oEr
 
 enum TErrorAction : std::uint8_t { eaContinue, eaAbort, eaAsk };
 
+enum TCompressionLevel : std::uint8_t { clMaximum, clNormal, clFast, clSuperFast, clNone };
+// Stored only: adding always appends.
+enum TAddMode : std::uint8_t { amAdd, amAddAndReplace, amUpdate, amFreshen };
+// How an added file's stored name is formed: its bare name, its whole path,
+// or its path relative to the folder being added.
+enum TPathStorage : std::uint8_t { psNone, psWhole, psRelative };
+
 enum TArchiverOperation : std::uint8_t {
   opNone = 0,
   opAdding = 1,

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/archive_format.h"
@@ -144,6 +145,17 @@ class TArchiverRoot {
   // Empties the root of the removable volume holding FileName; a fixed
   // volume is never touched (true without doing anything).
   [[nodiscard]] bool EraseDrive(const std::string& FileName) const;
+  // Closes the archive and deletes its file (a solid archive's own file
+  // while its inner archive is open); further segment files stay. False
+  // when busy or when no such file could be deleted.
+  [[nodiscard]] bool DeleteArchive();
+  // Deletes the archive, then opens a new, empty one under the name of its
+  // first segment; false (and nothing opened) when nothing was deleted.
+  [[nodiscard]] bool ResetArchive();
+  // Renames the open archive file and keeps it open under NewName; false
+  // when busy, not Active, NewName exists or the rename failed (the archive
+  // then stays open under its old name).
+  [[nodiscard]] bool RenameArchive(const std::string& NewName);
 
   [[nodiscard]] bool IsBusy() const { return FOperationDepth > 0; }
   [[nodiscard]] bool CanAbort() const { return !FState.Contains(asPackingSolid); }
@@ -216,9 +228,30 @@ class TArchiverRoot {
   virtual void FinishOperation();
   // False (after the busy message with oShowBusyMessage) while busy.
   [[nodiscard]] bool PassBusyGuard();
+  // Runs Body between StartOperation and FinishOperation, closing the
+  // bracket on every path; returns what Body returns.
+  template <typename TBody>
+  decltype(auto) RunInBracket(TBody&& Body) {
+    StartOperation();
+    try {
+      if constexpr (std::is_void_v<std::invoke_result_t<TBody&>>) {
+        Body();
+        FinishOperation();
+      } else {
+        auto Result = Body();
+        FinishOperation();
+        return Result;
+      }
+    } catch (...) {
+      FinishOperation();
+      throw;
+    }
+  }
   void DoProgress();
   void PauseTiming();
   void ResumeTiming();
+  // Starts the elapsed time of ElapsedTime() again from 0.
+  void ResetElapsedTime() { FElapsedMilliseconds = 0; }
   void ShowTiming();
   // The error policy for E raised while CurrentEntry was processed: true
   // to skip the file and go on, false to stop.
@@ -226,6 +259,24 @@ class TArchiverRoot {
   // Ends a per-file loop after HandleError said stop: a silent abort when
   // the user or a handler was already told, else E itself.
   [[noreturn]] void StopAfterError(const std::exception_ptr& E) const;
+  // Runs Step for CurrentEntry under the per-file error policy: true when it
+  // completed, false when it failed and HandleError says go on (the caller
+  // then passes the file over); otherwise the operation stops
+  // (StopAfterError). A silent abort always passes on, and so does any
+  // failure while the state Unskippable is set.
+  template <typename TStep>
+  [[nodiscard]] bool RunUnderErrorPolicy(TStep&& Step, TArchiverState Unskippable) {
+    try {
+      Step();
+      return true;
+    } catch (const EAbort&) {
+      throw;
+    } catch (const std::exception& Error) {
+      if (FState.Contains(Unskippable)) throw;
+      if (!HandleError(Error)) StopAfterError(std::current_exception());
+    }
+    return false;
+  }
   virtual void EnterCryptKey();
   virtual void RequestCryptKey();
   [[nodiscard]] virtual std::int32_t GetMinKeyLength() const { return 4; }
@@ -273,6 +324,18 @@ class TArchiverRoot {
   void ClearFileList();
   void AddToFileList(const TFileEntry& Entry);
   void SplitFileName();
+  // Stores FileName and splits it without closing anything: for switching
+  // between the files of an archive that stays Active.
+  void StoreFileName(const std::string& Value);
+  // Copies the file Source to Dest with progress. Dest is replaced unless
+  // FailIfExists (then the result is false). With IgnoreAbort a cancel
+  // request does not stop the copy. Raises EArchiver CannotOpenFile /
+  // CannotCreateFile, and the stream errors of reading and writing.
+  [[nodiscard]] bool CopyArchiveFile(const std::string& Source, const std::string& Dest, bool IgnoreAbort,
+                                     bool FailIfExists);
+  // Copies Source from its first byte to its end to Dest's position, in its
+  // own operation bracket with progress.
+  void CopyArchiveStream(TStream& Source, TStream& Dest, bool IgnoreAbort);
   [[nodiscard]] bool IsRemovableDrive(const std::string& Drive) const;
   void OpenTemporary();
   // The prefix size in effect for reads and writes of the open segment file.
@@ -312,6 +375,9 @@ class TArchiverRoot {
   std::vector<std::uint8_t> FSourceBuffer;
   std::vector<std::uint8_t> FWorkBuffer;
   bool FDestroying = false;
+  // Each level's destructor closes the archive while its own hooks (solid
+  // unpacking and packing) are still reachable; later calls find it closed.
+  void CloseForDestruction() noexcept;
 
  private:
   void AllocateBuffers();

@@ -1,10 +1,41 @@
 // TCustomExtractor: the reading layer of the archive component family. It
-// opens archives shared with other readers, and declares the block
-// transforms of reading (DecryptBlock, then UncompressBlock), whose built-in
-// form here passes the data through unchanged; TArchiver supplies the real
-// codec. Directory reading, extraction and integrity checks build on it.
+// opens archives shared with other readers, reads their directory, extracts
+// files and checks an archive's integrity. Its block transforms (DecryptBlock,
+// then UncompressBlock) pass the data through unchanged here; TArchiver
+// supplies the real codec.
+//
+// Opening a solid archive unpacks its single file, the inner archive, into
+// the process's private temporary folder; every operation then works on that
+// inner archive until Close, which deletes it (FileName names the temporary
+// file meanwhile).
+//
+// Extraction never writes outside the destination: stored names are decoded
+// with NameEncoding() before they are taken apart, a name with a ".."
+// component is refused through the error policy (UnsafeEntryName), and drive
+// letters ("C:\x") or server and share ("\\srv\share\x") become folders below
+// the destination. Each file is written to a temporary name beside its
+// destination and renamed into place once complete, so a failure leaves
+// neither a half-written file nor a damaged original; an existing symbolic
+// link at the destination is replaced by the file, never followed.
+//
+// Damaged archives end a directory walk with EArchiver (ArchiveDamaged) as
+// soon as a record cannot be what a writer produced: the reader never reads
+// past Header.EndOfData or the end of the file, so it cannot loop or allocate
+// without bound.
+//
+// Ownership and threading as for TArchiverRoot: one thread drives the
+// component, events fire on it.
+//
+//   TArchiver Archive;
+//   Archive.SetFileName("box.diz");
+//   Archive.SetExtractPath("/home/me/out");
+//   Archive.SetRestoreAction(raUpdate);
+//   Archive.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 1"; };
+//   Archive.ExtractFiles();           // opens the archive when needed
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,18 +43,61 @@
 
 namespace zindora {
 
+// What extraction does with a destination file that exists already.
+enum TRestoreAction : std::uint8_t {
+  raOverwrite,       // overwrite it
+  raSkip,            // keep it
+  raUpdate,          // overwrite it when it is older than the entry
+  raAsk,             // ask (QueryFileOverwrite)
+  raExistingOnly,    // overwrite it; never create missing files
+  raUpdateExisting,  // as raUpdate; never create missing files
+};
+
 class TCustomExtractor : public TArchiverRoot {
  public:
   TCustomExtractor();
+  // Closes the archive, removing the unpacked inner archive of a solid one.
+  ~TCustomExtractor() override;
   [[nodiscard]] const char* ClassName() const override { return "TCustomExtractor"; }
+  // Also copies ExtractPath and RestoreAction.
   void Assign(const TArchiverRoot& Source) override;
 
+  // ---- Published configuration
+  // The folder ExtractFiles and ExtractFile write into (a native path).
   [[nodiscard]] const std::string& ExtractPath() const { return FExtractPath; }
   void SetExtractPath(const std::string& Value) { FExtractPath = Value; }
+  [[nodiscard]] TRestoreAction RestoreAction() const { return FRestoreAction; }
+  void SetRestoreAction(TRestoreAction Value) { FRestoreAction = Value; }
   [[nodiscard]] TExtrMessages& Messages() { return static_cast<TExtrMessages&>(TArchiverRoot::Messages()); }
   [[nodiscard]] const TExtrMessages& Messages() const {
     return static_cast<const TExtrMessages&>(TArchiverRoot::Messages());
   }
+  // The overwrite question was answered "yes to all" in this operation.
+  [[nodiscard]] bool OverwriteYesToAll() const { return FOverwriteYesToAll; }
+
+  // ---- Operations. Each is refused while the component is busy; each opens
+  // the archive first when it is not open.
+
+  // Reads the whole directory: refills the file list (with
+  // oMaintainFileDirectory) and fires OnEnumeration for every entry (empty
+  // folders only with oShowEmptyFolders). Raises EArchiver (ArchiveDamaged)
+  // at a damaged record; the list keeps the entries read before it.
+  void EnumerateFiles();
+  // Offers every entry to OnExtractFile and OnExtractFileByIndex and extracts
+  // the accepted ones below the folder they leave (BuildDestFolder's by
+  // default). Raises EArchiver (NeedExtractPath) before anything else when
+  // ExtractPath is empty. Failing files go through the error policy.
+  void ExtractFiles();
+  // Extracts the file whose first entry record is at Offset of Segment (the
+  // pair the file list holds) into BuildDestFolder's folder. TotalSize is the
+  // progress total, normally the entry's CompressedSize.
+  void ExtractFile(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize);
+  // As ExtractFile, to the native file name DestFileName.
+  void ExtractFileTo(std::uint16_t Segment, std::int32_t Offset, const std::string& DestFileName,
+                     std::int64_t TotalSize);
+  // Decodes every block of every file and writes nothing; failing files go
+  // through the error policy (OnError or the question) one by one.
+  void CheckIntegrity();
 
  protected:
   explicit TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue);
@@ -31,6 +105,63 @@ class TCustomExtractor : public TArchiverRoot {
   void StartOperation() override;
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
 
+  // ---- Opening and closing
+  // Takes the progress total of whole-archive reads from the header.
+  void PrepareArchive() override;
+  // Shows the comment, unpacks a solid archive, fires OnAfterOpen, then
+  // reads the directory with oEnumerateAfterOpen or oMaintainFileDirectory.
+  void AfterOpen() override;
+  // Fires OnBeforeClose, then CloseSolid.
+  void BeforeClose() override;
+  // For an archive with afSolid: unpacks the inner archive into the private
+  // temporary folder and switches FileName to it. A reader cannot open an
+  // empty solid archive (CanNotCreateArchive).
+  void OpenSolid() override;
+  // Closes the inner archive, deletes it and returns to the solid archive's
+  // FileName and Options.
+  void CloseSolid() override;
+
+  // ---- Segments. This reader handles single-segment archives: a move into
+  // another segment raises EArchiver naming the segment needed.
+  // Steps into the next segment at the end of a non-final segment's data;
+  // true when it did.
+  [[nodiscard]] bool CheckSegmentEnd() override;
+  void GoToFirstSegment();
+  void GoToSegment(std::uint16_t Segment);
+  void GoToLastSegment();
+  // The stream has reached the end of the segment's data: the start offset
+  // in effect + Header.EndOfData, or the end of the file if that comes first.
+  [[nodiscard]] bool AtEndOfSegmentData();
+  // The file position where the segment's data ends.
+  [[nodiscard]] std::int64_t SegmentDataEnd();
+
+  // ---- Walking the directory
+  // Reads the entry record at the stream's position into CurrentEntry and
+  // checks it against the segment's data; raises EArchiver (ArchiveDamaged)
+  // for a record a writer cannot have produced.
+  void ReadNextEntry();
+  // Passes over the file whose first entry record is at Offset of the
+  // current segment, counting its stored bytes as processed.
+  void SkipFile(std::int32_t Offset);
+
+  // ---- Extraction
+  // The native folder (with a trailing "/") that receives Entry's file:
+  // ExtractPath, plus the stored folders with oRestorePath. Raises EArchiver
+  // (UnsafeEntryName) when the stored name has a ".." component.
+  [[nodiscard]] std::string BuildDestFolder(const TFileEntry& Entry) const;
+  // The native file name part of Entry's stored name; raises as BuildDestFolder.
+  [[nodiscard]] std::string DestFileNameOf(const TFileEntry& Entry) const;
+  // Extracts CurrentEntry (just read) to DestName under RestoreAction and
+  // the error policy.
+  void ExtractEntry(const std::string& DestName);
+  // Decodes every part of CurrentEntry, writing into Stream at the entry's
+  // PartStart; a null Stream decodes and discards (the integrity check).
+  // Raises EArchiverBadCRC, EArchiverBadKey or EArchiverUncompress.
+  void ExtractFileData(TStream* Stream);
+  // Decodes CurrentEntry without writing, under the error policy.
+  void CheckEntry();
+
+  // ---- Block transforms
   // Inflates SrcSize bytes into DestBlock (DestSize: capacity in, length out).
   [[nodiscard]] virtual bool UncompressBlock(void* DestBlock, std::int32_t& DestSize, const void* SrcBlock,
                                              std::int32_t SrcSize);
@@ -48,7 +179,34 @@ class TCustomExtractor : public TArchiverRoot {
   bool FOverwriteYesToAll = false;
 
  private:
+  // Opens the archive when needed, then runs Body inside the bracket of
+  // Operation (closed on every path).
+  void RunOperation(TArchiverOperation Operation, const std::function<void()>& Body);
+  [[nodiscard]] bool ListsDirectoryAfterOpen() const;
+  // Positions at the first entry of the first segment.
+  void StartWalk();
+  // Calls Visit after reading each entry record up to the end of the data.
+  void WalkEntries(const std::function<void()>& Visit);
+  void ReadEntryAt(std::int32_t Offset);
+  [[noreturn]] void FailDamaged() const;
+  // Runs Step for CurrentEntry under the per-file error policy; false when
+  // the file failed and was passed over.
+  bool RunFileStep(const std::function<void()>& Step);
+  void ExtractOne(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize,
+                  const std::string* DestFileName);
+  // RestoreAction's answer for CurrentEntry and DestName: write or skip.
+  [[nodiscard]] bool MayWrite(const std::string& DestName);
+  [[nodiscard]] bool ConfirmOverwrite(const std::string& DestName);
+  void WriteEntryTo(const std::string& DestName);
+  // Decodes the blocks of CurrentEntry's part; returns the file position
+  // after them.
+  std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
+  [[nodiscard]] std::string ArchiveDisplayName() const;
+
   std::string FExtractPath;
+  TRestoreAction FRestoreAction = raAsk;
+  // The unpacked inner archive of the open solid archive; empty otherwise.
+  std::string FSolidTempName;
 };
 
 }  // namespace zindora

@@ -169,6 +169,12 @@ class TArchMessages : public TExtrMessages {
   std::string ReplacingFile;
   // Key outside the lengths the cipher accepts; %d, %d = shortest, longest.
   std::string KeyLengthUnsupported;
+  // Files of 2 GiB or more, and archives that would grow past 2 GiB; %s = the file.
+  std::string FileTooLarge;
+  // A name without a form in the name encoding; %s = the file.
+  std::string NameNotStorable;
+  // SetArchiveComment on an archive that holds entries.
+  std::string CommentNotChangeable;
 
  protected:
   explicit TArchMessages(TDeferInitialise Defer);

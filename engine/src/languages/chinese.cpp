@@ -73,6 +73,9 @@ const TLanguageTable kChineseTable{
     .UpdatingFile = "更新 %s (%.0n)",
     .ReplacingFile = "置换 %s (%.0n)",
     .KeyLengthUnsupported = "加密键值的长度必须在 %d 到 %d 个字之间。",
+    .FileTooLarge = "无法储存 %s: 文件和压缩文件都不能超过 2 GiB。",
+    .NameNotStorable = "文件名 %s 无法以压缩文件的字符集储存。",
+    .CommentNotChangeable = "只有在压缩文件中没有任何文件时才能更改注释。",
 };
 
 }  // namespace zindora::detail

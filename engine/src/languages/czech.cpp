@@ -73,6 +73,9 @@ const TLanguageTable kCzechTable{
     .UpdatingFile = "Aktualizuji %s (%.0n)",
     .ReplacingFile = "Nahrazuji %s (%.0n)",
     .KeyLengthUnsupported = "Šifrovací klíč musí mít %d až %d znaků",
+    .FileTooLarge = "%s nelze uložit: soubory a archivy jsou omezeny na 2 GiB",
+    .NameNotStorable = "Název %s nelze uložit v kódové stránce archivu",
+    .CommentNotChangeable = "Komentář lze změnit, jen dokud archiv neobsahuje žádné soubory",
 };
 
 }  // namespace zindora::detail

@@ -73,6 +73,9 @@ const TLanguageTable kDanishTable{
     .UpdatingFile = "Opdaterer %s (%.0n)",
     .ReplacingFile = "Erstatter %s (%.0n)",
     .KeyLengthUnsupported = "En krypteringsnøgle skal have fra %d til %d tegn",
+    .FileTooLarge = "%s kan ikke gemmes: filer og arkiver er begrænset til 2 GiB",
+    .NameNotStorable = "Navnet %s kan ikke gemmes i arkivets tegntabel",
+    .CommentNotChangeable = "Kommentaren kan kun ændres, så længe arkivet ikke indeholder filer",
 };
 
 }  // namespace zindora::detail

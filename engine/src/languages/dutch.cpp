@@ -73,6 +73,9 @@ const TLanguageTable kDutchTable{
     .UpdatingFile = "Bijwerken van %s (%.0n)",
     .ReplacingFile = "Vervangen van %s (%.0n)",
     .KeyLengthUnsupported = "Een coderingssleutel moet %d tot %d tekens bevatten",
+    .FileTooLarge = "%s kan niet worden opgeslagen: bestanden en archieven zijn beperkt tot 2 GiB",
+    .NameNotStorable = "De naam %s kan niet worden opgeslagen in de codetabel van het archief",
+    .CommentNotChangeable = "Het commentaar kan alleen worden gewijzigd zolang het archief geen bestanden bevat",
 };
 
 }  // namespace zindora::detail

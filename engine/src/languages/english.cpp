@@ -73,6 +73,9 @@ const TLanguageTable kEnglishTable{
     .UpdatingFile = "Updating %s (%.0n)",
     .ReplacingFile = "Replacing %s (%.0n)",
     .KeyLengthUnsupported = "An encryption key must have from %d to %d characters",
+    .FileTooLarge = "%s cannot be stored: files and archives are limited to 2 GiB",
+    .NameNotStorable = "The name %s cannot be stored in the archive's code page",
+    .CommentNotChangeable = "The comment can only be changed while the archive holds no files",
 };
 
 }  // namespace zindora::detail

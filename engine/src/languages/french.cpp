@@ -73,6 +73,9 @@ const TLanguageTable kFrenchTable{
     .UpdatingFile = "Mise à jour de %s (%.0n)",
     .ReplacingFile = "Remplacement de %s (%.0n)",
     .KeyLengthUnsupported = "Une clé de cryptage doit comporter de %d à %d caractères",
+    .FileTooLarge = "%s ne peut pas être stocké : fichiers et archives sont limités à 2 Gio",
+    .NameNotStorable = "Le nom %s ne peut pas être stocké dans la page de code de l'archive",
+    .CommentNotChangeable = "Le commentaire ne peut être modifié que si l'archive ne contient aucun fichier",
 };
 
 }  // namespace zindora::detail

@@ -73,6 +73,9 @@ const TLanguageTable kGermanTable{
     .UpdatingFile = "Aktualisiere %s (%.0n)",
     .ReplacingFile = "Ersetze %s (%.0n)",
     .KeyLengthUnsupported = "Ein Verschlüsselungsschlüssel muss %d bis %d Zeichen lang sein",
+    .FileTooLarge = "%s kann nicht gespeichert werden: Dateien und Archive sind auf 2 GiB begrenzt",
+    .NameNotStorable = "Der Name %s kann in der Codepage des Archivs nicht gespeichert werden",
+    .CommentNotChangeable = "Der Kommentar kann nur geändert werden, solange das Archiv keine Dateien enthält",
 };
 
 }  // namespace zindora::detail

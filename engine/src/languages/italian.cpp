@@ -73,6 +73,9 @@ const TLanguageTable kItalianTable{
     .UpdatingFile = "Aggiornamento di %s (%.0n)",
     .ReplacingFile = "Sostituzione di %s (%.0n)",
     .KeyLengthUnsupported = "Una chiave di cifratura deve avere da %d a %d caratteri",
+    .FileTooLarge = "%s non può essere memorizzato: file e archivi sono limitati a 2 GiB",
+    .NameNotStorable = "Il nome %s non può essere memorizzato nella tabella codici dell'archivio",
+    .CommentNotChangeable = "Il commento può essere modificato solo finché l'archivio non contiene file",
 };
 
 }  // namespace zindora::detail

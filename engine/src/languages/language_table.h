@@ -83,6 +83,9 @@ struct TLanguageTable {
   const char* UpdatingFile = nullptr;
   const char* ReplacingFile = nullptr;
   const char* KeyLengthUnsupported = nullptr;
+  const char* FileTooLarge = nullptr;
+  const char* NameNotStorable = nullptr;
+  const char* CommentNotChangeable = nullptr;
 };
 
 extern const TLanguageTable kEnglishTable;

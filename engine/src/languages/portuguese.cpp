@@ -73,6 +73,9 @@ const TLanguageTable kPortugueseTable{
     .UpdatingFile = "Atualizando %s (%.0n)",
     .ReplacingFile = "Substituindo %s (%.0n)",
     .KeyLengthUnsupported = "Uma chave de criptografia deve ter de %d a %d caracteres",
+    .FileTooLarge = "%s não pode ser armazenado: arquivos e arquivos compactados estão limitados a 2 GiB",
+    .NameNotStorable = "O nome %s não pode ser armazenado na página de código do arquivo compactado",
+    .CommentNotChangeable = "O comentário só pode ser alterado enquanto o arquivo compactado não contém arquivos",
 };
 
 }  // namespace zindora::detail

@@ -73,6 +73,9 @@ const TLanguageTable kRussianTable{
     .UpdatingFile = "Обновление %s (%.0n)",
     .ReplacingFile = "Замена %s (%.0n)",
     .KeyLengthUnsupported = "Ключ шифрования должен содержать от %d до %d символов",
+    .FileTooLarge = "Невозможно сохранить %s: размер файлов и архивов ограничен 2 ГиБ",
+    .NameNotStorable = "Имя %s невозможно сохранить в кодовой странице архива",
+    .CommentNotChangeable = "Комментарий можно изменить, только пока архив не содержит файлов",
 };
 
 }  // namespace zindora::detail

@@ -73,6 +73,9 @@ const TLanguageTable kSpanishTable{
     .UpdatingFile = "Actualizando %s (%.0n)",
     .ReplacingFile = "Reemplazando %s (%.0n)",
     .KeyLengthUnsupported = "Una clave de cifrado debe tener de %d a %d caracteres",
+    .FileTooLarge = "%s no se puede almacenar: los archivos y los archivos comprimidos están limitados a 2 GiB",
+    .NameNotStorable = "El nombre %s no se puede almacenar en la página de códigos del archivo comprimido",
+    .CommentNotChangeable = "El comentario solo se puede cambiar mientras el archivo comprimido no contenga archivos",
 };
 
 }  // namespace zindora::detail

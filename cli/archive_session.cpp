@@ -1,0 +1,94 @@
+#include "archive_session.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <iostream>
+
+#include "engine/key_convention.h"
+#include "engine/text_format.h"
+
+namespace zindora::cli {
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+
+extern "C" void OnInterrupt(int) { StopRequested = true; }
+
+}  // namespace
+
+TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionSettings& Settings)
+    : FSettings(Settings), FArchiveName(ArchiveName), FProgress(::isatty(STDERR_FILENO) != 0) {
+  std::signal(SIGINT, OnInterrupt);
+  FArchive.SetLanguage(lgAutomatic);
+  // A failing file is reported and skipped; the exit code tells scripts.
+  FArchive.SetErrorAction(eaContinue);
+  FArchive.SetFileName(ArchiveName);
+
+  FArchive.OnEnterCryptKey = [this](TArchiverRoot&, std::string& Key) { Key = AskKey(FArchive.Messages().EnterCryptKey, true); };
+  FArchive.OnRequestCryptKey = [this](TArchiverRoot&, std::string& Key) {
+    Key = AskKey(FArchive.Messages().EnterDecryptKey, false);
+  };
+  FArchive.OnFileProgress = [this](TArchiverRoot& Sender, std::int32_t Percent) {
+    if (StopRequested) Sender.RequestAbort();
+    FProgress.Update(Percent);
+  };
+  FArchive.OnDisplayMessage = [this](TArchiverRoot&, const std::string& Text) {
+    FProgress.SetLabel(Text);
+    if (!FSettings.Quiet && ::isatty(STDERR_FILENO) == 0) std::cerr << Text << '\n';
+  };
+  FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
+    const std::string Name = FArchive.NameEncoding().ToNative(Entry.Name);
+    FFailures.push_back({Name, E.what()});
+    Warn(Name + ": " + E.what());
+  };
+}
+
+TArchiveSession::~TArchiveSession() { std::signal(SIGINT, SIG_DFL); }
+
+void TArchiveSession::Warn(const std::string& Text) {
+  FProgress.Clear();
+  std::cerr << "zindora-cli: " << FArchiveName << ": " << Text << '\n';
+  FWarned = true;
+}
+
+std::string TArchiveSession::AskKey(const std::string& Prompt, bool Confirm) {
+  FProgress.Clear();
+  std::string Typed;
+  if (!FSettings.Interactive) {
+    // Scripts hand the key in on standard input, one line.
+    if (!std::getline(std::cin, Typed)) throw EAbort();
+  } else {
+    for (;;) {
+      Typed.clear();
+      if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, Prompt, Typed)) throw EAbort();
+      if (!Confirm) break;
+      if (Typed.size() < 4) {
+        (void)EngineMessageBox(FormatText(FArchive.Messages().KeyTooShort, {4}), mtWarning, mbOK);
+        continue;
+      }
+      std::string Confirmation;
+      if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, FArchive.Messages().ConfirmCryptKey, Confirmation))
+        throw EAbort();
+      if (Confirmation == Typed) break;
+      (void)EngineMessageBox(FArchive.Messages().KeyNotConfirmed, mtWarning, mbOK);
+    }
+  }
+  return FSettings.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+}
+
+int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body) {
+  try {
+    const int Code = Body();
+    return StopRequested ? kExitStopped : Code;
+  } catch (const EAbort&) {
+    return kExitStopped;
+  } catch (const std::exception& Error) {
+    std::cerr << "zindora-cli: " << ArchiveName << ": " << Error.what() << '\n';
+    return kExitFatal;
+  }
+}
+
+}  // namespace zindora::cli

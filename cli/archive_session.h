@@ -1,0 +1,65 @@
+// One archive component as the command line drives it: keys asked on the
+// terminal (or read from standard input in scripts) and lengthened by the
+// box's key convention, progress on a terminal, catalogue messages, per-file
+// failures reported and counted, and Ctrl+C turned into a clean stop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/archiver.h"
+#include "progress_bar.h"
+
+namespace zindora::cli {
+
+// Exit codes shared with the archivers people already script.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitWarning = 1;
+inline constexpr int kExitFatal = 2;
+inline constexpr int kExitBadCommandLine = 7;
+inline constexpr int kExitStopped = 255;
+
+struct TSessionSettings {
+  bool Interactive = false;  // standard input is a terminal
+  bool RawKey = false;       // use keys as typed, without the suffix
+  bool Quiet = false;        // no per-file messages
+};
+
+class TArchiveSession {
+ public:
+  TArchiveSession(const std::string& ArchiveName, const TSessionSettings& Settings);
+  ~TArchiveSession();
+  TArchiveSession(const TArchiveSession&) = delete;
+  TArchiveSession& operator=(const TArchiveSession&) = delete;
+
+  [[nodiscard]] TArchiver& Archive() { return FArchive; }
+  // A per-file problem: reported on standard error, and the exit code
+  // becomes a warning.
+  void Warn(const std::string& Text);
+  struct TFailure {
+    std::string Name;
+    std::string Message;
+  };
+  [[nodiscard]] const std::vector<TFailure>& Failures() const { return FFailures; }
+  [[nodiscard]] int ExitCode() const { return FWarned ? kExitWarning : kExitOk; }
+  // For a check, a file that fails means the archive is damaged.
+  [[nodiscard]] int CheckExitCode() const { return FFailures.empty() ? ExitCode() : kExitFatal; }
+  // Clears the progress line before other output.
+  void ClearProgress() { FProgress.Clear(); }
+
+ private:
+  [[nodiscard]] std::string AskKey(const std::string& Prompt, bool Confirm);
+
+  TSessionSettings FSettings;
+  std::string FArchiveName;
+  TArchiver FArchive;
+  TProgressBar FProgress;
+  std::vector<TFailure> FFailures;
+  bool FWarned = false;
+};
+
+// Runs Body and maps what escapes it to an exit code: a silent abort or
+// Ctrl+C to 255, any other failure (reported with the archive's name) to 2.
+[[nodiscard]] int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body);
+
+}  // namespace zindora::cli

@@ -1,0 +1,53 @@
+#include <filesystem>
+#include <map>
+
+#include "commands.h"
+#include "entry_patterns.h"
+
+namespace zindora::cli {
+
+namespace {
+
+const std::map<std::string, TRestoreAction> kRestoreActions = {
+    {"ask", raAsk},     {"always", raOverwrite},         {"skip", raSkip},
+    {"update", raUpdate}, {"existing", raExistingOnly}, {"update-existing", raUpdateExisting}};
+
+// Without a terminal nobody can answer: existing files are skipped (with a
+// warning) unless -y said to overwrite them.
+TRestoreAction RestoreActionFor(const TExtractCommand& Command, bool Interactive) {
+  if (Command.Overwrite) return kRestoreActions.at(*Command.Overwrite);
+  if (Command.AssumeYes) return raOverwrite;
+  return Interactive ? raAsk : raSkip;
+}
+
+}  // namespace
+
+int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings) {
+  return RunGuarded(Command.Archive, [&] {
+    TArchiveSession Session(std::filesystem::absolute(Command.Archive).string(), Settings);
+    TArchiver& Archive = Session.Archive();
+    Archive.SetOptions(Archive.Options().Set(oRestorePath, Command.WithFolders));
+    Archive.SetExtractPath(std::filesystem::absolute(Command.Destination).lexically_normal().string());
+    const TRestoreAction Action = RestoreActionFor(Command, Settings.Interactive);
+    Archive.SetRestoreAction(Action);
+
+    TEntryPatterns Patterns(Command.Patterns);
+    bool SkippedExisting = false;
+    Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool& Accept) {
+      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
+      if (Accept && Action == raSkip && !Command.Overwrite) {
+        const std::string Target = DestPath + "/" + std::filesystem::path(EntryPath(Archive.NameEncoding().ToNative(Entry.Name))).filename().string();
+        if (std::filesystem::exists(Target)) SkippedExisting = true;
+      }
+    };
+    Archive.Open();
+    Archive.ExtractFiles();
+    Archive.Close();
+    Session.ClearProgress();
+    for (const std::string& Pattern : Patterns.Unmatched()) Session.Warn(Pattern + ": no such entry");
+    if (SkippedExisting) Session.Warn("existing files were kept; use --overwrite or -y to replace them");
+    return Session.ExitCode();
+  });
+}
+
+}  // namespace zindora::cli

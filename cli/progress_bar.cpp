@@ -1,0 +1,38 @@
+#include "progress_bar.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace zindora::cli {
+
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(166);
+constexpr int kBarWidth = 30;
+constexpr std::size_t kLabelWidth = 40;
+
+}  // namespace
+
+void TProgressBar::Update(int Percent) {
+  if (!FEnabled) return;
+  const auto Now = std::chrono::steady_clock::now();
+  if (FShown && Now - FLastDraw < kRedrawInterval && Percent < 100) return;
+  FLastDraw = Now;
+  const int Shown = std::clamp(Percent, 0, 100);
+  const int Filled = Shown * kBarWidth / 100;
+  std::string Label = FLabel.size() > kLabelWidth ? "..." + FLabel.substr(FLabel.size() - kLabelWidth + 3) : FLabel;
+  std::fprintf(stderr, "\r[%s%s] %3d%% %-*s", std::string(static_cast<std::size_t>(Filled), '#').c_str(),
+               std::string(static_cast<std::size_t>(kBarWidth - Filled), '.').c_str(), Shown,
+               static_cast<int>(kLabelWidth), Label.c_str());
+  std::fflush(stderr);
+  FShown = true;
+}
+
+void TProgressBar::Clear() {
+  if (!FShown) return;
+  std::fprintf(stderr, "\r%*s\r", kBarWidth + static_cast<int>(kLabelWidth) + 8, "");
+  std::fflush(stderr);
+  FShown = false;
+}
+
+}  // namespace zindora::cli

@@ -1,0 +1,73 @@
+// The file an extracted entry is written into.
+//
+// A new file is written under a temporary name in its destination's folder
+// and moved into place by Commit, so an interrupted or failed extraction
+// leaves neither a half-written file under the real name nor a damaged
+// original: until Commit the destructor removes the temporary file. A later
+// part of a file (single-segment reading) is written into the existing
+// destination itself.
+//
+// No file is ever opened through a symbolic link: the temporary file is
+// created exclusively with O_NOFOLLOW, an existing destination is opened
+// with O_NOFOLLOW, and Commit's rename replaces a link at the destination
+// instead of writing through it.
+//
+//   auto File = TExtractedFile::CreateFor("/out/docs/a.txt");
+//   File->WriteBuffer(Data, Size);
+//   File->Commit(Entry.Date, ExtractedFileMode(Entry.Attr));
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "support/file_stream.h"
+#include "support/ole_time.h"
+
+namespace zindora::detail {
+
+class TExtractedFile final : public TStream {
+ public:
+  // A new, empty temporary file (mode 0600) beside DestName. Raises
+  // EFOpenError.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateFor(const std::string& DestName);
+  // DestName itself, an existing regular file, for writing without
+  // truncating it; a read-only one is made writable first. Raises
+  // EFOpenError.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> OpenExisting(const std::string& DestName);
+  ~TExtractedFile() override;
+  TExtractedFile(const TExtractedFile&) = delete;
+  TExtractedFile& operator=(const TExtractedFile&) = delete;
+
+  // Sets the last-write time (left alone when Date is 0) and, when given,
+  // the mode; then closes the file and moves a new one to its destination,
+  // replacing what is there. Raises EWriteError when that fails.
+  void Commit(TDateTime Date, std::optional<std::uint32_t> Mode);
+
+  [[nodiscard]] std::size_t Read(void* Buffer, std::size_t Count) override;
+  [[nodiscard]] std::size_t Write(const void* Buffer, std::size_t Count) override;
+  std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
+  [[nodiscard]] std::int64_t Size() override;
+  void SetSize(std::int64_t NewSize) override;
+
+ protected:
+  [[nodiscard]] std::string Describe() const override { return FDestName; }
+
+ private:
+  TExtractedFile(std::string DestName, std::string TempName, int Handle);
+  // Throws an EWriteError naming the destination and the system's reason.
+  [[noreturn]] void FailWrite(const std::string& What) const;
+
+  std::string FDestName;
+  std::string FTempName;  // empty when writing into the destination itself
+  int FHandle;
+};
+
+// The mode of a file extracted with the stored attributes Attr: the
+// permission bits of a POSIX mode stored above the Windows bits (set-id and
+// sticky bits dropped), else the default mode for new files, without write
+// bits when faReadOnly is set. Windows bits never make a file executable.
+[[nodiscard]] std::uint32_t ExtractedFileMode(std::int32_t Attr);
+
+}  // namespace zindora::detail

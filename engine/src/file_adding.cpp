@@ -1,0 +1,281 @@
+// Adding files and folders: the folder walk, the entry of each file, and the
+// entry record and block records written for it.
+#include "engine/custom_archiver.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "engine/file_attributes.h"
+#include "engine/text_format.h"
+#include "folder_listing.h"
+#include "state_scope.h"
+#include "stored_name.h"
+#include "support/file_info.h"
+#include "support/native_path.h"
+
+namespace zindora {
+
+namespace {
+
+using detail::AbsoluteNativePath;
+using detail::TFolderEntry;
+using detail::TFolderEntryKind;
+
+// Positions and sizes are Int32 in the format.
+constexpr std::int64_t kMaxArchivePosition = std::numeric_limits<std::int32_t>::max();
+
+bool IsRegularFile(const std::string& Path) {
+  struct stat Info {};
+  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+// An empty-folder path names the folder followed by "/.".
+bool IsEmptyFolderPath(const std::string& Path) { return ExtractFileName(Path) == "."; }
+
+bool IsSameFile(const struct stat& Left, const struct stat& Right) {
+  return Left.st_dev == Right.st_dev && Left.st_ino == Right.st_ino;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lists and folders
+
+bool TCustomArchiver::AddFiles(const std::vector<std::string>& List) {
+  if (!PassBusyGuard()) return false;
+  return RunOperation(opAdding, [&] {
+    // One total for the whole list, so progress runs once from 0 to 100 %.
+    double Total = 0;
+    for (const std::string& Item : List)
+      Total += static_cast<double>(FolderExists(Item) ? GetFolderSize(Item) : FileSizeOf(Item));
+    FBytesToProcess = Total;
+    for (const std::string& Item : List) {
+      const std::string Path = AbsoluteNativePath(Item);
+      if (FolderExists(Path))
+        (void)AddFolder(Path);  // a folder stops only through the error policy, which raises
+      else if (!AddFile(Path))
+        return false;
+    }
+    return true;
+  });
+}
+
+bool TCustomArchiver::AddFolder(const std::string& Folder) {
+  return RunOperation(opAdding, [&] {
+    FBaseFolder = AddTrailingSlash(AbsoluteNativePath(Folder));
+    try {
+      bool Result = false;
+      if (FolderExists(FBaseFolder)) {
+        if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(GetFolderSize(FBaseFolder));
+        Result = WalkFolder("");
+      }
+      FBaseFolder.clear();
+      return Result;
+    } catch (...) {
+      FBaseFolder.clear();
+      throw;
+    }
+  });
+}
+
+bool TCustomArchiver::WalkFolder(const std::string& Relative) {
+  const std::string Folder = FBaseFolder + Relative;
+  std::vector<TFolderEntry> Entries;
+  if (!detail::ListFolder(Folder, Entries)) {
+    // An unreadable folder is reported, never mistaken for an empty one.
+    (void)RunFileStep([&] {
+      FCurrentEntry = TFileEntry{};
+      FCurrentEntry.Name = StoredName(Folder + ".");
+      Fail(FormatText(Messages().CannotOpenFile, {Folder}));
+    });
+    return true;
+  }
+  bool IsEmpty = true;
+  for (const TFolderEntry& Entry : Entries) {
+    if (Entry.Kind != TFolderEntryKind::File || !detail::MatchesFilter(Entry.Name, Filter())) continue;
+    const std::string Path = Folder + Entry.Name;
+    if (IsArchiveItself(Path)) continue;
+    IsEmpty = false;
+    if (!AddFile(Path)) return false;
+  }
+  if (Options().Contains(oRecurseFolders)) {
+    for (const TFolderEntry& Entry : Entries) {
+      if (Entry.Kind != TFolderEntryKind::Folder) continue;
+      IsEmpty = false;
+      if (!WalkFolder(Relative + Entry.Name + "/")) return false;
+    }
+  }
+  if (IsEmpty && Options().Contains(oStoreEmptyFolders)) return AddFile(Folder + ".");
+  return true;
+}
+
+bool TCustomArchiver::IsArchiveItself(const std::string& Path) const {
+  struct stat Candidate {};
+  if (::stat(Path.c_str(), &Candidate) != 0) return false;
+  struct stat Archive {};
+  if (FStream && ::fstat(FStream->Handle(), &Archive) == 0 && IsSameFile(Candidate, Archive)) return true;
+  // While a solid archive's inner archive is open, the solid archive is the archive the user sees.
+  return IsSolid() && ::stat(FSavedFileName.c_str(), &Archive) == 0 && IsSameFile(Candidate, Archive);
+}
+
+// ---------------------------------------------------------------- one file
+
+bool TCustomArchiver::AddFile(const std::string& Path) {
+  return RunOperation(opAdding, [&] {
+    CheckReadOnly();
+    const bool IsEmptyFolder = IsEmptyFolderPath(Path);
+    if (!IsEmptyFolder && !IsRegularFile(Path) && FBaseFolder.empty()) return false;
+    GoToLastSegment();
+    if (!RunFileStep([&] { PrepareEntry(Path, IsEmptyFolder); })) return true;
+    if (IsEmptyFolder) {
+      WriteEmptyFolderEntry();
+      return true;
+    }
+    if (FBytesToProcess == 0) FBytesToProcess = FCurrentEntry.Size;
+    if (!FState.Contains(asPackingSolid)) {
+      bool Accept = true;
+      if (OnAddFile) OnAddFile(*this, FCurrentEntry, Accept);
+      if (!Accept) {
+        FBytesProcessed += FCurrentEntry.Size;
+        DoProgress();
+        return true;
+      }
+      DisplayMessage(FormatText(Messages().AddingFile, {ExtractFileName(Path), FCurrentEntry.Size}));
+      AddToLog(FormatText(Messages().AddingFile, {Path, FCurrentEntry.Size}));
+    }
+    (void)RunFileStep([&] {
+      const std::unique_ptr<TFileStream> Source = OpenSource(Path);
+      WriteFileData(*Source);
+    });
+    return true;
+  });
+}
+
+template <typename TStep>
+bool TCustomArchiver::RunFileStep(TStep&& Step) {
+  const double ProcessedBefore = FBytesProcessed;
+  // The file packed into a solid archive is the whole archive: it is never skipped.
+  return RunUnderErrorPolicy(
+      [&] {
+        try {
+          Step();
+        } catch (...) {
+          // HandleError counts the whole file as processed, so the blocks counted so far go back.
+          FBytesProcessed = ProcessedBefore;
+          throw;
+        }
+      },
+      asPackingSolid);
+}
+
+void TCustomArchiver::PrepareEntry(const std::string& Path, bool IsEmptyFolder) {
+  FCurrentEntry = TFileEntry{};
+  // A listed file may have vanished before its turn came.
+  if (!IsEmptyFolder && !IsRegularFile(Path)) Fail(FormatText(Messages().CannotOpenFile, {Path}));
+  FCurrentEntry.Date = FileDateTime(Path);
+  FCurrentEntry.Attr = FileAttributesOf(IsEmptyFolder ? RemoveTrailingSlash(ExtractFolder(Path)) : Path);
+  FCurrentEntry.Segment = FHeader.Segment;
+  FCurrentEntry.Flags = IsEmptyFolder ? TFileEntryFlags{efEmptyFolder, efLastPart} : TFileEntryFlags{efFile};
+  FCurrentEntry.Name = StoredName(Path);
+  const std::int64_t Size = FileSizeOf(Path);
+  if (Size > kMaxArchivePosition) Fail(FormatText(Messages().FileTooLarge, {Path}));
+  FCurrentEntry.Size = static_cast<std::int32_t>(Size);
+}
+
+std::string TCustomArchiver::StoredName(const std::string& Path) const {
+  const std::string NativeName =
+      detail::StoredPathOf(Path, FBaseFolder, FPathStorage, Options().Contains(oIncludeStartingDirectory));
+  try {
+    return detail::NativeToStoredName(NativeName, NameEncoding());
+  } catch (const ENameConversionError&) {
+    Fail(FormatText(Messages().NameNotStorable, {Path}));
+  }
+}
+
+std::unique_ptr<TFileStream> TCustomArchiver::OpenSource(const std::string& Path) const {
+  // Denying writers is a shared lock, which every writer of this family respects.
+  if (Options().Contains(oSecureAccess)) return OpenFile(Path, TArchiveOpenMode::ReadDenyWrite);
+  try {
+    return std::make_unique<TFileStream>(Path, TFileMode::Read);
+  } catch (const EStreamError&) {
+    Fail(FormatText(Messages().CannotOpenFile, {Path}));
+  }
+}
+
+void TCustomArchiver::CheckArchiveRoom(std::int64_t Bytes) const {
+  if (FStream->Position() - EffectiveStartOffset() + Bytes > kMaxArchivePosition)
+    Fail(FormatText(Messages().FileTooLarge, {NameEncoding().ToNative(FCurrentEntry.Name)}));
+}
+
+// ---------------------------------------------------------------- records
+
+void TCustomArchiver::WriteEmptyFolderEntry() {
+  const std::int64_t Start = EffectiveStartOffset();
+  FStream->SetPosition(Start + FHeader.EndOfData);
+  CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
+  WriteEntry(FCurrentEntry);
+  FHeader.EndOfData = static_cast<std::int32_t>(FStream->Position() - Start);
+  ++FHeader.ArchiveInfo.FileCount;
+  ++FHeader.SegmentInfo.FileCount;
+  FModified = true;
+  WriteHeader();
+}
+
+void TCustomArchiver::WriteFileData(TStream& Source) {
+  const std::int64_t Start = EffectiveStartOffset();
+  const TArchiveInfo SegmentInfoBefore = FHeader.SegmentInfo;
+  try {
+    FStream->SetPosition(Start + FHeader.EndOfData);
+    CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
+    WriteEntry(FCurrentEntry);
+    WriteBlocks(Source);
+    const std::int64_t End = FStream->Position();
+    FCurrentEntry.Flags.Include(efLastPart);
+    FStream->SetPosition(Start + FCurrentEntry.Offset);
+    WriteEntry(FCurrentEntry);
+    // Only now is the file complete on disk; until here it lay beyond EndOfData.
+    FHeader.EndOfData = static_cast<std::int32_t>(End - Start);
+  } catch (...) {
+    FHeader.SegmentInfo = SegmentInfoBefore;
+    throw;
+  }
+  ++FFilesProcessed;
+  ++FHeader.ArchiveInfo.FileCount;
+  ++FHeader.SegmentInfo.FileCount;
+  FHeader.ArchiveInfo.Size += FCurrentEntry.Size;
+  FHeader.ArchiveInfo.CompressedSize += FCurrentEntry.CompressedSize;
+  FArchiveTotal += FCurrentEntry.CompressedSize;
+  WriteHeader();
+  FModified = true;
+  AddToFileList(FCurrentEntry);
+  if (OnFileAdded) OnFileAdded(*this, FCurrentEntry);
+}
+
+void TCustomArchiver::WriteBlocks(TStream& Source) {
+  const detail::TStateScope Writing(FState, asWritingFile);
+  if (FHeader.ArchiveFlags.Contains(afCrypted) || Options().Contains(oEncryptFiles))
+    FCurrentEntry.Flags.Include(efEncrypted);
+  FCurrentEntry.CompressedSize = 0;
+  std::int32_t Done = 0;
+  while (Done < FCurrentEntry.Size) {
+    const std::int32_t Length = std::min(FHeader.BlockSize, FCurrentEntry.Size - Done);
+    const std::int64_t SourcePosition = Source.Position();
+    Source.ReadBuffer(FSourceBuffer.data(), static_cast<std::size_t>(Length));
+    const TEncodedBlock Block = EncodeBlock(FSourceBuffer.data(), Length);
+    const std::int32_t RecordLength = Block.PayloadLength + kBlockRecordHeadSize;
+    if (CheckSegmentSpace(RecordLength)) FCurrentEntry.PartStart = static_cast<std::int32_t>(SourcePosition);
+    CheckArchiveRoom(RecordLength);
+    (void)WriteBlockRecord(Block);
+    FCurrentEntry.PartSize += Length;
+    FCurrentEntry.PartCompressedSize += RecordLength;
+    FCurrentEntry.CompressedSize += RecordLength;
+    FHeader.SegmentInfo.Size += Length;
+    FHeader.SegmentInfo.CompressedSize += RecordLength;
+    FBytesProcessed += Length;
+    Done += Length;
+    DoProgress();
+  }
+}
+
+}  // namespace zindora

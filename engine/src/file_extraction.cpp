@@ -1,0 +1,259 @@
+// Turning entries back into files (ExtractFiles, ExtractFile, ExtractFileTo)
+// and decoding them without writing (CheckIntegrity): the destination rules,
+// RestoreAction with the overwrite question, the block decoding loop and the
+// per-file error policy.
+#include <sys/stat.h>
+
+#include "engine/custom_extractor.h"
+#include "engine/text_format.h"
+#include "extract_path.h"
+#include "extracted_file.h"
+#include "state_scope.h"
+#include "support/file_info.h"
+#include "support/native_path.h"
+#include "support/stored_path.h"
+
+namespace zindora {
+
+namespace {
+
+using detail::TExtractedFile;
+
+// Dates have a 2-second resolution; a second of slack absorbs rounding.
+constexpr TDateTime kOneSecond = 1.0 / 86400.0;
+
+bool IsOlder(TDateTime Existing, TDateTime Stored) { return Existing < Stored - kOneSecond; }
+
+// A folder does not count as an existing destination file (an empty-folder
+// entry's "dir/." is one); a symbolic link, even a dangling one, does.
+bool DestinationExists(const std::string& DestName) {
+  struct stat Info {};
+  return ::lstat(DestName.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+}
+
+// Entry's decoded name taken apart; raises UnsafeEntryName for a name that
+// could leave the destination.
+detail::TExtractName SafeExtractName(const TCustomExtractor& Extractor, const TFileEntry& Entry) {
+  const std::string Name = Extractor.NameEncoding().ToNative(Entry.Name);
+  detail::TExtractName Parts = detail::SplitExtractName(Name);
+  if (!Parts.Safe) throw EArchiver(FormatText(Extractor.Messages().UnsafeEntryName, {Name}));
+  return Parts;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- destinations
+
+std::string TCustomExtractor::BuildDestFolder(const TFileEntry& Entry) const {
+  const detail::TExtractName Parts = SafeExtractName(*this, Entry);
+  const std::string Folder = AddTrailingSlash(FExtractPath);
+  return Options().Contains(oRestorePath) ? Folder + Parts.Folder : Folder;
+}
+
+std::string TCustomExtractor::DestFileNameOf(const TFileEntry& Entry) const {
+  return SafeExtractName(*this, Entry).FileName;
+}
+
+// ---------------------------------------------------------------- operations
+
+void TCustomExtractor::ExtractFiles() {
+  if (!PassBusyGuard()) return;
+  if (FExtractPath.empty()) Fail(Messages().NeedExtractPath);
+  RunOperation(opExtracting, [&] {
+    StartWalk();
+    std::int32_t Index = 0;
+    WalkEntries([&] {
+      const std::int32_t EntryIndex = Index++;
+      std::string Folder;
+      std::string Name;
+      if (!RunFileStep([&] {
+            Folder = BuildDestFolder(FCurrentEntry);
+            Name = DestFileNameOf(FCurrentEntry);
+          }))
+        return;
+      bool Accept = true;
+      if (OnExtractFile) OnExtractFile(*this, FCurrentEntry, Folder, Accept);
+      if (OnExtractFileByIndex) OnExtractFileByIndex(*this, EntryIndex, Folder, Accept);
+      if (Accept)
+        ExtractEntry(AddTrailingSlash(Folder) + Name);
+      else
+        SkipFile(FCurrentEntry.Offset);
+    });
+  });
+}
+
+void TCustomExtractor::ExtractFile(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize) {
+  if (!PassBusyGuard()) return;
+  if (FExtractPath.empty()) Fail(Messages().NeedExtractPath);
+  ExtractOne(Segment, Offset, TotalSize, nullptr);
+}
+
+void TCustomExtractor::ExtractFileTo(std::uint16_t Segment, std::int32_t Offset, const std::string& DestFileName,
+                                     std::int64_t TotalSize) {
+  if (!PassBusyGuard()) return;
+  ExtractOne(Segment, Offset, TotalSize, &DestFileName);
+}
+
+void TCustomExtractor::ExtractOne(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize,
+                                  const std::string* DestFileName) {
+  RunOperation(opExtracting, [&] {
+    CheckOpen();
+    if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(TotalSize);
+    GoToSegment(Segment);
+    ReadEntryAt(Offset);
+    std::string DestName;
+    if (DestFileName != nullptr)
+      DestName = *DestFileName;
+    else if (!RunFileStep([&] { DestName = BuildDestFolder(FCurrentEntry) + DestFileNameOf(FCurrentEntry); }))
+      return;
+    ExtractEntry(DestName);
+  });
+}
+
+void TCustomExtractor::CheckIntegrity() {
+  if (!PassBusyGuard()) return;
+  RunOperation(opCheckingIntegrity, [&] {
+    StartWalk();
+    WalkEntries([&] { CheckEntry(); });
+  });
+}
+
+// ---------------------------------------------------------------- one entry
+
+void TCustomExtractor::ExtractEntry(const std::string& DestName) {
+  // The inner archive of a solid archive goes to the name reserved for it.
+  const bool UnpackingSolid = FState.Contains(asUnpackingSolid);
+  if (!UnpackingSolid && !MayWrite(DestName)) {
+    SkipFile(FCurrentEntry.Offset);
+    return;
+  }
+  if (UnpackingSolid) {
+    DisplayMessage(Messages().UncompressingSolidArchive);
+    AddToLog(Messages().UncompressingSolidArchive);
+  } else {
+    DisplayMessage(FormatText(Messages().ExtractingFile, {ExtractFileName(DestName), FCurrentEntry.Size}));
+    AddToLog(FormatText(Messages().ExtractingFile, {DestName, FCurrentEntry.Size}));
+  }
+  (void)RunFileStep([&] { WriteEntryTo(DestName); });
+}
+
+bool TCustomExtractor::MayWrite(const std::string& DestName) {
+  const bool Exists = DestinationExists(DestName);
+  switch (FRestoreAction) {
+    case raOverwrite:
+      return true;
+    case raSkip:
+      return !Exists;
+    case raUpdate:
+      return !Exists || IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
+    case raAsk:
+      return !Exists || ConfirmOverwrite(DestName);
+    case raExistingOnly:
+      return Exists;
+    case raUpdateExisting:
+      return Exists && IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
+  }
+  return false;
+}
+
+bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
+  if (FOverwriteYesToAll) return true;
+  PauseTiming();
+  const int Answer = QueryFileOverwrite(ShortenNativePath(DestName, 50),
+                                        ShortenPath(NameEncoding().ToNative(FCurrentEntry.Name), 50),
+                                        FileSizeOf(DestName), FileDateTime(DestName), FCurrentEntry.Size,
+                                        FCurrentEntry.Date);
+  ResumeTiming();
+  if (Answer == qrCancel) Abort();
+  FOverwriteYesToAll = Answer == qrYesToAll;
+  return Answer == qrYes || Answer == qrYesToAll;
+}
+
+void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
+  const std::string Folder = ExtractFolder(DestName);
+  if (!Folder.empty()) ForceFolders(Folder);
+  if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
+  // A later part of a file goes into the file its earlier part produced.
+  const bool Continues = DestinationExists(DestName) &&
+                         (FCurrentEntry.PartStart != 0 || Options().Contains(oOpenSingleSegment));
+  std::unique_ptr<TExtractedFile> Output;
+  try {
+    Output = Continues ? TExtractedFile::OpenExisting(DestName) : TExtractedFile::CreateFor(DestName);
+  } catch (const EStreamError&) {
+    Fail(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}));
+  }
+  ExtractFileData(Output.get());
+  ++FFilesProcessed;
+  // The private copy of an inner archive keeps its private mode.
+  const auto Mode = FState.Contains(asUnpackingSolid)
+                        ? std::nullopt
+                        : std::optional<std::uint32_t>(detail::ExtractedFileMode(FCurrentEntry.Attr));
+  try {
+    Output->Commit(FCurrentEntry.Date, Mode);
+  } catch (const EStreamError&) {
+    Fail(FormatText(Messages().CannotCreateFile, {DestName}));
+  }
+  if (OnFileExtracted) OnFileExtracted(*this, FCurrentEntry, Folder);
+  (void)CheckSegmentEnd();
+}
+
+void TCustomExtractor::CheckEntry() {
+  const std::string Name = NameEncoding().ToNative(FCurrentEntry.Name);
+  DisplayMessage(FormatText(Messages().CheckingFile, {ExtractStoredFileName(Name), FCurrentEntry.Size}));
+  AddToLog(FormatText(Messages().CheckingFile, {Name, FCurrentEntry.Size}));
+  if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
+  (void)RunFileStep([&] {
+    ExtractFileData(nullptr);
+    ++FFilesProcessed;
+    (void)CheckSegmentEnd();
+  });
+}
+
+bool TCustomExtractor::RunFileStep(const std::function<void()>& Step) {
+  const double Before = FBytesProcessed;
+  // A solid archive's one file is the archive: nothing to go on with.
+  if (RunUnderErrorPolicy(Step, asUnpackingSolid)) return true;
+  FBytesProcessed = Before;
+  SkipFile(FCurrentEntry.Offset);
+  return false;
+}
+
+// ---------------------------------------------------------------- decoding
+
+void TCustomExtractor::ExtractFileData(TStream* Stream) {
+  if (FCurrentEntry.Size == 0) return;
+  const detail::TStateScope Extracting(FState, asExtractingFile);
+  std::int64_t FilePosition = FCurrentEntry.PartStart;
+  if (Stream != nullptr) Stream->SetPosition(FilePosition);
+  for (;;) {
+    FilePosition = DecodePart(Stream, FilePosition);
+    if (FCurrentEntry.Flags.Contains(efLastPart) || Options().Contains(oOpenSingleSegment)) break;
+    // A part that is not the last one must end its segment's data.
+    if (!CheckSegmentEnd()) FailDamaged();
+    FilePosition = FCurrentEntry.PartStart;
+    if (Stream != nullptr) Stream->SetPosition(FilePosition);
+  }
+  // Blocks that add up to another size than the entry's are damage too.
+  if (FCurrentEntry.Flags.Contains(efLastPart) && FilePosition != FCurrentEntry.Size)
+    throw EArchiverBadCRC(Messages().BadCRC);
+}
+
+std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosition) {
+  std::int64_t PartDone = 0;
+  while (PartDone < FCurrentEntry.PartCompressedSize) {
+    const std::int64_t RecordStart = FStream->Position();
+    const std::int32_t Length = ReadBlock(FWorkBuffer.data());
+    const std::int64_t RecordLength = FStream->Position() - RecordStart;
+    PartDone += RecordLength;
+    // Never write more than the entry announced, nor read past its part.
+    if (PartDone > FCurrentEntry.PartCompressedSize || FilePosition + Length > FCurrentEntry.Size)
+      throw EArchiverBadCRC(Messages().BadCRC);
+    if (Stream != nullptr) Stream->WriteBuffer(FWorkBuffer.data(), static_cast<std::size_t>(Length));
+    FilePosition += Length;
+    FBytesProcessed += static_cast<double>(RecordLength);
+    DoProgress();
+  }
+  return FilePosition;
+}
+
+}  // namespace zindora

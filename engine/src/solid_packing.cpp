@@ -1,0 +1,63 @@
+// Packing the inner archive of a solid archive back when it is closed.
+#include "engine/custom_archiver.h"
+#include "replacement_file.h"
+#include "state_scope.h"
+#include "support/file_info.h"
+
+namespace zindora {
+
+void TCustomArchiver::CloseSolid() {
+  try {
+    PackSolidArchive();
+  } catch (...) {
+    TCustomExtractor::CloseSolid();
+    throw;
+  }
+  TCustomExtractor::CloseSolid();
+}
+
+void TCustomArchiver::PackSolidArchive() {
+  if (!IsSolid()) return;
+  const std::string Comment = FHeader.Comment;
+  CloseArchiveFile();
+  SetOptions(FSavedOptions);
+  if (FileName() == FSavedFileName) return;
+  const std::string WorkingFile = FileName();
+  StoreFileName(FSavedFileName);
+  const TDateTime WorkingDate = FileDateTime(WorkingFile);
+  const detail::TStateScope Packing(FState, asPackingSolid);
+  // File dates have a 2-second resolution, which can hide a change made right
+  // after unpacking; the writers' own record of changes counts as well.
+  if (FSolidTempDate == 0 || (!FModified && FSolidTempDate == WorkingDate)) return;
+  RebuildSolidArchive(FileName(), WorkingFile, Comment);
+}
+
+void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::string& WorkingFile,
+                                          const std::string& Comment) {
+  // Built aside and swapped in when complete, so a failure (a cancelled key
+  // prompt, a full disk) leaves the solid archive as it was.
+  detail::TReplacementFile Replacement(ReserveReplacementFile(SolidFile));
+  try {
+    StoreFileName(Replacement.Name());
+    CreateArchive();
+    FHeader.ArchiveFlags.Include(afSolid);
+    SetArchiveComment(Comment);
+    FOperation = opAdding;
+    RunInBracket([&] {
+      DisplayMessage(Messages().CompressingSolidArchive);
+      AddToLog(Messages().CompressingSolidArchive);
+      (void)AddFile(WorkingFile);
+    });
+    FStream->Flush();
+    CloseArchiveFile();
+  } catch (...) {
+    CloseArchiveFile();
+    StoreFileName(SolidFile);
+    throw;
+  }
+  StoreFileName(SolidFile);
+  ReplaceArchiveFile(Replacement.Name(), SolidFile, Replacement.Keep());
+  Replacement.Keep() = true;  // it is the solid archive now
+}
+
+}  // namespace zindora

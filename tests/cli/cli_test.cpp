@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+
+#include "cli_runner.h"
+#include "common/temp_folder.h"
+
+namespace zindora {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunCli;
+using testing::TCliResult;
+using testing::TTempFolder;
+
+std::string Noise(std::size_t Count, std::uint32_t Seed) {
+  std::mt19937 Random(Seed);
+  std::string Bytes(Count, '\0');
+  for (char& Byte : Bytes) Byte = static_cast<char>(Random());
+  return Bytes;
+}
+
+std::string Text(std::size_t Count) {
+  std::string Bytes;
+  while (Bytes.size() < Count) Bytes += "A line of text that compresses well. ";
+  Bytes.resize(Count);
+  return Bytes;
+}
+
+std::string ReadFile(const fs::path& Name) {
+  std::ifstream In(Name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), {}};
+}
+
+// A tree with the cases that tend to break archivers.
+void MakeTree(const TTempFolder& Folder) {
+  Folder.WriteFile("tree/empty.txt", "");
+  Folder.WriteFile("tree/one.txt", "x");
+  Folder.WriteFile("tree/block.bin", Noise(65536, 1));
+  Folder.WriteFile("tree/block+1.bin", Noise(65537, 2));
+  Folder.WriteFile("tree/text.txt", Text(300000));
+  Folder.WriteFile("tree/中文 名字/文件 一.txt", Text(1000));
+  Folder.WriteFile("tree/sub/deeper/leaf.dat", Noise(100, 3));
+  fs::create_directories(Folder.Path() / "tree/empty folder");
+  const std::string ReadOnly = Folder.WriteFile("tree/readonly.txt", "read only");
+  ::chmod(ReadOnly.c_str(), 0444);
+  const std::string Script = Folder.WriteFile("tree/run.sh", "#!/bin/sh\necho hi\n");
+  ::chmod(Script.c_str(), 0755);
+  const utimbuf Times{1700000000, 1700000000};
+  ::utime((Folder.Path() / "tree/text.txt").c_str(), &Times);
+}
+
+// Every file below Left has an identical twin below Right, with the same
+// mode bits and modification time (to the 2 seconds archives keep).
+void ExpectSameTree(const fs::path& Left, const fs::path& Right) {
+  std::size_t Compared = 0;
+  for (const auto& Item : fs::recursive_directory_iterator(Left)) {
+    const fs::path Twin = Right / fs::relative(Item.path(), Left);
+    ASSERT_TRUE(fs::exists(Twin)) << Twin;
+    if (Item.is_directory()) continue;
+    EXPECT_EQ(ReadFile(Item.path()), ReadFile(Twin)) << Twin;
+    struct stat Original {}, Copy {};
+    ::stat(Item.path().c_str(), &Original);
+    ::stat(Twin.c_str(), &Copy);
+    EXPECT_EQ(Original.st_mode & 0777, Copy.st_mode & 0777) << Twin;
+    EXPECT_LE(std::llabs(static_cast<long long>(Original.st_mtime - Copy.st_mtime)), 2) << Twin;
+    ++Compared;
+  }
+  EXPECT_GT(Compared, 0u);
+}
+
+nlohmann::json Json(const TCliResult& Result) { return nlohmann::json::parse(Result.Out); }
+
+TEST(CliRoundTrip, AddListTestExtractKeepBytesDatesAndModes) {
+  TTempFolder Folder;
+  MakeTree(Folder);
+  for (const char* Level : {"max", "normal", "fast", "superfast", "none"}) {
+    SCOPED_TRACE(Level);
+    const std::string Box = Folder / (std::string(Level) + ".diz");
+    const TCliResult Added = RunCli({"a", Box, Folder / "tree", "--level", Level});
+    ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+
+    const TCliResult Listed = RunCli({"l", Box, "--json"});
+    ASSERT_EQ(Listed.ExitCode, 0) << Listed.Err;
+    std::set<std::string> Paths;
+    for (const auto& Entry : Json(Listed)) Paths.insert(Entry["path"].get<std::string>());
+    EXPECT_TRUE(Paths.count("tree/中文 名字/文件 一.txt"));
+    EXPECT_TRUE(Paths.count("tree/empty folder"));
+
+    EXPECT_EQ(RunCli({"t", Box}).ExitCode, 0);
+    const std::string Out = Folder / (std::string("out-") + Level);
+    const TCliResult Extracted = RunCli({"x", Box, "-o", Out});
+    ASSERT_EQ(Extracted.ExitCode, 0) << Extracted.Err;
+    ExpectSameTree(Folder / "tree", fs::path(Out) / "tree");
+    EXPECT_TRUE(fs::is_directory(fs::path(Out) / "tree/empty folder"));
+  }
+}
+
+TEST(CliRoundTrip, FlatExtractionDropsFoldersAndPatternsChooseEntries) {
+  TTempFolder Folder;
+  MakeTree(Folder);
+  const std::string Box = Folder / "box.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "tree"}).ExitCode, 0);
+  const TCliResult Flat = RunCli({"e", Box, "tree/sub", "-o", Folder / "flat"});
+  ASSERT_EQ(Flat.ExitCode, 0) << Flat.Err;
+  EXPECT_TRUE(fs::exists(Folder.Path() / "flat/leaf.dat"));
+  EXPECT_FALSE(fs::exists(Folder.Path() / "flat/one.txt"));
+
+  const TCliResult Missing = RunCli({"x", Box, "no/such/*", "-o", Folder / "none"});
+  EXPECT_EQ(Missing.ExitCode, 1);
+  EXPECT_NE(Missing.Err.find("no/such/*"), std::string::npos) << Missing.Err;
+}
+
+TEST(CliRoundTrip, EncryptedFilesNeedTheirKey) {
+  TTempFolder Folder;
+  Folder.WriteFile("plain.txt", Text(5000));
+  Folder.WriteFile("secret.txt", Text(7000));
+  const std::string Box = Folder / "box.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "plain.txt"}).ExitCode, 0);
+  const TCliResult Added = RunCli({"a", Box, Folder / "secret.txt", "--encrypt"}, "abcd\n");
+  ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+
+  const TCliResult Right = RunCli({"x", Box, "-o", Folder / "right"}, "abcd\n");
+  ASSERT_EQ(Right.ExitCode, 0) << Right.Err;
+  EXPECT_EQ(ReadFile(Folder.Path() / "right/secret.txt"), Text(7000));
+
+  const TCliResult Wrong = RunCli({"x", Box, "-o", Folder / "wrong"}, "abce\n");
+  EXPECT_EQ(Wrong.ExitCode, 1);
+  EXPECT_NE(Wrong.Err.find("bad key"), std::string::npos) << Wrong.Err;
+  EXPECT_EQ(ReadFile(Folder.Path() / "wrong/plain.txt"), Text(5000));
+  EXPECT_FALSE(fs::exists(Folder.Path() / "wrong/secret.txt"));
+
+  // The key convention: a short key is lengthened, --raw-key takes it as typed.
+  EXPECT_EQ(RunCli({"--raw-key", "t", Box}, "abcdamber tide swell\n").ExitCode, 0);
+}
+
+TEST(CliRoundTrip, SolidArchivesAndComments) {
+  TTempFolder Folder;
+  MakeTree(Folder);
+  const std::string Box = Folder / "solid.diz";
+  const TCliResult Added = RunCli({"a", Box, Folder / "tree", "--solid", "--comment", "hello box"});
+  ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+  const nlohmann::json Info = Json(RunCli({"info", Box, "--json"}));
+  EXPECT_TRUE(Info["solid"].get<bool>());
+  EXPECT_EQ(Info["comment"], "hello box");
+  ASSERT_EQ(RunCli({"x", Box, "-o", Folder / "out"}).ExitCode, 0);
+  ExpectSameTree(Folder / "tree", Folder.Path() / "out/tree");
+
+  const TCliResult Refused = RunCli({"c", Box, "too late"});
+  EXPECT_EQ(Refused.ExitCode, 2);
+}
+
+TEST(CliDelete, AFolderPatternTakesItsContentsButNoSibling) {
+  TTempFolder Folder;
+  Folder.WriteFile("tree/docs/a.txt", "a");
+  Folder.WriteFile("tree/docs/inner/b.txt", "b");
+  Folder.WriteFile("tree/docs2/c.txt", "c");
+  const std::string Box = Folder / "box.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "tree"}).ExitCode, 0);
+  const TCliResult Deleted = RunCli({"d", Box, "tree/docs"});
+  ASSERT_EQ(Deleted.ExitCode, 0) << Deleted.Err;
+  std::vector<std::string> Paths;
+  std::int64_t Size = 0;
+  for (const auto& Entry : Json(RunCli({"l", Box, "--json"}))) {
+    Paths.push_back(Entry["path"]);
+    Size += Entry["size"].get<std::int64_t>();
+  }
+  EXPECT_EQ(Paths, (std::vector<std::string>{"tree/docs2/c.txt"}));
+  const nlohmann::json Info = Json(RunCli({"info", Box, "--json"}));
+  EXPECT_EQ(Info["archive_info"]["file_count"], 1);
+  EXPECT_EQ(Info["archive_info"]["size"].get<double>(), static_cast<double>(Size));
+}
+
+TEST(CliErrors, ExitCodesTellScriptsWhatHappened) {
+  TTempFolder Folder;
+  Folder.WriteFile("a.txt", "a");
+  const std::string Box = Folder / "box.diz";
+  EXPECT_EQ(RunCli({"a", Box, Folder / "missing.txt", Folder / "a.txt"}).ExitCode, 1);
+  EXPECT_EQ(RunCli({"frobnicate"}).ExitCode, 7);
+  EXPECT_EQ(RunCli({"a", Box, Folder / "a.txt", "--level", "extreme"}).ExitCode, 7);
+
+  const std::string Junk = Folder.WriteFile("junk.diz", Noise(5000, 9));
+  const TCliResult Damaged = RunCli({"t", Junk});
+  EXPECT_EQ(Damaged.ExitCode, 2);
+  EXPECT_NE(Damaged.Err.find(Junk), std::string::npos) << Damaged.Err;
+}
+
+TEST(CliErrors, ExistingFilesAreKeptWithoutATerminalUnlessTold) {
+  TTempFolder Folder;
+  Folder.WriteFile("in/a.txt", "new");
+  const std::string Box = Folder / "box.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "in/a.txt", "--paths", "none"}).ExitCode, 0);
+  Folder.WriteFile("out/a.txt", "old");
+  EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out"}).ExitCode, 1);
+  EXPECT_EQ(ReadFile(Folder.Path() / "out/a.txt"), "old");
+  EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out", "-y"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder.Path() / "out/a.txt"), "new");
+}
+
+}  // namespace
+}  // namespace zindora
+
+namespace zindora {
+namespace {
+
+std::string Golden(const std::string& Name) { return std::string(ZINDORA_GOLDEN_DIR) + "/" + Name; }
+
+TEST(CliDamage, ChecksNameTheArchiveAndTheEntry) {
+  const TCliResult BadBlock = RunCli({"t", Golden("damaged-block.diz"), "--json"});
+  EXPECT_EQ(BadBlock.ExitCode, 2);
+  const nlohmann::json Report = nlohmann::json::parse(BadBlock.Out);
+  EXPECT_FALSE(Report["ok"].get<bool>());
+  ASSERT_EQ(Report["errors"].size(), 1u);
+  EXPECT_NE(Report["errors"][0]["name"].get<std::string>().find("bad.bin"), std::string::npos);
+  EXPECT_NE(BadBlock.Err.find("damaged-block.diz"), std::string::npos) << BadBlock.Err;
+
+  const TCliResult Truncated = RunCli({"t", Golden("truncated.diz")});
+  EXPECT_EQ(Truncated.ExitCode, 2);
+  EXPECT_NE(Truncated.Err.find("truncated.diz"), std::string::npos) << Truncated.Err;
+}
+
+TEST(CliDamage, ExtractionKeepsWhatIsIntact) {
+  TTempFolder Folder;
+  const TCliResult Result = RunCli({"x", Golden("damaged-block.diz"), "-o", Folder / "out"});
+  EXPECT_EQ(Result.ExitCode, 1);
+  std::vector<std::string> Names;
+  for (const auto& Item : fs::recursive_directory_iterator(Folder / "out"))
+    if (Item.is_regular_file()) Names.push_back(Item.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"after.txt", "good.txt"}));
+}
+
+TEST(CliDamage, RandomDamageNeverCrashesTheTool) {
+  TTempFolder Folder;
+  Folder.WriteFile("in/text.txt", Text(20000));
+  Folder.WriteFile("in/noise.bin", Noise(3000, 5));
+  Folder.WriteFile("in/small.txt", "small");
+  const std::string Box = Folder / "box.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "in", "--block-size", "4096"}).ExitCode, 0);
+  const std::string Original = ReadFile(Box);
+  std::mt19937 Random(77);
+  for (int Round = 0; Round < 150; ++Round) {
+    std::string Damaged = Original;
+    // Bit flips, absurd 32-bit values, or a cut.
+    switch (Round % 3) {
+      case 0:
+        for (int Flip = 0; Flip < 3; ++Flip) Damaged[Random() % Damaged.size()] ^= static_cast<char>(1u << (Random() % 8));
+        break;
+      case 1: {
+        const std::size_t At = Random() % (Damaged.size() - 4);
+        const auto Value = static_cast<std::uint32_t>(Random() % 2 ? 0x7FFFFFFFu : 0x80000000u + Random() % 1000);
+        for (int Byte = 0; Byte < 4; ++Byte) Damaged[At + Byte] = static_cast<char>(Value >> (8 * Byte));
+        break;
+      }
+      default:
+        Damaged.resize(Random() % Damaged.size());
+    }
+    const std::string Name = Folder.WriteFile("damaged.diz", Damaged);
+    for (const char* Command : {"t", "l"}) {
+      const TCliResult Result = RunCli({Command, Name});
+      EXPECT_TRUE(Result.ExitCode == 0 || Result.ExitCode == 1 || Result.ExitCode == 2)
+          << "round " << Round << " " << Command << " exit " << Result.ExitCode << "\n" << Result.Err;
+    }
+    const TCliResult Extracted = RunCli({"x", Name, "-o", Folder / "out", "-y"});
+    EXPECT_LE(Extracted.ExitCode, 2) << "round " << Round << "\n" << Extracted.Err;
+  }
+}
+
+}  // namespace
+}  // namespace zindora

@@ -1,0 +1,394 @@
+// Extraction on small archives written record by record: where files land,
+// what happens to existing ones, what they look like afterwards, and that a
+// hostile name or a planted link never gets a file written outside the
+// destination.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/archiver.h"
+#include "engine/file_attributes.h"
+#include "engine_test_support.h"
+#include "reader_test_support.h"
+
+namespace zindora {
+namespace {
+
+using testing::TFixtureFile;
+using testing::TTempFolder;
+
+// 12 June 2021, 10:00:00 local time: an even second, far from DST changes.
+std::time_t StoredTime() {
+  std::tm Parts{};
+  Parts.tm_year = 121;
+  Parts.tm_mon = 5;
+  Parts.tm_mday = 12;
+  Parts.tm_hour = 10;
+  Parts.tm_isdst = -1;
+  return std::mktime(&Parts);
+}
+
+TFixtureFile File(std::string Name, std::string Content) {
+  TFixtureFile Result;
+  Result.Name = std::move(Name);
+  Result.Content = std::move(Content);
+  Result.Date = UnixTimeToDateTime(StoredTime());
+  return Result;
+}
+
+// An archive in one folder, a destination in another, both in a scratch
+// folder whose other contents show anything written outside them.
+class Extraction : public testing::TFixtureArchiveTest {
+ protected:
+  void Write(const std::vector<TFixtureFile>& Files) {
+    WriteArchive(Files);
+    Archive.SetExtractPath(Destination);
+    Archive.SetRestoreAction(raOverwrite);
+    testing::RecordErrors(Archive, Errors);
+  }
+  [[nodiscard]] std::set<std::string> Outside() const {
+    std::set<std::string> Files = testing::RegularFilesBelow(Scratch.Path().string());
+    std::erase_if(Files, [](const std::string& Path) { return Path.starts_with("out/"); });
+    Files.erase("box.diz");
+    return Files;
+  }
+
+  const std::string Destination = Scratch / "out";
+  std::vector<testing::TRecordedError> Errors;
+  testing::TOverwriteDialogs Dialogs;
+};
+
+TEST_F(Extraction, RestoresStoredFoldersOnlyWithRestorePath) {
+  Write({File("docs\\a.txt", "alpha"), File("b.txt", "beta")});
+  Archive.ExtractFiles();
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/docs/a.txt"), "alpha");
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/b.txt"), "beta");
+
+  Archive.SetOptions(Archive.Options().Exclude(oRestorePath));
+  Archive.SetExtractPath(Scratch / "flat");
+  Archive.ExtractFiles();
+  EXPECT_EQ(testing::RegularFilesBelow(Scratch / "flat"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(Extraction, NamesThatWouldLeaveTheDestinationAreRefusedOneByOne) {
+  Write({File("..\\up.txt", "x"), File("a\\..\\..\\up2.txt", "x"), File("a/../../up3.txt", "x"),
+         File("sub\\..", "x"), File("kept.txt", "kept")});
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 4u);
+  for (const auto& Error : Errors) {
+    EXPECT_EQ(Error.Kind, "Archiver");
+    EXPECT_EQ(Error.Message, "The stored name " + Error.Name + " leads outside the destination folder");
+  }
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"kept.txt"});
+  EXPECT_TRUE(Outside().empty());
+}
+
+TEST_F(Extraction, DrivesServersAndRootsBecomeFoldersBelowTheDestination) {
+  const struct {
+    std::string Stored;
+    std::string Landing;
+  } Cases[] = {
+      {"\\abs\\root.txt", "abs/root.txt"},
+      {"C:\\docs\\drive.txt", "C/docs/drive.txt"},
+      {"d:relative.txt", "d/relative.txt"},
+      {"\\\\srv\\share\\dir\\net.txt", "srv/share/dir/net.txt"},
+      {"a\\.\\\\b\\dots.txt", "a/b/dots.txt"},
+  };
+  std::vector<TFixtureFile> Files;
+  std::set<std::string> Landings;
+  for (const auto& Case : Cases) {
+    Files.push_back(File(Case.Stored, Case.Stored));
+    Landings.insert(Case.Landing);
+  }
+  Write(Files);
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), Landings);
+  for (const auto& Case : Cases) EXPECT_EQ(testing::ReadWholeFile(Destination + "/" + Case.Landing), Case.Stored);
+  EXPECT_TRUE(Outside().empty());
+}
+
+TEST_F(Extraction, NamesAreDecodedBeforeTheyAreSplit) {
+  // "嘰" is 0x87 0x5C in GBK: its second byte is the byte of "\".
+  const std::string Stored = Archive.NameEncoding().ToStored("嘰\\内.txt");
+  ASSERT_EQ(static_cast<unsigned char>(Stored[1]), 0x5C);
+  Write({File(Stored, "inner")});
+  Archive.ExtractFiles();
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/嘰/内.txt"), "inner");
+}
+
+TEST_F(Extraction, APlantedLinkIsReplacedAndItsTargetLeftAlone) {
+  Write({File("victim.txt", "extracted"), File("dangling.txt", "extracted")});
+  std::filesystem::create_directories(Destination);
+  const std::string Target = Scratch.WriteFile("elsewhere/target.txt", "precious");
+  std::filesystem::create_symlink(Target, Destination + "/victim.txt");
+  std::filesystem::create_symlink(Scratch / "elsewhere/created.txt", Destination + "/dangling.txt");
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  for (const char* Name : {"/victim.txt", "/dangling.txt"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Destination + Name))) << Name;
+    EXPECT_EQ(testing::ReadWholeFile(Destination + Name), "extracted");
+  }
+  EXPECT_EQ(testing::ReadWholeFile(Target), "precious");
+  EXPECT_FALSE(std::filesystem::exists(Scratch / "elsewhere/created.txt"));
+}
+
+TEST_F(Extraction, AFailedFileLeavesTheExistingOneAndNoPieceBehind) {
+  std::string Content(5000, 'z');
+  for (std::size_t Index = 0; Index < Content.size(); ++Index) Content[Index] = static_cast<char>(Index * 7919 >> 3);
+  Write({File("data.bin", Content), File("next.txt", "next")});
+  // Flip a bit in the payload of the second block.
+  const std::int64_t FirstBlock = Offsets[0] + kEntrySizeWithoutName + 8;
+  const std::int64_t SecondBlock = FirstBlock + 8 + std::abs(testing::ReadInt32At(ArchiveName, FirstBlock));
+  testing::PatchByte(ArchiveName, SecondBlock + 20,
+                     static_cast<std::uint8_t>(testing::ReadByteAt(ArchiveName, SecondBlock + 20) ^ 0x04));
+  const std::string Existing = Scratch.WriteFile("out/data.bin", "the old data");
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Kind, "BadCRC");
+  EXPECT_EQ(testing::ReadWholeFile(Existing), "the old data");
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), (std::set<std::string>{"data.bin", "next.txt"}));
+}
+
+TEST_F(Extraction, SizesThatDisagreeWithTheBlocksFailThatFileOnly) {
+  for (const std::int32_t ClaimedSize : {100, 5000}) {
+    Write({File("told.bin", std::string(3000, 't')), File("next.txt", "next")});
+    const std::int32_t NameLength = 8;
+    testing::PatchInt32(ArchiveName, Offsets[0] + testing::TEntryFieldOffsets(NameLength).Size(), ClaimedSize);
+    Errors.clear();
+    std::filesystem::remove_all(Destination);
+    Archive.ExtractFiles();
+    ASSERT_EQ(Errors.size(), 1u) << ClaimedSize;
+    EXPECT_EQ(Errors[0].Kind, "BadCRC");
+    EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"next.txt"}) << ClaimedSize;
+  }
+}
+
+struct TRestoreCase {
+  TRestoreAction Action;
+  const char* Existing;  // "missing", "older" or "same date"
+  bool Written;
+};
+
+class RestoreActions : public Extraction, public ::testing::WithParamInterface<TRestoreCase> {};
+
+TEST_P(RestoreActions, DecideBetweenTheExistingFileAndTheStoredOne) {
+  const TRestoreCase& Case = GetParam();
+  Write({File("a.txt", "stored")});
+  const std::string Target = Destination + "/a.txt";
+  if (std::string(Case.Existing) != "missing") {
+    Scratch.WriteFile("out/a.txt", "existing");
+    testing::SetLastWrite(Target, std::string(Case.Existing) == "older" ? StoredTime() - 86400 : StoredTime());
+  }
+  Archive.SetRestoreAction(Case.Action);
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_TRUE(Dialogs.AskedAbout.empty());
+  if (Case.Written)
+    EXPECT_EQ(testing::ReadWholeFile(Target), "stored");
+  else if (std::string(Case.Existing) == "missing")
+    EXPECT_FALSE(std::filesystem::exists(Target));
+  else
+    EXPECT_EQ(testing::ReadWholeFile(Target), "existing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RestoreActions,
+                         ::testing::Values(TRestoreCase{raOverwrite, "same date", true},
+                                           TRestoreCase{raOverwrite, "missing", true},
+                                           TRestoreCase{raSkip, "older", false},
+                                           TRestoreCase{raSkip, "missing", true},
+                                           TRestoreCase{raUpdate, "older", true},
+                                           TRestoreCase{raUpdate, "same date", false},
+                                           TRestoreCase{raUpdate, "missing", true},
+                                           TRestoreCase{raExistingOnly, "same date", true},
+                                           TRestoreCase{raExistingOnly, "missing", false},
+                                           TRestoreCase{raUpdateExisting, "older", true},
+                                           TRestoreCase{raUpdateExisting, "same date", false},
+                                           TRestoreCase{raUpdateExisting, "missing", false},
+                                           TRestoreCase{raAsk, "missing", true}));
+
+TEST_F(Extraction, TheOverwriteQuestionDecidesFileByFile) {
+  Write({File("one.txt", "new"), File("two.txt", "new"), File("three.txt", "new"), File("four.txt", "new")});
+  for (const char* Name : {"one.txt", "two.txt", "three.txt", "four.txt"})
+    Scratch.WriteFile(std::string("out/") + Name, "old");
+  Archive.SetRestoreAction(raAsk);
+  Dialogs.OverwriteAnswers = {qrYes, qrNo, qrClosed, qrYesToAll};
+  Archive.ExtractFiles();
+  EXPECT_EQ(Dialogs.AskedAbout, (std::vector<std::string>{"one.txt", "two.txt", "three.txt", "four.txt"}));
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/one.txt"), "new");
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/two.txt"), "old");
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/three.txt"), "old");
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/four.txt"), "new");
+  EXPECT_EQ(Archive.Percent(), 100);  // skipped files count as passed over
+}
+
+TEST_F(Extraction, YesToAllHoldsForTheRestOfTheOperationOnly) {
+  Write({File("one.txt", "new"), File("two.txt", "new")});
+  Scratch.WriteFile("out/one.txt", "old");
+  Scratch.WriteFile("out/two.txt", "old");
+  Archive.SetRestoreAction(raAsk);
+  Dialogs.OverwriteAnswers = {qrYesToAll};
+  Archive.ExtractFiles();
+  EXPECT_EQ(Dialogs.AskedAbout.size(), 1u);
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/two.txt"), "new");
+  EXPECT_TRUE(Archive.OverwriteYesToAll());
+
+  Dialogs.OverwriteAnswers = {qrNo, qrNo};
+  Archive.ExtractFiles();  // a new operation asks again
+  EXPECT_EQ(Dialogs.AskedAbout.size(), 3u);
+}
+
+TEST_F(Extraction, CancellingTheQuestionEndsTheOperationSilently) {
+  Write({File("one.txt", "new"), File("two.txt", "new")});
+  Scratch.WriteFile("out/one.txt", "old");
+  Archive.SetRestoreAction(raAsk);
+  bool Finished = false;
+  Archive.OnFinishOperation = [&](TArchiverRoot&) { Finished = true; };
+  Dialogs.OverwriteAnswers = {qrCancel};
+  EXPECT_THROW(Archive.ExtractFiles(), EAbort);
+  EXPECT_TRUE(Finished);
+  EXPECT_FALSE(Archive.IsBusy());
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_FALSE(std::filesystem::exists(Destination + "/two.txt"));
+}
+
+TEST_F(Extraction, RestoresDatesAndModesWithoutMakingWindowsFilesExecutable) {
+  const std::uint32_t PosixModeBits = static_cast<std::uint32_t>(S_IFREG) << kPosixModeShift;
+  const auto Archived = static_cast<std::uint32_t>(faArchive);
+  const auto ReadOnly = static_cast<std::uint32_t>(faReadOnly);
+  const mode_t Umask = ::umask(022);
+  const struct {
+    const char* Name;
+    std::uint32_t Attr;
+    unsigned Mode;
+  } Cases[] = {
+      {"posix-640", PosixModeBits | (0640u << kPosixModeShift) | Archived, 0640},
+      {"posix-755", PosixModeBits | (0755u << kPosixModeShift), 0755},
+      {"posix-setuid", PosixModeBits | (04755u << kPosixModeShift), 0755},
+      {"windows-archive", Archived, 0644},
+      {"windows-read-only", Archived | ReadOnly, 0444},
+      {"windows-high-bits", 0x00400000u | Archived, 0644},  // recall-on-access is no mode
+  };
+  std::vector<TFixtureFile> Files;
+  for (const auto& Case : Cases) {
+    Files.push_back(File(Case.Name, "content"));
+    Files.back().Attr = static_cast<std::int32_t>(Case.Attr);
+  }
+  Write(Files);
+  Archive.ExtractFiles();
+  ::umask(Umask);
+  for (const auto& Case : Cases) {
+    const std::string Target = Destination + "/" + Case.Name;
+    EXPECT_EQ(testing::PermissionsOf(Target), Case.Mode) << Case.Name;
+    EXPECT_EQ(testing::LastWriteOf(Target), StoredTime()) << Case.Name;
+  }
+}
+
+TEST_F(Extraction, AReadOnlyDestinationIsReplacedAndTakesTheStoredMode) {
+  TFixtureFile Stored = File("ro.txt", "new");
+  Stored.Attr = faArchive | faReadOnly;
+  Write({Stored});
+  const std::string Target = Scratch.WriteFile("out/ro.txt", "old");
+  ::chmod(Target.c_str(), 0444);
+  Archive.ExtractFiles();
+  EXPECT_EQ(testing::ReadWholeFile(Target), "new");
+  EXPECT_EQ(testing::PermissionsOf(Target) & 0222u, 0u);
+}
+
+TEST_F(Extraction, EmptyFoldersAndEmptyFilesKeepTheirShape) {
+  TFixtureFile Folder;
+  Folder.Name = "sub\\void\\.";
+  Folder.EmptyFolder = true;
+  Folder.Attr = faDirectory;
+  Write({Folder, File("sub\\zero.txt", "")});
+  Archive.ExtractFiles();
+  EXPECT_TRUE(std::filesystem::is_directory(Destination + "/sub/void"));
+  EXPECT_TRUE(std::filesystem::is_empty(Destination + "/sub/void"));
+  EXPECT_EQ(std::filesystem::file_size(Destination + "/sub/zero.txt"), 0u);
+  EXPECT_EQ(testing::LastWriteOf(Destination + "/sub/zero.txt"), StoredTime());
+}
+
+TEST_F(Extraction, EventsChooseFilesAndFolders) {
+  TFixtureFile Folder;
+  Folder.Name = "empty\\.";
+  Folder.EmptyFolder = true;
+  Write({File("a.txt", "a"), Folder, File("docs\\b.txt", "b")});
+  std::vector<std::int32_t> Indices;
+  std::vector<std::string> Extracted;
+  Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool&) {
+    if (Entry.Name == "docs\\b.txt") DestPath = Scratch / "out/chosen/deeper";
+  };
+  Archive.OnExtractFileByIndex = [&](TArchiverRoot&, std::int32_t Index, std::string&, bool& Accept) {
+    Indices.push_back(Index);
+    Accept = Index != 0;
+  };
+  Archive.OnFileExtracted = [&](TArchiverRoot&, const TFileEntry& Entry, const std::string& DestPath) {
+    Extracted.push_back(Entry.Name + " -> " + DestPath);
+  };
+  Archive.ExtractFiles();
+  EXPECT_EQ(Indices, (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"chosen/deeper/b.txt"});
+  EXPECT_EQ(Extracted, std::vector<std::string>{"docs\\b.txt -> " + Destination + "/chosen/deeper/"});
+  EXPECT_EQ(Archive.Percent(), 100);
+}
+
+TEST_F(Extraction, WithoutADestinationNothingStarts) {
+  Write({File("a.txt", "a")});
+  Archive.SetExtractPath("");
+  bool Started = false;
+  Archive.OnStartOperation = [&](TArchiverRoot&) { Started = true; };
+  try {
+    Archive.ExtractFiles();
+    ADD_FAILURE() << "extracted without a destination";
+  } catch (const EArchiver& Error) {
+    EXPECT_STREQ(Error.what(), "I need a path for the extraction (property ExtractPath)");
+  }
+  EXPECT_THROW(Archive.ExtractFile(1, Offsets[0], 1), EArchiver);
+  EXPECT_FALSE(Started);
+}
+
+TEST_F(Extraction, SingleFilesAreFoundByTheirListedPosition) {
+  Write({File("docs\\a.txt", "alpha"), File("docs\\b.txt", "beta")});
+  Archive.SetOptions(Archive.Options().Include(oMaintainFileDirectory));
+  Archive.Open();
+  ASSERT_EQ(Archive.FileCount(), 2);
+  const TFileEntry Second = Archive.Files(1).Entry;
+  Archive.ExtractFile(Second.Segment, Second.Offset, Second.CompressedSize);
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"docs/b.txt"});
+  const TFileEntry First = Archive.Files(0).Entry;
+  Archive.ExtractFileTo(First.Segment, First.Offset, Scratch / "renamed.txt", First.CompressedSize);
+  EXPECT_EQ(testing::ReadWholeFile(Scratch / "renamed.txt"), "alpha");
+  EXPECT_EQ(Archive.Percent(), 100);
+  // A position that holds no entry record is damage, not a file.
+  EXPECT_THROW(Archive.ExtractFile(1, Second.Offset + 3, 1), EArchiver);
+  EXPECT_FALSE(Archive.IsBusy());
+}
+
+TEST_F(Extraction, AWrongKeyFailsEachEncryptedFileThroughTheErrorPolicy) {
+  TFixtureFile Secret = File("secret.txt", std::string(3000, 's'));
+  Secret.Encrypted = true;
+  Write({Secret, File("plain.txt", "plain")});
+  std::vector<std::string> Asked;
+  Archive.OnRequestCryptKey = [&](TArchiverRoot&, std::string& Key) {
+    Asked.push_back("asked");
+    Key = "not the fixture key";
+  };
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Kind, "BadKey");
+  EXPECT_EQ(Errors[0].Message, "The file could not be decrypted. You entered a bad key");
+  EXPECT_EQ(Asked.size(), 1u);
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"plain.txt"});
+
+  Errors.clear();
+  Archive.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "fixture key 1"; };
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/secret.txt"), std::string(3000, 's'));
+}
+
+}  // namespace
+}  // namespace zindora
