@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "engine/text_format.h"
+#include "replacement_file.h"
 #include "support/drives.h"
 #include "support/file_info.h"
 #include "support/native_path.h"
@@ -14,44 +17,55 @@
 
 namespace zindora {
 
+namespace {
+
+// A new file with a unique name beside Archive, created exclusively; empty
+// when the folder takes none. A stale one left by a crash is never reused.
+std::string CreateFileBeside(const std::string& Archive) {
+  std::string Pattern = ExtractFolder(Archive) + "~" + ExtractFileName(Archive) + "-XXXXXX";
+  const int Handle = ::mkstemp(Pattern.data());
+  if (Handle < 0) return "";
+  ::close(Handle);
+  return Pattern;
+}
+
+}  // namespace
+
 std::string TCustomArchiver::ReserveReplacementFile(const std::string& Archive) const {
   const std::string Folder = ExtractFolder(Archive);
-  const std::string Beside = Folder + "~" + ExtractFileName(Archive);
   const TDiskSpace Space = DiskSpace(Folder.empty() ? "." : Folder);
-  // A stale or foreign file of that name is never reused: the temporary folder serves instead.
-  if (Space.FreeBytes > static_cast<double>(FileSizeOf(Archive)) && CreateExclusiveFile(Beside)) return Beside;
+  if (Space.FreeBytes > static_cast<double>(FileSizeOf(Archive))) {
+    std::string Beside = CreateFileBeside(Archive);
+    if (!Beside.empty()) return Beside;
+  }
   return MakeTempFileName();
 }
 
-void TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive,
-                                         bool& ReplacementIsOnlyCopy) {
-  ReplacementIsOnlyCopy = false;
+void TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive) {
   struct stat ArchiveInfo {};
   const bool ArchiveExists = ::stat(Archive.c_str(), &ArchiveInfo) == 0;
-  const auto KeepPermissions = [&](const std::string& Target) {
-    if (ArchiveExists) (void)::chmod(Target.c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
-  };
-  const std::string RenameFailure = FormatText(Messages().CouldNotRenameArchive, {Replacement, Archive});
-  if (ExtractFolder(Replacement) == ExtractFolder(Archive)) {
-    KeepPermissions(Replacement);
-    // One step: the archive is never missing, and a failed rename leaves it as it was.
-    if (std::rename(Replacement.c_str(), Archive.c_str()) != 0) Fail(RenameFailure);
-    return;
+  // Only a rename within the archive's folder replaces it in one step, so a
+  // replacement built elsewhere is first copied beside it and flushed.
+  detail::TReplacementFile Staged(Replacement);
+  Staged.Keep() = true;  // Replacement itself belongs to the caller
+  if (ExtractFolder(Replacement) != ExtractFolder(Archive)) {
+    DisplayMessage(Messages().CopyingArchive);
+    AddToLog(Messages().CopyingArchive);
+    Staged = detail::TReplacementFile(CreateFileBeside(Archive));
+    bool Copied = false;
+    try {
+      Copied = !Staged.Name().empty() && CopyArchiveFile(Replacement, Staged.Name(), true, false);
+      if (Copied) TFileStream(Staged.Name(), TFileMode::ReadWrite).Flush();
+    } catch (const std::exception& Error) {
+      Fail(Messages().CouldNotCopyArchive + " (" + Error.what() + ")");
+    }
+    if (!Copied) Fail(Messages().CouldNotCopyArchive);
   }
-  DisplayMessage(Messages().CopyingArchive);
-  AddToLog(Messages().CopyingArchive);
-  // The copy overwrites the archive: until it is complete, Replacement is the only whole copy.
-  ReplacementIsOnlyCopy = true;
-  bool Copied = false;
-  try {
-    Copied = CopyArchiveFile(Replacement, Archive, true, false);
-  } catch (const std::exception& Error) {
-    Fail(RenameFailure + " (" + Error.what() + ")");
-  }
-  ReplacementIsOnlyCopy = false;
-  if (!Copied) Fail(Messages().CouldNotCopyArchive);
-  KeepPermissions(Archive);
-  (void)std::remove(Replacement.c_str());  // the archive now holds the data; a leftover only costs space
+  if (ArchiveExists) (void)::chmod(Staged.Name().c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
+  if (std::rename(Staged.Name().c_str(), Archive.c_str()) != 0)
+    Fail(FormatText(Messages().CouldNotRenameArchive, {Staged.Name(), Archive}));
+  Staged.Keep() = true;  // it is the archive now
+  if (Staged.Name() != Replacement) (void)std::remove(Replacement.c_str());
 }
 
 }  // namespace zindora

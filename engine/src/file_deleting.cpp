@@ -61,8 +61,8 @@ void TCustomArchiver::RebuildWithoutDeletedFiles() {
     WorkingCopy->Close();
   }
   CloseArchiveFile();
-  ReplaceArchiveFile(Replacement.Name(), FileName(), Replacement.Keep());
-  Replacement.Keep() = true;  // it is the archive now
+  ReplaceArchiveFile(Replacement.Name(), FileName());
+  Replacement.Keep() = true;  // it is the archive now, or it was copied there
   FModified = true;
   OpenArchiveFile();
   FArchiveTotal = FHeader.ArchiveInfo.CompressedSize;

@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace zindora::detail {
 
-// Removes the file on destruction unless Keep() was set: once it has taken
-// the archive's place, or when it holds the only complete copy of the
-// archive after a failed replacement.
+// Removes the file on destruction unless Keep() was set, once it has taken
+// the archive's place.
 class TReplacementFile {
  public:
   explicit TReplacementFile(std::string Name) : FName(std::move(Name)) {}
@@ -18,6 +18,11 @@ class TReplacementFile {
   }
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(TReplacementFile&& Other) noexcept {
+    std::swap(FName, Other.FName);
+    std::swap(FKeep, Other.FKeep);
+    return *this;
+  }
 
   [[nodiscard]] const std::string& Name() const { return FName; }
   [[nodiscard]] bool& Keep() { return FKeep; }

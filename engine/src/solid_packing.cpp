@@ -56,8 +56,8 @@ void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::stri
     throw;
   }
   StoreFileName(SolidFile);
-  ReplaceArchiveFile(Replacement.Name(), SolidFile, Replacement.Keep());
-  Replacement.Keep() = true;  // it is the solid archive now
+  ReplaceArchiveFile(Replacement.Name(), SolidFile);
+  Replacement.Keep() = true;  // it is the solid archive now, or it was copied there
 }
 
 }  // namespace zindora

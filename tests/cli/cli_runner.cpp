@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,15 +21,15 @@ std::string ReadWhole(const std::string& Name) {
   return {std::istreambuf_iterator<char>(In), {}};
 }
 
-}  // namespace
+// Output goes through files: no pipe can fill up and stall the child.
+struct TCapture {
+  TTempFolder Folder;
+  std::string In, Out, Err;
+  explicit TCapture(const std::string& Input)
+      : In(Folder.WriteFile("in", Input)), Out(Folder / "out"), Err(Folder / "err") {}
+};
 
-TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input,
-                  const std::string& WorkingFolder) {
-  // Output goes through files: no pipe can fill up and stall the child.
-  TTempFolder Capture;
-  const std::string InName = Capture.WriteFile("in", Input);
-  const std::string OutName = Capture / "out";
-  const std::string ErrName = Capture / "err";
+pid_t StartCli(const std::vector<std::string>& Arguments, const TCapture& Capture, const std::string& WorkingFolder) {
   std::vector<char*> Argv;
   std::string Program = ZINDORA_CLI_PATH;
   Argv.push_back(Program.data());
@@ -39,22 +40,42 @@ TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& 
   const pid_t Child = ::fork();
   if (Child < 0) throw std::runtime_error("fork failed");
   if (Child == 0) {
-    ::dup2(::open(InName.c_str(), O_RDONLY), STDIN_FILENO);
-    ::dup2(::open(OutName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
-    ::dup2(::open(ErrName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
+    ::dup2(::open(Capture.In.c_str(), O_RDONLY), STDIN_FILENO);
+    ::dup2(::open(Capture.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+    ::dup2(::open(Capture.Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
     if (!WorkingFolder.empty() && ::chdir(WorkingFolder.c_str()) != 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
-    ::setenv("XDG_CONFIG_HOME", Capture.Path().c_str(), 1);  // no user settings
+    ::setenv("XDG_CONFIG_HOME", Capture.Folder.Path().c_str(), 1);  // no user settings
     ::execv(Argv[0], Argv.data());
     ::_exit(127);
   }
+  return Child;
+}
+
+int ExitCodeOf(pid_t Child) {
   int Status = 0;
   ::waitpid(Child, &Status, 0);
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+}
+
+}  // namespace
+
+TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input,
+                  const std::string& WorkingFolder) {
+  const TCapture Capture(Input);
   TCliResult Result;
-  Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-  Result.Out = ReadWhole(OutName);
-  Result.Err = ReadWhole(ErrName);
+  Result.ExitCode = ExitCodeOf(StartCli(Arguments, Capture, WorkingFolder));
+  Result.Out = ReadWhole(Capture.Out);
+  Result.Err = ReadWhole(Capture.Err);
   return Result;
+}
+
+int RunCliKilledAfter(const std::vector<std::string>& Arguments, std::chrono::microseconds Delay) {
+  const TCapture Capture("");
+  const pid_t Child = StartCli(Arguments, Capture, "");
+  ::usleep(static_cast<useconds_t>(Delay.count()));
+  ::kill(Child, SIGKILL);
+  return ExitCodeOf(Child);
 }
 
 }  // namespace zindora::testing

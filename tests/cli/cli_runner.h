@@ -2,6 +2,7 @@
 // and collects its exit code and output.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,9 @@ struct TCliResult {
 
 TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input = "",
                   const std::string& WorkingFolder = "");
+
+// Starts the tool and kills it with SIGKILL after Delay (unless it ended
+// before); returns its exit code, or 128 + 9 when it was killed.
+int RunCliKilledAfter(const std::vector<std::string>& Arguments, std::chrono::microseconds Delay);
 
 }  // namespace zindora::testing

@@ -276,3 +276,45 @@ TEST(CliDamage, RandomDamageNeverCrashesTheTool) {
 
 }  // namespace
 }  // namespace zindora
+
+namespace zindora {
+namespace {
+
+std::set<std::string> ListedPaths(const std::string& Box) {
+  const TCliResult Listed = RunCli({"l", Box, "--json"});
+  EXPECT_EQ(Listed.ExitCode, 0) << Listed.Err;
+  std::set<std::string> Paths;
+  if (Listed.ExitCode == 0)
+    for (const auto& Entry : nlohmann::json::parse(Listed.Out)) Paths.insert(Entry["path"].get<std::string>());
+  return Paths;
+}
+
+TEST(CliDelete, AKilledDeleteLeavesTheOldOrTheNewArchiveWhole) {
+  TTempFolder Folder;
+  for (int Index = 0; Index < 200; ++Index)
+    Folder.WriteFile("tree/" + std::string(Index % 2 ? "keep" : "drop") + "/f" + std::to_string(Index) + ".bin",
+                     Noise(20000, static_cast<std::uint32_t>(Index)));
+  const std::string Original = Folder / "original.diz";
+  ASSERT_EQ(RunCli({"a", Original, Folder / "tree"}).ExitCode, 0);
+  const std::string Box = Folder / "box.diz";
+  fs::copy_file(Original, Box);
+  ASSERT_EQ(RunCli({"d", Box, "tree/drop"}).ExitCode, 0);
+  const std::set<std::string> Before = ListedPaths(Original);
+  const std::set<std::string> After = ListedPaths(Box);
+  ASSERT_NE(Before, After);
+
+  std::mt19937 Random(11);
+  int Interrupted = 0;
+  for (int Round = 0; Round < 40; ++Round) {
+    fs::copy_file(Original, Box, fs::copy_options::overwrite_existing);
+    const auto Delay = std::chrono::microseconds(Random() % 60000);
+    if (testing::RunCliKilledAfter({"d", Box, "tree/drop"}, Delay) != 0) ++Interrupted;
+    const std::set<std::string> Now = ListedPaths(Box);
+    EXPECT_TRUE(Now == Before || Now == After) << "round " << Round << " after " << Delay.count() << " us";
+    EXPECT_LE(RunCli({"t", Box}).ExitCode, 0) << "round " << Round;
+  }
+  EXPECT_GT(Interrupted, 0);  // the kills did land mid-operation
+}
+
+}  // namespace
+}  // namespace zindora

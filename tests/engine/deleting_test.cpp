@@ -17,6 +17,15 @@ using testing::TArchiveImage;
 using testing::TEntryImage;
 using testing::TTempFolder;
 
+// Working copies ("~" + the archive's name + a unique suffix) left in Folder.
+int WorkingFilesBeside(const TTempFolder& Folder) {
+  int Count = 0;
+  for (const auto& Item : std::filesystem::directory_iterator(Folder.Path()))
+    if (Item.path().filename().string().rfind("~", 0) == 0 && Item.path().filename().string().find('-') != std::string::npos)
+      ++Count;
+  return Count;
+}
+
 // An archive box.diz holding an empty folder, a.txt, b.bin and c.txt, and a
 // component that deletes the names listed in Doomed.
 class Deleting : public ::testing::Test {
@@ -83,7 +92,7 @@ TEST_F(Deleting, KeepsTheOtherEntriesByteForByteAndRecountsTheHeader) {
   EXPECT_EQ(Header.EndOfData, After.FileSize);
   EXPECT_EQ(Header.ArchiveID, Before.Header.ArchiveID);
   EXPECT_EQ(Header.ArchiveFlags, Before.Header.ArchiveFlags);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "~box.diz"));
+  EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }
 
 TEST_F(Deleting, EmptyFoldersStayAndTheIndexHandlerHasTheLastWord) {
@@ -123,7 +132,7 @@ TEST_F(Deleting, AFailureLeavesTheArchiveAsItWasAndNoWorkingCopy) {
   EXPECT_FALSE(Archive.IsBusy());
   Archive.Close();
   EXPECT_EQ(FileBytes(ArchiveName), Before);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "~box.diz"));
+  EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }
 
 TEST_F(Deleting, ADamagedBlockRecordStopsTheRebuild) {
@@ -174,16 +183,13 @@ TEST_F(Deleting, AnEncryptedArchiveNeedsNoKey) {
   EXPECT_EQ(FileBytes(Folder / "out/c.txt"), std::string(5000, 'c'));
 }
 
-TEST_F(Deleting, WithoutRoomBesideTheArchiveTheRebuildIsCopiedBackAndKeepsPermissions) {
-  // A foreign file holds the name of the working copy, so the temporary folder serves.
+TEST_F(Deleting, AStaleWorkingFileIsNeverReusedAndPermissionsStay) {
+  // A file left by an earlier crash, under the name a working copy once had.
   const std::string Foreign = Folder.WriteFile("~box.diz", "not ours");
   Archive.Close();
   ASSERT_EQ(::chmod(ArchiveName.c_str(), 0640), 0);
-  std::vector<std::string> Log;
-  Archive.OnAddToLog = [&](TArchiverRoot&, const std::string& Text) { Log.push_back(Text); };
   Doomed = {"c.txt"};
   Archive.DeleteFiles();
-  EXPECT_NE(std::find(Log.begin(), Log.end(), "Copying archive..."), Log.end());
   EXPECT_EQ(FileBytes(Foreign), "not ours");
   EXPECT_EQ(CloseAndRead().Names(), (std::vector<std::string>{"Empty\\.", "a.txt", "b.bin"}));
   struct stat Info {};
@@ -303,7 +309,7 @@ TEST_F(SolidPacking, AFailedPackingLeavesTheSolidArchiveAsItWas) {
   EXPECT_THROW(Writer.Close(), EAbort);
   EXPECT_FALSE(Writer.Active());
   EXPECT_EQ(FileBytes(Name), Packed);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "~solid.diz"));
+  EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }
 
 // ---------------------------------------------------------------- archive files
@@ -363,6 +369,33 @@ TEST(ArchiveFiles, CopyRespectsFailIfExists) {
   EXPECT_EQ(FileBytes(Dest), std::string(100000, 's'));
   EXPECT_EQ(Percents.back(), 100);
   EXPECT_FALSE(Archive.IsBusy());
+}
+
+}  // namespace
+}  // namespace zindora
+
+namespace zindora {
+namespace {
+
+TEST(ArchiveReplacement, AReplacementBuiltElsewhereIsCopiedBesideAndRenamed) {
+  testing::TTempFolder Folder;
+  testing::TTempFolder Elsewhere;
+  const std::string Archive = Folder.WriteFile("box.diz", "old archive");
+  ASSERT_EQ(::chmod(Archive.c_str(), 0640), 0);
+  const std::string Replacement = Elsewhere.WriteFile("rebuilt.tmp", "new archive");
+  testing::TWriterProbe Writer;
+  Writer.ReplaceArchiveFile(Replacement, Archive);
+  EXPECT_EQ(testing::FileBytes(Archive), "new archive");
+  EXPECT_FALSE(std::filesystem::exists(Replacement));
+  EXPECT_EQ(WorkingFilesBeside(Folder), 0);
+  struct stat Info {};
+  ASSERT_EQ(::stat(Archive.c_str(), &Info), 0);
+  EXPECT_EQ(Info.st_mode & 07777, 0640u);
+
+  // A replacement that cannot be read leaves the archive as it was.
+  EXPECT_THROW(Writer.ReplaceArchiveFile(Elsewhere / "missing.tmp", Archive), EArchiver);
+  EXPECT_EQ(testing::FileBytes(Archive), "new archive");
+  EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ namespace zindora::testing {
 class TWriterProbe : public TArchiverProbe {
  public:
   using TArchiver::CopyArchiveFile;
+  using TArchiver::ReplaceArchiveFile;
 };
 
 }  // namespace zindora::testing

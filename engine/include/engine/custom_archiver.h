@@ -148,6 +148,17 @@ class TCustomArchiver : public TCustomExtractor {
   // Writes the self-extracting prefix at the start of Stream.
   virtual void WriteSFXCode(TStream& Stream);
 
+  // An empty file, created exclusively, to build a replacement of the
+  // archive file Archive in: a unique "~" + name beside it when the drive has
+  // room (so a rename can replace it), else in the private temporary folder.
+  [[nodiscard]] std::string ReserveReplacementFile(const std::string& Archive) const;
+  // Puts the complete, closed file Replacement in the place of Archive in
+  // one rename, keeping Archive's permissions; a replacement built elsewhere
+  // is first copied beside Archive and flushed. Archive is never partly
+  // overwritten: on failure (EArchiver CouldNotCopyArchive or
+  // CouldNotRenameArchive) it is as it was.
+  void ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive);
+
  private:
   // Opens the archive when needed (Open passes the busy guard, so before the
   // bracket), then runs Body in the bracket of Operation with the file open.
@@ -187,16 +198,6 @@ class TCustomArchiver : public TCustomExtractor {
   // SolidFile is a copy: FileName changes meanwhile.
   void RebuildSolidArchive(std::string SolidFile, const std::string& WorkingFile, const std::string& Comment);
 
-  // An empty file, created exclusively, to build a replacement of the
-  // archive file Archive in: "~" + its name beside it when the drive has
-  // room (so a rename can replace it), else in the private temporary folder.
-  [[nodiscard]] std::string ReserveReplacementFile(const std::string& Archive) const;
-  // Puts the complete, closed file Replacement in the place of Archive,
-  // keeping Archive's permissions: a rename beside it, a copy over it from
-  // elsewhere. Raises EArchiver CouldNotRenameArchive on failure; then
-  // ReplacementIsOnlyCopy tells whether Archive was already overwritten, in
-  // which case Replacement must be kept.
-  void ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive, bool& ReplacementIsOnlyCopy);
 
   TCompressionLevel FCompressionLevel = clNormal;
   TAddMode FAddMode = amAdd;
