@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "engine/key_convention.h"
+#include "entry_patterns.h"
 #include "engine/text_format.h"
 
 namespace zindora::cli {
@@ -40,7 +41,7 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
     if (!FSettings.Quiet && ::isatty(STDERR_FILENO) == 0) std::cerr << Text << '\n';
   };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
-    const std::string Name = FArchive.NameEncoding().ToNative(Entry.Name);
+    const std::string Name = EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
     FFailures.push_back({Name, E.what()});
     Warn(Name + ": " + E.what());
   };

@@ -37,6 +37,11 @@ class TEchoOff {
   bool FActive;
 };
 
+// Questions start on a clean line: a progress bar may be showing.
+void StartQuestion() {
+  if (::isatty(STDERR_FILENO) != 0) std::cerr << "\r\033[K";
+}
+
 }  // namespace
 
 TTerminalDialogs::TTerminalDialogs(bool Interactive) : FInteractive(Interactive) {}
@@ -62,6 +67,7 @@ int TTerminalDialogs::Choose(const std::string& Question, const std::string& Let
 
 bool TTerminalDialogs::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   if (!FInteractive) return FCancelling.InputQuery(Caption, Prompt, Value);
+  StartQuestion();
   std::cerr << Prompt << (Value.empty() ? "" : " [" + Value + "]") << ' ' << std::flush;
   std::string Answer;
   if (!ReadAnswer(Answer, true)) return false;
@@ -71,12 +77,14 @@ bool TTerminalDialogs::InputQuery(const std::string& Caption, const std::string&
 
 bool TTerminalDialogs::PasswordQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   if (!FInteractive) return FCancelling.PasswordQuery(Caption, Prompt, Value);
+  StartQuestion();
   std::cerr << Prompt << ' ' << std::flush;
   return ReadAnswer(Value, false);
 }
 
 int TTerminalDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
   if (!FInteractive) return FCancelling.QueryFileOverwrite(Params);
+  StartQuestion();
   const TDialogTexts& Texts = DialogTexts();
   std::cerr << Texts.ReplaceFile << ' ' << Params.ExistingName << "\n  "
             << FormatSizeDateLine(Params.ExistingSize, Params.ExistingDate) << '\n'
@@ -93,6 +101,7 @@ int TTerminalDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
 
 int TTerminalDialogs::QueryContinue(const TQueryContinueParams& Params) {
   if (!FInteractive) return FCancelling.QueryContinue(Params);
+  StartQuestion();
   const TDialogTexts& Texts = DialogTexts();
   std::cerr << Texts.Error << " : " << Params.ErrorText << '\n'
             << Texts.AFile << " : " << Params.EntryName << "\n  "
@@ -105,6 +114,7 @@ int TTerminalDialogs::QueryContinue(const TQueryContinueParams& Params) {
 }
 
 int TTerminalDialogs::MessageBox(const std::string& Text, int DialogType, TMsgDlgButtons Buttons) {
+  StartQuestion();
   const TMessageBoxStyle Style = MessageBoxStyle(DialogType);
   std::cerr << WithoutAccelerator(Style.Caption) << ": " << Text << '\n';
   const TButtonLayout Layout = ChooseButtonLayout(Buttons);

@@ -29,7 +29,8 @@ struct TCapture {
       : In(Folder.WriteFile("in", Input)), Out(Folder / "out"), Err(Folder / "err") {}
 };
 
-pid_t StartCli(const std::vector<std::string>& Arguments, const TCapture& Capture, const std::string& WorkingFolder) {
+pid_t StartCli(const std::vector<std::string>& Arguments, const TCapture& Capture, const std::string& WorkingFolder,
+               const TEnvironment& Environment) {
   std::vector<char*> Argv;
   std::string Program = ZINDORA_CLI_PATH;
   Argv.push_back(Program.data());
@@ -46,6 +47,7 @@ pid_t StartCli(const std::vector<std::string>& Arguments, const TCapture& Captur
     if (!WorkingFolder.empty() && ::chdir(WorkingFolder.c_str()) != 0) ::_exit(126);
     ::setenv("LC_ALL", "C", 1);
     ::setenv("XDG_CONFIG_HOME", Capture.Folder.Path().c_str(), 1);  // no user settings
+    for (const auto& [Name, Value] : Environment) ::setenv(Name.c_str(), Value.c_str(), 1);
     ::execv(Argv[0], Argv.data());
     ::_exit(127);
   }
@@ -61,10 +63,10 @@ int ExitCodeOf(pid_t Child) {
 }  // namespace
 
 TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input,
-                  const std::string& WorkingFolder) {
+                  const std::string& WorkingFolder, const TEnvironment& Environment) {
   const TCapture Capture(Input);
   TCliResult Result;
-  Result.ExitCode = ExitCodeOf(StartCli(Arguments, Capture, WorkingFolder));
+  Result.ExitCode = ExitCodeOf(StartCli(Arguments, Capture, WorkingFolder, Environment));
   Result.Out = ReadWhole(Capture.Out);
   Result.Err = ReadWhole(Capture.Err);
   return Result;
@@ -72,7 +74,7 @@ TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& 
 
 int RunCliKilledAfter(const std::vector<std::string>& Arguments, std::chrono::microseconds Delay) {
   const TCapture Capture("");
-  const pid_t Child = StartCli(Arguments, Capture, "");
+  const pid_t Child = StartCli(Arguments, Capture, "", {});
   ::usleep(static_cast<useconds_t>(Delay.count()));
   ::kill(Child, SIGKILL);
   return ExitCodeOf(Child);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zindora::testing {
@@ -14,8 +15,11 @@ struct TCliResult {
   std::string Err;
 };
 
+// Variables set for the tool on top of LC_ALL=C (English messages).
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
 TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input = "",
-                  const std::string& WorkingFolder = "");
+                  const std::string& WorkingFolder = "", const TEnvironment& Environment = {});
 
 // Starts the tool and kills it with SIGKILL after Delay (unless it ended
 // before); returns its exit code, or 128 + 9 when it was killed.

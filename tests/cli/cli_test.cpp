@@ -193,6 +193,16 @@ TEST(CliErrors, ExitCodesTellScriptsWhatHappened) {
   EXPECT_NE(Damaged.Err.find(Junk), std::string::npos) << Damaged.Err;
 }
 
+TEST(CliErrors, MessagesSpeakTheUsersLanguage) {
+  TTempFolder Folder;
+  const std::string Junk = Folder.WriteFile("junk.diz", "not an archive at all");
+  const TCliResult Chinese = RunCli({"t", Junk}, "", "", {{"LC_ALL", "zh_CN.UTF-8"}});
+  EXPECT_EQ(Chinese.ExitCode, 2);
+  EXPECT_NE(Chinese.Err.find("不是一个有效的压缩文件"), std::string::npos) << Chinese.Err;
+  const TCliResult English = RunCli({"t", Junk});
+  EXPECT_NE(English.Err.find("is not a valid archive"), std::string::npos) << English.Err;
+}
+
 TEST(CliErrors, ExistingFilesAreKeptWithoutATerminalUnlessTold) {
   TTempFolder Folder;
   Folder.WriteFile("in/a.txt", "new");
