@@ -95,6 +95,14 @@ TEST_F(Deleting, KeepsTheOtherEntriesByteForByteAndRecountsTheHeader) {
   EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }
 
+TEST_F(Deleting, RefusingEveryDeletionRewritesAnEqualArchive) {
+  Archive.Close();
+  const std::string Before = FileBytes(ArchiveName);
+  Archive.DeleteFiles();
+  Archive.Close();
+  EXPECT_EQ(FileBytes(ArchiveName), Before);
+}
+
 TEST_F(Deleting, EmptyFoldersStayAndTheIndexHandlerHasTheLastWord) {
   std::vector<std::int32_t> Indexes;
   Doomed = {"a.txt", "b.bin", "c.txt"};
