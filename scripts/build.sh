@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the missing Debian packages, then configures and builds into build/.
-# Sourced by ./run and ./test; quiet and quick when nothing changed.
+# Installs the missing Debian packages, then configures and builds into
+# build/ (or build-sanitize/ with --sanitize: AddressSanitizer and
+# UndefinedBehaviorSanitizer). Used by ./run and ./test; quick when nothing
+# changed. Prints the build folder on standard output.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -19,12 +21,17 @@ install_missing_packages() {
 }
 
 build_project() {
-  local build="$root/build"
+  local build="$root/build" options=()
+  if [ "${1:-}" = "--sanitize" ]; then
+    build="$root/build-sanitize"
+    options=(-DZINDORA_SANITIZE=ON)
+  fi
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja >&2
+    cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >&2
   fi
   cmake --build "$build" >&2
+  echo "$build"
 }
 
 install_missing_packages
-build_project
+build_project "$@"
