@@ -34,6 +34,7 @@ int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
     Archive.SetFilter(Command.Filter);
     Archive.SetOptions(AddOptions(Archive.Options(), Command));
     if (Command.BlockSize) Archive.SetBlockSize(*Command.BlockSize);
+    if (Command.VolumeSize) Archive.SetMaxSegmentSize(static_cast<std::int32_t>(*Command.VolumeSize));
     const bool IsNew = !std::filesystem::exists(Archive.FileName());
     Archive.Open();
     if (IsNew && Command.Comment) Archive.SetArchiveComment(Archive.NameEncoding().ToStored(*Command.Comment));

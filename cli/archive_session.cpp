@@ -9,6 +9,7 @@
 #include "engine/key_convention.h"
 #include "entry_patterns.h"
 #include "engine/text_format.h"
+#include "sfx/stub_resource.h"
 
 namespace zindora::cli {
 
@@ -21,8 +22,12 @@ extern "C" void OnInterrupt(int) { StopRequested = true; }
 }  // namespace
 
 TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionSettings& Settings)
-    : FSettings(Settings), FArchiveName(ArchiveName), FProgress(::isatty(STDERR_FILENO) != 0) {
+    : FSettings(Settings),
+      FArchiveName(ArchiveName),
+      FSFXGenerator(SFXStubResource()),
+      FProgress(::isatty(STDERR_FILENO) != 0) {
   std::signal(SIGINT, OnInterrupt);
+  FArchive.SetSFXGenerator(&FSFXGenerator);
   FArchive.SetLanguage(lgAutomatic);
   // A failing file is reported and skipped; the exit code tells scripts.
   FArchive.SetErrorAction(eaContinue);
@@ -40,6 +45,14 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
     FProgress.SetLabel(Text);
     if (!FSettings.Quiet && ::isatty(STDERR_FILENO) == 0) std::cerr << Text << '\n';
   };
+  FArchive.OnLocateSegment = [this](TArchiverRoot&, std::int32_t Segment, std::string& Name) {
+    AskForSegment(FormatText(FArchive.Messages().LocateSegment, {Segment, FArchive.NameParts().BaseName}), Name,
+                  "segment #" + std::to_string(Segment));
+  };
+  FArchive.OnLocateLastSegment = [this](TArchiverRoot&, std::string& Name) {
+    AskForSegment(FormatText(FArchive.Messages().LocateLastSegment, {FArchive.NameParts().BaseName}), Name,
+                  "the last segment");
+  };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
     const std::string Name = EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
     FFailures.push_back({Name, E.what()});
@@ -53,6 +66,14 @@ void TArchiveSession::Warn(const std::string& Text) {
   FProgress.Clear();
   std::cerr << "zindora-cli: " << FArchiveName << ": " << Text << '\n';
   FWarned = true;
+}
+
+void TArchiveSession::AskForSegment(const std::string& Prompt, std::string& Name, const std::string& Missing) {
+  FProgress.Clear();
+  const std::string Expected = Name;
+  if (InputQueryDialog(FArchive.Messages().SystemMessage, Prompt, Name)) return;
+  if (FSettings.Interactive) throw EAbort();  // the user gave up
+  throw EArchiver(Missing + " of the archive is missing (looked for " + Expected + ")");
 }
 
 std::string TArchiveSession::AskKey(const std::string& Prompt, bool Confirm) {

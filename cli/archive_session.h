@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/archiver.h"
+#include "engine/sfx_generator.h"
 #include "progress_bar.h"
 
 namespace zindora::cli {
@@ -33,6 +34,8 @@ class TArchiveSession {
   TArchiveSession& operator=(const TArchiveSession&) = delete;
 
   [[nodiscard]] TArchiver& Archive() { return FArchive; }
+  // Attached to the archive: ".exe" archives carry the embedded self-extractor.
+  [[nodiscard]] TSFXGenerator& SFXGenerator() { return FSFXGenerator; }
   // A per-file problem: reported on standard error, and the exit code
   // becomes a warning.
   void Warn(const std::string& Text);
@@ -49,9 +52,13 @@ class TArchiveSession {
 
  private:
   [[nodiscard]] std::string AskKey(const std::string& Prompt, bool Confirm);
+  // Asks for the file of a missing segment (Name proposes one). Without a
+  // terminal nobody can answer: an error naming Missing and Name.
+  void AskForSegment(const std::string& Prompt, std::string& Name, const std::string& Missing);
 
   TSessionSettings FSettings;
   std::string FArchiveName;
+  TSFXGenerator FSFXGenerator;
   TArchiver FArchive;
   TProgressBar FProgress;
   std::vector<TFailure> FFailures;

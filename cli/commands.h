@@ -24,6 +24,7 @@ struct TAddCommand {
   bool Solid = false;
   std::optional<std::int32_t> BlockSize;
   std::optional<std::string> Comment;
+  std::optional<std::int64_t> VolumeSize;  // largest segment file, in bytes
 };
 
 struct TExtractCommand {
@@ -50,6 +51,19 @@ struct TCommentCommand {
   std::string Text;
 };
 
+// Makes ARCHIVE.exe: the self-extractor, its settings and the archive.
+struct TSfxCommand {
+  std::string Archive;
+  std::optional<std::string> Caption;
+  std::string Run;   // the program run after extraction
+  std::string Args;  // its arguments
+  std::optional<std::string> Folder;
+  std::string Overwrite = "ask";
+  bool AllFiles = false;        // the user cannot pick files
+  bool FixedOverwrite = false;  // the user cannot pick the overwrite mode
+  bool MustRun = false;         // the user cannot decline the program
+};
+
 [[nodiscard]] int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunList(const TReadCommand& Command, const TSessionSettings& Settings);
@@ -57,5 +71,6 @@ struct TCommentCommand {
 [[nodiscard]] int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunDelete(const TDeleteCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunComment(const TCommentCommand& Command, const TSessionSettings& Settings);
+[[nodiscard]] int RunSfx(const TSfxCommand& Command, const TSessionSettings& Settings);
 
 }  // namespace zindora::cli

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   AddSub->add_flag("--solid", Add.Solid, "create a solid archive");
   AddSub->add_option("--block-size", Add.BlockSize, "block size of a new archive (at least 1024)");
   AddSub->add_option("--comment", Add.Comment, "comment of a new archive");
+  AddSub->add_option("--volume-size", Add.VolumeSize,
+                     "split the archive into segment files of at most this size (k, m, g: 1024 based)")
+      ->transform(CLI::AsSizeValue(false))
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{INT32_MAX}));
 
   TExtractCommand Extract;
   CLI::App* ExtractSub = AddExtractCommand(App, "x", "extract with stored folders", Extract);
@@ -93,6 +97,19 @@ int main(int argc, char** argv) {
   CommentSub->add_option("ARCHIVE", Comment.Archive, "the archive")->required();
   CommentSub->add_option("TEXT", Comment.Text, "the comment")->required();
 
+  TSfxCommand Sfx;
+  CLI::App* SfxSub = App.add_subcommand("sfx", "make ARCHIVE.exe, a program that extracts the archive when run");
+  SfxSub->add_option("ARCHIVE", Sfx.Archive, "the archive")->required();
+  SfxSub->add_option("--caption", Sfx.Caption, "title the program shows");
+  SfxSub->add_option("--run", Sfx.Run, "program to run after extraction (<AD> = the folder extracted to)");
+  SfxSub->add_option("--args", Sfx.Args, "its arguments");
+  SfxSub->add_option("--folder", Sfx.Folder, "default folder to extract to; <TD> <WD> <SD> <PF> (default <TD>)");
+  SfxSub->add_option("--overwrite", Sfx.Overwrite, "existing files: ask, always, skip, update, existing, update-existing")
+      ->check(CLI::IsMember(kOverwriteNames));
+  SfxSub->add_flag("--all-files", Sfx.AllFiles, "extract every file without offering a choice");
+  SfxSub->add_flag("--fixed-overwrite", Sfx.FixedOverwrite, "do not let the user change the overwrite mode");
+  SfxSub->add_flag("--must-run", Sfx.MustRun, "do not let the user decline the program");
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& Error) {
@@ -109,6 +126,7 @@ int main(int argc, char** argv) {
       {InfoSub, [&] { return RunInfo(Info, Settings); }},
       {DeleteSub, [&] { return RunDelete(Delete, Settings); }},
       {CommentSub, [&] { return RunComment(Comment, Settings); }},
+      {SfxSub, [&] { return RunSfx(Sfx, Settings); }},
   };
   for (const auto& [Sub, Run] : Commands)
     if (Sub->parsed()) return Run();

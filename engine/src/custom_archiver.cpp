@@ -16,12 +16,16 @@ TCustomArchiver::TCustomArchiver(std::unique_ptr<TArchMessages> Catalogue) : TCu
 TCustomArchiver::~TCustomArchiver() { CloseForDestruction(); }
 
 void TCustomArchiver::Assign(const TArchiverRoot& Source) {
-  if (const auto* Archiver = dynamic_cast<const TCustomArchiver*>(&Source)) {
+  const auto* Archiver = dynamic_cast<const TCustomArchiver*>(&Source);
+  if (Archiver != nullptr) {
     FCompressionLevel = Archiver->FCompressionLevel;
     FMinFreeSpace = Archiver->FMinFreeSpace;
     FPathStorage = Archiver->FPathStorage;
+    FReserveSpace = Archiver->FReserveSpace;
   }
   TCustomExtractor::Assign(Source);
+  // Checked against the block size just copied.
+  if (Archiver != nullptr) SetMaxSegmentSize(Archiver->FMaxSegmentSize);
 }
 
 void TCustomArchiver::CreateArchive() {
@@ -94,8 +98,6 @@ std::int32_t TCustomArchiver::WriteBlock(const std::uint8_t* Data, std::int32_t 
   return WriteBlockRecord(EncodeBlock(Data, Length));
 }
 
-bool TCustomArchiver::CheckSegmentSpace(std::int32_t) { return false; }
-
 void TCustomArchiver::SetArchiveComment(const std::string& Comment) {
   if (!PassBusyGuard()) return;
   CheckOpen();
@@ -105,11 +107,6 @@ void TCustomArchiver::SetArchiveComment(const std::string& Comment) {
   FHeader.EndOfData = GetHeaderSize();
   WriteHeader();
   FModified = true;
-}
-
-void TCustomArchiver::WriteSFXCode(TStream& Stream) {
-  Stream.SetPosition(0);
-  if (OnWriteSFXCode) OnWriteSFXCode(*this, Stream);
 }
 
 }  // namespace zindora

@@ -21,6 +21,7 @@ TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue) : T
 TCustomExtractor::~TCustomExtractor() {
   CloseForDestruction();
   if (!FSolidTempName.empty()) ::unlink(FSolidTempName.c_str());
+  SetSFXGenerator(nullptr);
 }
 
 void TCustomExtractor::Assign(const TArchiverRoot& Source) {
@@ -28,6 +29,7 @@ void TCustomExtractor::Assign(const TArchiverRoot& Source) {
   if (const auto* Extractor = dynamic_cast<const TCustomExtractor*>(&Source)) {
     FExtractPath = Extractor->FExtractPath;
     FRestoreAction = Extractor->FRestoreAction;
+    SetSFXGenerator(Extractor->FSFXGenerator);
   }
 }
 

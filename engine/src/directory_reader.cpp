@@ -20,6 +20,10 @@ void TCustomExtractor::EnumerateFiles() {
     WalkEntries([&] {
       AddToFileList(FCurrentEntry);
       SkipFile(FCurrentEntry.Offset);
+      // Writers may leave only the running total of stored bytes in the
+      // records before a file's last part; the last part has the whole.
+      if (Options().Contains(oMaintainFileDirectory) && FCurrentEntry.Flags.Contains(efLastPart))
+        Files(FileCount() - 1).Entry.CompressedSize = FCurrentEntry.CompressedSize;
       if (OnEnumeration && (!FCurrentEntry.Flags.Contains(efEmptyFolder) || Options().Contains(oShowEmptyFolders)))
         OnEnumeration(*this, FCurrentEntry);
     });

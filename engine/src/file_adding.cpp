@@ -127,6 +127,8 @@ bool TCustomArchiver::AddFile(const std::string& Path) {
     const bool IsEmptyFolder = IsEmptyFolderPath(Path);
     if (!IsEmptyFolder && !IsRegularFile(Path) && FBaseFolder.empty()) return false;
     GoToLastSegment();
+    // Only the last segment may grow (a middle one opened on its own may not).
+    if (!FHeader.ArchiveFlags.Contains(afFinalSegment)) Fail(Messages().CantPerformThisOp);
     if (!RunFileStep([&] { PrepareEntry(Path, IsEmptyFolder); })) return true;
     if (IsEmptyFolder) {
       WriteEmptyFolderEntry();
@@ -204,7 +206,8 @@ std::unique_ptr<TFileStream> TCustomArchiver::OpenSource(const std::string& Path
 }
 
 void TCustomArchiver::CheckArchiveRoom(std::int64_t Bytes) const {
-  if (FStream->Position() - EffectiveStartOffset() + Bytes > kMaxArchivePosition)
+  if (FStream->Position() - EffectiveStartOffset() + Bytes > kMaxArchivePosition ||
+      FCurrentEntry.CompressedSize + Bytes > kMaxArchivePosition)
     Fail(FormatText(Messages().FileTooLarge, {NameEncoding().ToNative(FCurrentEntry.Name)}));
 }
 
@@ -225,10 +228,12 @@ void TCustomArchiver::WriteEmptyFolderEntry() {
 void TCustomArchiver::WriteFileData(TStream& Source) {
   const std::int64_t Start = EffectiveStartOffset();
   const TArchiveInfo SegmentInfoBefore = FHeader.SegmentInfo;
+  const std::uint16_t SegmentBefore = FHeader.Segment;
   try {
     FStream->SetPosition(Start + FHeader.EndOfData);
     CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
     WriteEntry(FCurrentEntry);
+    FFirstPartOffset = FCurrentEntry.Offset;
     WriteBlocks(Source);
     const std::int64_t End = FStream->Position();
     FCurrentEntry.Flags.Include(efLastPart);
@@ -237,7 +242,11 @@ void TCustomArchiver::WriteFileData(TStream& Source) {
     // Only now is the file complete on disk; until here it lay beyond EndOfData.
     FHeader.EndOfData = static_cast<std::int32_t>(End - Start);
   } catch (...) {
-    FHeader.SegmentInfo = SegmentInfoBefore;
+    // Segments already closed say that a continued file goes on here.
+    if (FStream && FCurrentEntry.Segment != FHeader.Segment)
+      SealInterruptedFile();
+    else
+      FHeader.SegmentInfo = FHeader.Segment == SegmentBefore ? SegmentInfoBefore : TArchiveInfo{};
     throw;
   }
   ++FFilesProcessed;
@@ -248,6 +257,8 @@ void TCustomArchiver::WriteFileData(TStream& Source) {
   FArchiveTotal += FCurrentEntry.CompressedSize;
   WriteHeader();
   FModified = true;
+  // The list and the event name a file by its first record.
+  FCurrentEntry.Offset = FFirstPartOffset;
   AddToFileList(FCurrentEntry);
   if (OnFileAdded) OnFileAdded(*this, FCurrentEntry);
 }

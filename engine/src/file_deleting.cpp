@@ -57,6 +57,8 @@ void TCustomArchiver::RebuildWithoutDeletedFiles() {
       }
     }
     WorkingCopy->WriteHeader();
+    // The prefix came along with the old program size in its tag.
+    RefreshSFXTag(*WorkingCopy->FStream);
     WorkingCopy->FStream->Flush();
     WorkingCopy->Close();
   }
@@ -77,6 +79,8 @@ std::unique_ptr<TCustomArchiver> TCustomArchiver::CreateWorkingCopy(const std::s
   for (const TOption Option : {oMaintainFileDirectory, oEnumerateAfterOpen, oCreateSolidArchives, oCrypt, oWriteSFXCode,
                                oEraseFirstDisk, oCreateReadOnly})
     WorkingOptions.Exclude(Option);
+  // It replaces an archive of one segment file, so it stays one file.
+  WorkingOptions.Include(oNoSpanning);
   WorkingCopy->SetOptions(WorkingOptions);
   WorkingCopy->FStartOffset = FStartOffset;
   WorkingCopy->FCheckFreeSpace = ExtractFolder(WorkingFile) == ExtractFolder(FileName());

@@ -76,7 +76,7 @@ inline constexpr std::array<TMessageField<TExtrMessages>, 21> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, ArchiveDamaged),
 };
 
-inline constexpr std::array<TMessageField<TArchMessages>, 23> kArchiverFields{
+inline constexpr std::array<TMessageField<TArchMessages>, 24> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotCompressBlock),
     ZINDORA_MESSAGE_FIELD(TArchMessages, DeleteFileEventNeeded),
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotRenameArchive),
@@ -100,6 +100,7 @@ inline constexpr std::array<TMessageField<TArchMessages>, 23> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, FileTooLarge),
     ZINDORA_MESSAGE_FIELD(TArchMessages, NameNotStorable),
     ZINDORA_MESSAGE_FIELD(TArchMessages, CommentNotChangeable),
+    ZINDORA_MESSAGE_FIELD(TArchMessages, NoSFXCode),
 };
 
 #undef ZINDORA_MESSAGE_FIELD

@@ -21,6 +21,7 @@ void TCustomArchiver::PackSolidArchive() {
   const std::string Comment = FHeader.Comment;
   CloseArchiveFile();
   SetOptions(FSavedOptions);
+  FMaxSegmentSize = FSavedMaxSegmentSize;
   if (FileName() == FSavedFileName) return;
   const std::string WorkingFile = FileName();
   StoreFileName(FSavedFileName);
@@ -37,6 +38,7 @@ void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::stri
   // Built aside and swapped in when complete, so a failure (a cancelled key
   // prompt, a full disk) leaves the solid archive as it was.
   detail::TReplacementFile Replacement(ReserveReplacementFile(SolidFile));
+  FWrittenSegments.clear();
   try {
     StoreFileName(Replacement.Name());
     CreateArchive();
@@ -48,14 +50,18 @@ void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::stri
       AddToLog(Messages().CompressingSolidArchive);
       (void)AddFile(WorkingFile);
     });
+    UpdateFirstSegment();
     FStream->Flush();
     CloseArchiveFile();
   } catch (...) {
     CloseArchiveFile();
+    RemoveWrittenSegments();
     StoreFileName(SolidFile);
     throw;
   }
   StoreFileName(SolidFile);
+  // The later segments first: segment 1 is what makes the new archive the archive.
+  MoveWrittenSegments(Replacement.Name(), SolidFile);
   ReplaceArchiveFile(Replacement.Name(), SolidFile);
   Replacement.Keep() = true;  // it is the solid archive now, or it was copied there
 }

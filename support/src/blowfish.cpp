@@ -30,8 +30,10 @@ constexpr TBlowfishSchedule MakeUnkeyed() {
 
 constexpr TBlowfishSchedule kUnkeyed = MakeUnkeyed();
 
-inline std::uint32_t RoundFunction(const TBlowfishSchedule& Schedule, std::uint32_t X) {
-  const auto& S = Schedule.SBoxes;
+using TSBoxes = decltype(TBlowfishSchedule::SBoxes);
+using TPArray = decltype(TBlowfishSchedule::PArray);
+
+inline std::uint32_t RoundFunction(const TSBoxes& S, std::uint32_t X) {
   return ((S[0][X >> 24] + S[1][(X >> 16) & 0xFFu]) ^ S[2][(X >> 8) & 0xFFu]) + S[3][X & 0xFFu];
 }
 
@@ -46,15 +48,70 @@ inline void StoreBigEndian(std::uint8_t* Bytes, std::uint32_t Value) {
   Bytes[3] = static_cast<std::uint8_t>(Value);
 }
 
-template <typename TBlockOperation>
-void ForEachGroup(std::uint8_t* Data, std::size_t Length, TBlockOperation Operation) {
-  for (std::size_t Offset = 0; Offset + 8 <= Length; Offset += 8) {
-    std::uint32_t Left = LoadBigEndian(Data + Offset);
-    std::uint32_t Right = LoadBigEndian(Data + Offset + 4);
-    Operation(Left, Right);
-    StoreBigEndian(Data + Offset, Left);
-    StoreBigEndian(Data + Offset + 4, Right);
+enum class TCipherDirection { Encipher, Decipher };
+
+// Deciphering is enciphering with the P-array reversed.
+template <TCipherDirection Direction>
+constexpr std::size_t KeyIndex(std::size_t Step) {
+  return Direction == TCipherDirection::Encipher ? Step : kPArrayLength - 1 - Step;
+}
+
+// The 16 rounds on Groups independent blocks side by side. One block's
+// rounds are a chain of dependent S-box lookups; interleaving blocks lets
+// the lookups of the others fill the wait.
+template <TCipherDirection Direction, std::size_t Groups>
+inline void CipherGroups(const TSBoxes& S, const TPArray& P, std::array<std::uint32_t, Groups>& Left,
+                         std::array<std::uint32_t, Groups>& Right) {
+  for (auto& Half : Left) Half ^= P[KeyIndex<Direction>(0)];
+  for (std::size_t Round = 1; Round < 17; Round += 2) {
+    for (std::size_t Group = 0; Group < Groups; ++Group)
+      Right[Group] ^= RoundFunction(S, Left[Group]) ^ P[KeyIndex<Direction>(Round)];
+    for (std::size_t Group = 0; Group < Groups; ++Group)
+      Left[Group] ^= RoundFunction(S, Right[Group]) ^ P[KeyIndex<Direction>(Round + 1)];
   }
+  for (std::size_t Group = 0; Group < Groups; ++Group) {
+    const std::uint32_t Swapped = Right[Group] ^ P[KeyIndex<Direction>(17)];
+    Right[Group] = Left[Group];
+    Left[Group] = Swapped;
+  }
+}
+
+template <TCipherDirection Direction, std::size_t Groups>
+inline void CipherInPlace(const TSBoxes& S, const TPArray& P, std::uint8_t* Data) {
+  std::array<std::uint32_t, Groups> Left;
+  std::array<std::uint32_t, Groups> Right;
+  for (std::size_t Group = 0; Group < Groups; ++Group) {
+    Left[Group] = LoadBigEndian(Data + 8 * Group);
+    Right[Group] = LoadBigEndian(Data + 8 * Group + 4);
+  }
+  CipherGroups<Direction>(S, P, Left, Right);
+  for (std::size_t Group = 0; Group < Groups; ++Group) {
+    StoreBigEndian(Data + 8 * Group, Left[Group]);
+    StoreBigEndian(Data + 8 * Group + 4, Right[Group]);
+  }
+}
+
+constexpr std::size_t kInterleavedGroups = 8;
+
+template <TCipherDirection Direction>
+void CipherEcb(const TBlowfishSchedule& Schedule, std::uint8_t* Data, std::size_t Length) {
+  // The keys are copied: the byte stores into Data could alias the schedule,
+  // and the compiler would reload them after every batch.
+  const TSBoxes& S = Schedule.SBoxes;
+  const TPArray P = Schedule.PArray;
+  std::size_t Offset = 0;
+  for (; Offset + 8 * kInterleavedGroups <= Length; Offset += 8 * kInterleavedGroups)
+    CipherInPlace<Direction, kInterleavedGroups>(S, P, Data + Offset);
+  for (; Offset + 8 <= Length; Offset += 8) CipherInPlace<Direction, 1>(S, P, Data + Offset);
+}
+
+template <TCipherDirection Direction>
+void CipherHalves(const TBlowfishSchedule& Schedule, std::uint32_t& Left, std::uint32_t& Right) {
+  std::array<std::uint32_t, 1> LeftGroup{Left};
+  std::array<std::uint32_t, 1> RightGroup{Right};
+  CipherGroups<Direction>(Schedule.SBoxes, Schedule.PArray, LeftGroup, RightGroup);
+  Left = LeftGroup[0];
+  Right = RightGroup[0];
 }
 
 }  // namespace
@@ -95,33 +152,19 @@ TBlowfishSchedule TBlowfishSchedule::FromKey(std::string_view Key) {
 }
 
 void TBlowfishSchedule::Encipher(std::uint32_t& Left, std::uint32_t& Right) const {
-  std::uint32_t L = Left ^ PArray[0];
-  std::uint32_t R = Right;
-  for (std::size_t Round = 1; Round < 17; Round += 2) {
-    R ^= RoundFunction(*this, L) ^ PArray[Round];
-    L ^= RoundFunction(*this, R) ^ PArray[Round + 1];
-  }
-  Left = R ^ PArray[17];
-  Right = L;
+  CipherHalves<TCipherDirection::Encipher>(*this, Left, Right);
 }
 
 void TBlowfishSchedule::Decipher(std::uint32_t& Left, std::uint32_t& Right) const {
-  std::uint32_t L = Left ^ PArray[17];
-  std::uint32_t R = Right;
-  for (std::size_t Round = 16; Round > 0; Round -= 2) {
-    R ^= RoundFunction(*this, L) ^ PArray[Round];
-    L ^= RoundFunction(*this, R) ^ PArray[Round - 1];
-  }
-  Left = R ^ PArray[0];
-  Right = L;
+  CipherHalves<TCipherDirection::Decipher>(*this, Left, Right);
 }
 
 void TBlowfishSchedule::EncryptEcb(std::uint8_t* Data, std::size_t Length) const {
-  ForEachGroup(Data, Length, [this](std::uint32_t& Left, std::uint32_t& Right) { Encipher(Left, Right); });
+  CipherEcb<TCipherDirection::Encipher>(*this, Data, Length);
 }
 
 void TBlowfishSchedule::DecryptEcb(std::uint8_t* Data, std::size_t Length) const {
-  ForEachGroup(Data, Length, [this](std::uint32_t& Left, std::uint32_t& Right) { Decipher(Left, Right); });
+  CipherEcb<TCipherDirection::Decipher>(*this, Data, Length);
 }
 
 void TBlowFish::EncipherBlock() { FSchedule.EncryptEcb(WorkBlock().data(), CipherBlockSize); }

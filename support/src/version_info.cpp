@@ -8,11 +8,17 @@
 #include <initializer_list>
 #include <span>
 
+#include "image_file.h"
+#include "support/elf_note.h"
 #include "support/file_stream.h"
 
 namespace zindora {
 
 namespace {
+
+using detail::Get16;
+using detail::Get32;
+using detail::TImageFile;
 
 constexpr std::array<std::string_view, 12> KVersionKeys{
     "CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright", "OriginalFileName",
@@ -35,14 +41,6 @@ bool SameAsciiText(std::string_view Left, std::string_view Right) {
 // Lines is the line vector of a TVersionInfo, const or not.
 auto FindLine(auto& Lines, std::string_view Name) {
   return std::ranges::find_if(Lines, [Name](const TVersionInfo::TLine& Line) { return SameAsciiText(Line.first, Name); });
-}
-
-// Callers have checked that the field lies inside Data.
-std::uint16_t Get16(std::span<const std::uint8_t> Data, std::size_t Offset) {
-  return static_cast<std::uint16_t>(Data[Offset] | Data[Offset + 1] << 8);
-}
-std::uint32_t Get32(std::span<const std::uint8_t> Data, std::size_t Offset) {
-  return static_cast<std::uint32_t>(Get16(Data, Offset)) | static_cast<std::uint32_t>(Get16(Data, Offset + 2)) << 16;
 }
 
 void AppendUtf8(std::string& Out, char32_t CodePoint) {
@@ -81,26 +79,6 @@ std::string Utf16ToUtf8(std::u16string_view Text) {
   }
   return Out;
 }
-
-// Random access to a file that refuses any range not wholly inside it, so a
-// hostile size can never drive an allocation past the file's own size.
-class TImageFile {
- public:
-  explicit TImageFile(const std::string& FileName)
-      : FStream(FileName, TFileMode::Read), FSize(static_cast<std::uint64_t>(FStream.Size())) {}
-
-  [[nodiscard]] std::optional<std::vector<std::uint8_t>> ReadAt(std::uint64_t Offset, std::size_t Count) {
-    if (Offset > FSize || Count > FSize - Offset) return std::nullopt;
-    std::vector<std::uint8_t> Bytes(Count);
-    FStream.SetPosition(static_cast<std::int64_t>(Offset));
-    FStream.ReadBuffer(Bytes.data(), Count);
-    return Bytes;
-  }
-
- private:
-  TFileStream FStream;
-  std::uint64_t FSize;
-};
 
 // The part of a section that is both mapped and present in the file.
 struct TSection {
@@ -383,6 +361,15 @@ void FillFromResource(const TVersionResource& Resource, TVersionInfo& List) {
   }
 }
 
+// The same keys in the same order as from a version resource.
+void FillFromNote(std::span<const std::uint8_t> Desc, TVersionInfo& List) {
+  const auto Pairs = ParseVersionNote(Desc);
+  for (const std::string_view Key : KVersionKeys) {
+    const auto Pair = FindLine(Pairs, Key);
+    if (Pair != Pairs.end() && !Pair->second.empty()) List.SetValue(Key, Pair->second);
+  }
+}
+
 }  // namespace
 
 void TVersionInfo::SetValue(std::string_view Name, std::string Value) {
@@ -401,14 +388,22 @@ std::optional<std::string> TVersionInfo::Value(std::string_view Name) const {
 void ReadVersionInfo(const std::string& FileName, TVersionInfo& List) {
   List.Clear();
   std::optional<std::vector<std::uint8_t>> Data;
+  bool IsPeImage = false;
   try {
     TImageFile File(FileName);
-    if (const auto Image = TPeImage::Open(File)) Data = TResourceTree(*Image).Read(KResourceTypeVersion, KMaxVersionResourceSize);
+    if (const auto Image = TPeImage::Open(File)) {
+      IsPeImage = true;
+      Data = TResourceTree(*Image).Read(KResourceTypeVersion, KMaxVersionResourceSize);
+    }
   } catch (const EStreamError&) {
     // A file that cannot be opened or read has no version resource to offer.
     return;
   }
-  if (Data) FillFromResource(TVersionResource(std::move(*Data)), List);
+  if (Data) {
+    FillFromResource(TVersionResource(std::move(*Data)), List);
+  } else if (!IsPeImage) {
+    if (const auto Note = FindElfNote(FileName, kVersionNoteOwner, kVersionNoteType)) FillFromNote(Note->Desc, List);
+  }
 }
 
 }  // namespace zindora

@@ -29,10 +29,9 @@ struct TCapture {
       : In(Folder.WriteFile("in", Input)), Out(Folder / "out"), Err(Folder / "err") {}
 };
 
-pid_t StartCli(const std::vector<std::string>& Arguments, const TCapture& Capture, const std::string& WorkingFolder,
-               const TEnvironment& Environment) {
+pid_t StartProgram(std::string Program, const std::vector<std::string>& Arguments, const TCapture& Capture,
+                   const std::string& WorkingFolder, const TEnvironment& Environment) {
   std::vector<char*> Argv;
-  std::string Program = ZINDORA_CLI_PATH;
   Argv.push_back(Program.data());
   std::vector<std::string> Copies = Arguments;
   for (std::string& Argument : Copies) Argv.push_back(Argument.data());
@@ -64,9 +63,14 @@ int ExitCodeOf(pid_t Child) {
 
 TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input,
                   const std::string& WorkingFolder, const TEnvironment& Environment) {
+  return RunProgram(ZINDORA_CLI_PATH, Arguments, Input, WorkingFolder, Environment);
+}
+
+TCliResult RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                      const std::string& Input, const std::string& WorkingFolder, const TEnvironment& Environment) {
   const TCapture Capture(Input);
   TCliResult Result;
-  Result.ExitCode = ExitCodeOf(StartCli(Arguments, Capture, WorkingFolder, Environment));
+  Result.ExitCode = ExitCodeOf(StartProgram(Program, Arguments, Capture, WorkingFolder, Environment));
   Result.Out = ReadWhole(Capture.Out);
   Result.Err = ReadWhole(Capture.Err);
   return Result;
@@ -74,7 +78,7 @@ TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& 
 
 int RunCliKilledAfter(const std::vector<std::string>& Arguments, std::chrono::microseconds Delay) {
   const TCapture Capture("");
-  const pid_t Child = StartCli(Arguments, Capture, "", {});
+  const pid_t Child = StartProgram(ZINDORA_CLI_PATH, Arguments, Capture, "", {});
   ::usleep(static_cast<useconds_t>(Delay.count()));
   ::kill(Child, SIGKILL);
   return ExitCodeOf(Child);

@@ -1,5 +1,5 @@
-// Runs the real zindora-cli with arguments and standard input, in a folder,
-// and collects its exit code and output.
+// Runs the real zindora-cli (or another program) with arguments and standard
+// input, in a folder, and collects its exit code and output.
 #pragma once
 
 #include <chrono>
@@ -20,6 +20,11 @@ using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 
 TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input = "",
                   const std::string& WorkingFolder = "", const TEnvironment& Environment = {});
+
+// As RunCli, for another program (a self-extracting program the tool made).
+TCliResult RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
+                      const std::string& Input = "", const std::string& WorkingFolder = "",
+                      const TEnvironment& Environment = {});
 
 // Starts the tool and kills it with SIGKILL after Delay (unless it ended
 // before); returns its exit code, or 128 + 9 when it was killed.

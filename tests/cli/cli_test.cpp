@@ -12,6 +12,7 @@
 
 #include "cli_runner.h"
 #include "common/temp_folder.h"
+#include "support/version_info.h"
 
 namespace zindora {
 namespace {
@@ -156,6 +157,36 @@ TEST(CliRoundTrip, SolidArchivesAndComments) {
 
   const TCliResult Refused = RunCli({"c", Box, "too late"});
   EXPECT_EQ(Refused.ExitCode, 2);
+}
+
+TEST(CliRoundTrip, AVolumeSizeSplitsTheArchiveIntoSegmentFiles) {
+  TTempFolder Folder;
+  Folder.WriteFile("tree/big.bin", Noise(600000, 11));
+  Folder.WriteFile("tree/small.txt", Text(1000));
+  const std::string Box = Folder / "box.diz";
+  const TCliResult Added = RunCli({"a", Box, Folder / "tree", "--block-size", "4096", "--volume-size", "200k"});
+  ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+  std::vector<fs::path> Segments;
+  for (const char* Name : {"box.diz", "box-002.diz", "box-003.diz", "box-004.diz"})
+    if (fs::exists(Folder.Path() / Name)) Segments.push_back(Folder.Path() / Name);
+  ASSERT_GE(Segments.size(), 3u);
+  for (const fs::path& Segment : Segments) EXPECT_LE(fs::file_size(Segment), 200u * 1024) << Segment;
+
+  EXPECT_EQ(Json(RunCli({"l", Box, "--json"})).size(), 2u);
+  EXPECT_EQ(RunCli({"t", Box}).ExitCode, 0);
+  const TCliResult Extracted = RunCli({"x", Box, "-o", Folder / "out"});
+  ASSERT_EQ(Extracted.ExitCode, 0) << Extracted.Err;
+  ExpectSameTree(Folder / "tree", Folder.Path() / "out/tree");
+
+  // Without a terminal nobody can say where a missing segment went.
+  fs::rename(Segments[1], Folder.Path() / "elsewhere.diz");
+  const TCliResult Missing = RunCli({"x", Box, "-o", Folder / "again"});
+  EXPECT_EQ(Missing.ExitCode, 2);
+  EXPECT_NE(Missing.Err.find("segment #2"), std::string::npos) << Missing.Err;
+  EXPECT_NE(Missing.Err.find(Segments[1].string()), std::string::npos) << Missing.Err;
+
+  EXPECT_EQ(RunCli({"a", Folder / "small.diz", Folder / "tree", "--volume-size", "1000"}).ExitCode, 2);
+  EXPECT_EQ(RunCli({"a", Folder / "small.diz", Folder / "tree", "--volume-size", "12q"}).ExitCode, 7);
 }
 
 TEST(CliDelete, AFolderPatternTakesItsContentsButNoSibling) {
@@ -324,6 +355,149 @@ TEST(CliDelete, AKilledDeleteLeavesTheOldOrTheNewArchiveWhole) {
     EXPECT_LE(RunCli({"t", Box}).ExitCode, 0) << "round " << Round;
   }
   EXPECT_GT(Interrupted, 0);  // the kills did land mid-operation
+}
+
+// ---------------------------------------------------------------- self-extracting programs
+
+std::int32_t Int32At(const fs::path& Name, std::int64_t Offset) {
+  const std::string Bytes = ReadFile(Name).substr(static_cast<std::size_t>(Offset), 4);
+  std::uint32_t Value = 0;
+  for (std::size_t Index = 0; Index < Bytes.size(); ++Index)
+    Value |= static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[Index])) << (8 * Index);
+  return static_cast<std::int32_t>(Value);
+}
+
+// box.diz of the usual tree, whose comment carries the extractor's comments.
+class CliSfx : public ::testing::Test {
+ protected:
+  CliSfx() {
+    MakeTree(Folder);
+    fs::create_directories(Folder.Path() / "tmp");
+    const TCliResult Added = RunCli({"a", Box, Folder / "tree", "--comment",
+                                     "<SFXStartComment>Read me first<SFXEndComment>All done<SFXCommentEnd>Box"});
+    EXPECT_EQ(Added.ExitCode, 0) << Added.Err;
+  }
+
+  TCliResult MakeProgram(const std::vector<std::string>& Options = {}) const {
+    std::vector<std::string> Arguments{"sfx", Box};
+    Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+    return RunCli(Arguments);
+  }
+  TCliResult RunBox(const std::vector<std::string>& Arguments, const std::string& Name = "box.exe") const {
+    return testing::RunProgram(Folder / Name, Arguments, "", Folder.Path().string(), {{"TMPDIR", Folder / "tmp"}});
+  }
+  [[nodiscard]] std::int32_t TagFileSize() const { return Int32At(Program, StubSize + 5); }
+
+  TTempFolder Folder;
+  const std::string Box = Folder / "box.diz";
+  const std::string Program = Folder / "box.exe";
+  const std::int64_t StubSize = static_cast<std::int64_t>(fs::file_size(ZINDORA_SFX_PATH));
+  // A command that leaves the folder it ran in behind as a marker.
+  const std::vector<std::string> MarkerCommand = {"--run", "sh", "--args", "-c \"pwd > marker\""};
+};
+
+TEST_F(CliSfx, MakesAProgramOfStubTagAndArchive) {
+  const TCliResult Made = MakeProgram();
+  ASSERT_EQ(Made.ExitCode, 0) << Made.Err;
+  EXPECT_EQ(Made.Out, Program + "\n");
+  const auto Size = static_cast<std::int64_t>(fs::file_size(Program));
+  EXPECT_EQ(Size, StubSize + 315 + static_cast<std::int64_t>(fs::file_size(Box)));
+  EXPECT_EQ(TagFileSize(), Size);
+  EXPECT_TRUE(ReadFile(Program).substr(static_cast<std::size_t>(StubSize + 315)) == ReadFile(Box));
+
+  // The stub announces its own size, and the program keeps announcing it.
+  for (const std::string& File : {std::string(ZINDORA_SFX_PATH), Program}) {
+    TVersionInfo Info;
+    ReadVersionInfo(File, Info);
+    EXPECT_EQ(Info.Value("SFXCodeSize"), std::to_string(StubSize)) << File;
+    EXPECT_EQ(Info.Value("TagInfoSize"), "315") << File;
+  }
+  // Opened as an archive, the program finds the archive behind stub and tag.
+  EXPECT_EQ(RunCli({"l", Program, "--json"}).Out, RunCli({"l", Box, "--json"}).Out);
+  EXPECT_EQ(RunCli({"t", Program}).ExitCode, 0);
+}
+
+TEST_F(CliSfx, TheProgramExtractsEveryFileAndRunsItsCommand) {
+  ASSERT_EQ(MakeProgram(MarkerCommand).ExitCode, 0);
+  const TCliResult Ran = RunBox({"--yes", "-o", "out"});
+  ASSERT_EQ(Ran.ExitCode, 0) << Ran.Err;
+  ExpectSameTree(Folder / "tree", Folder.Path() / "out/tree");
+  EXPECT_TRUE(fs::is_directory(Folder.Path() / "out/tree/empty folder"));
+  EXPECT_EQ(ReadFile(Folder.Path() / "out/marker"), (Folder.Path() / "out").string() + "\n");
+  // The comments come before and after the files.
+  const std::size_t Before = Ran.Err.find("Read me first");
+  const std::size_t Extracted = Ran.Err.find("extracted to");
+  const std::size_t After = Ran.Err.find("All done");
+  ASSERT_NE(Before, std::string::npos);
+  ASSERT_NE(After, std::string::npos);
+  EXPECT_LT(Before, Extracted);
+  EXPECT_LT(Extracted, After);
+  EXPECT_EQ(Ran.Err.find("Box"), std::string::npos);  // the ordinary comment is the box's
+
+  // Renamed, the program still finds its archive.
+  fs::copy_file(Program, Folder / "installer");
+  const TCliResult Renamed = RunBox({"-y", "-o", "again", "--no-run"}, "installer");
+  ASSERT_EQ(Renamed.ExitCode, 0) << Renamed.Err;
+  ExpectSameTree(Folder / "tree", Folder.Path() / "again/tree");
+}
+
+TEST_F(CliSfx, TheCommandIsDeclinedOnlyWhereTheTagAllowsIt) {
+  ASSERT_EQ(MakeProgram(MarkerCommand).ExitCode, 0);
+  EXPECT_EQ(RunBox({"-y", "-o", "declined", "--no-run"}).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(Folder.Path() / "declined/tree/one.txt"));
+  EXPECT_FALSE(fs::exists(Folder.Path() / "declined/marker"));
+
+  std::vector<std::string> MustRun = MarkerCommand;
+  MustRun.push_back("--must-run");
+  ASSERT_EQ(MakeProgram(MustRun).ExitCode, 0);
+  EXPECT_EQ(RunBox({"-y", "-o", "forced", "--no-run"}).ExitCode, 0);
+  EXPECT_TRUE(fs::exists(Folder.Path() / "forced/marker"));
+
+  // A command that cannot start is a warning; the files are there all the same.
+  ASSERT_EQ(MakeProgram({"--run", "no-such-program-anywhere"}).ExitCode, 0);
+  const TCliResult Failed = RunBox({"-y", "-o", "failed"});
+  EXPECT_EQ(Failed.ExitCode, 1);
+  EXPECT_NE(Failed.Err.find("no-such-program-anywhere"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Folder.Path() / "failed/tree/one.txt"));
+}
+
+TEST_F(CliSfx, TheTagsFolderAndOverwriteModeAreTheDefaults) {
+  Folder.WriteFile("tmp/unpacked/tree/one.txt", "older");
+  ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked", "--overwrite", "skip"}).ExitCode, 0);
+  ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
+  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/text.txt"), ReadFile(Folder.Path() / "tree/text.txt"));
+
+  // "Ask" with nobody to ask keeps files, unless --yes answers.
+  ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked"}).ExitCode, 0);
+  ASSERT_EQ(RunBox({}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
+  ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "x");
+}
+
+TEST_F(CliSfx, AddingToTheProgramRefreshesItsSize) {
+  ASSERT_EQ(MakeProgram().ExitCode, 0);
+  Folder.WriteFile("extra.txt", Noise(5000, 9));
+  const TCliResult Added = RunCli({"a", Program, Folder / "extra.txt"});
+  ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+  EXPECT_EQ(TagFileSize(), static_cast<std::int64_t>(fs::file_size(Program)));
+  EXPECT_EQ(RunCli({"t", Program}).ExitCode, 0);
+  ASSERT_EQ(RunBox({"-y", "-o", "out"}).ExitCode, 0);
+  EXPECT_EQ(ReadFile(Folder.Path() / "out/extra.txt"), ReadFile(Folder.Path() / "extra.txt"));
+}
+
+TEST_F(CliSfx, RefusesProgramsAndSettingsTooLongForTheTag) {
+  ASSERT_EQ(MakeProgram().ExitCode, 0);
+  EXPECT_EQ(RunCli({"sfx", Program}).ExitCode, 2);
+  fs::remove(Program);
+  EXPECT_EQ(MakeProgram({"--caption", std::string(61, 'c')}).ExitCode, 7);
+  EXPECT_EQ(MakeProgram({"--run", std::string(70, 'r'), "--args", std::string(10, 'a')}).ExitCode, 7);
+  EXPECT_EQ(MakeProgram({"--overwrite", "sometimes"}).ExitCode, 7);
+  EXPECT_FALSE(fs::exists(Program));
+  EXPECT_EQ(RunCli({"sfx", Folder / "missing.diz"}).ExitCode, 2);
+  EXPECT_FALSE(fs::exists(Folder / "missing.diz"));
+  EXPECT_FALSE(fs::exists(Folder / "missing.exe"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The reference archives, read in place: every archive of one segment lists,
-// extracts and checks as expected.json describes; the damaged ones fail
+// The reference archives, read in place: every intact archive lists,
+// extracts and checks as expected.json describes (the segmented one also
+// from its last segment, and one segment on its own); the damaged ones fail
 // exactly where their damage is.
 #include <gtest/gtest.h>
 
@@ -49,10 +50,10 @@ class TGoldenReader {
   const json& FDescription;
 };
 
-std::vector<std::string> IntactSingleSegmentArchives() {
+std::vector<std::string> IntactArchives() {
   std::vector<std::string> Names;
   for (const auto& [Name, Description] : Expected().items())
-    if (Description.at("segments").size() == 1 && Description.at("errors").empty()) Names.push_back(Name);
+    if (Description.at("errors").empty()) Names.push_back(Name);
   return Names;
 }
 
@@ -108,7 +109,7 @@ TEST_P(GoldenArchive, PassesTheIntegrityCheckWithoutWriting) {
   EXPECT_EQ(Reader.Archive.Percent(), HasData ? 100 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, GoldenArchive, ::testing::ValuesIn(IntactSingleSegmentArchives()),
+INSTANTIATE_TEST_SUITE_P(Reference, GoldenArchive, ::testing::ValuesIn(IntactArchives()),
                          [](const ::testing::TestParamInfo<std::string>& Info) {
                            std::string Name = Info.param;
                            std::replace(Name.begin(), Name.end(), '-', '_');
@@ -186,18 +187,70 @@ TEST(GoldenEncryptedArchive, AWrongKeyIsABadKeyForEveryFile) {
   EXPECT_TRUE(testing::RegularFilesBelow(Destination.Path().string()).empty());
 }
 
-TEST(GoldenSegmentedArchive, IsRefusedWithAClearErrorAndNoPartialFile) {
-  TGoldenReader Reader("segmented");
-  TTempFolder Destination;
+// Extracts with Reader into Destination and compares with expected.json.
+void ExpectExtractsTheExpectedContents(TGoldenReader& Reader, const TTempFolder& Destination) {
   Reader.Archive.SetExtractPath(Destination.Path().string());
   Reader.Archive.SetErrorAction(eaAbort);
-  try {
-    Reader.Archive.ExtractFiles();
-    ADD_FAILURE() << "read past the end of the first segment";
-  } catch (const EArchiver& Error) {
-    EXPECT_NE(std::string(Error.what()).find("Segment #"), std::string::npos) << Error.what();
-  }
-  EXPECT_TRUE(testing::RegularFilesBelow(Destination.Path().string()).empty());
+  Reader.Archive.ExtractFiles();
+  for (const auto& [Path, Hash] : Reader.Description().at("contents_sha256").items())
+    EXPECT_EQ(testing::Sha256OfFile(Destination / Path), Hash.get<std::string>()) << Path;
+}
+
+TEST(GoldenSegmentedArchive, ReadsTheSameWhenOpenedAtItsLastSegment) {
+  TGoldenReader Reader("segmented");
+  testing::TScriptedDialogs Dialogs;
+  Reader.Archive.SetFileName(testing::GoldenPath("segmented-003.diz"));
+  Reader.Archive.SetOptions(Reader.Archive.Options().Include(oMaintainFileDirectory));
+  Reader.Archive.Open();
+  ASSERT_EQ(Reader.Archive.FileCount(), 2);
+  EXPECT_EQ(Reader.Archive.Files(0).Entry.Name, "big.bin");
+  EXPECT_EQ(Reader.Archive.Files(0).Entry.Segment, 1);
+  EXPECT_EQ(Reader.Archive.Files(0).Entry.CompressedSize, 50104);
+  std::vector<testing::TRecordedError> Errors;
+  testing::RecordErrors(Reader.Archive, Errors);
+  Reader.Archive.CheckIntegrity();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Reader.Archive.Percent(), 100);
+  TTempFolder Destination;
+  ExpectExtractsTheExpectedContents(Reader, Destination);
+  EXPECT_TRUE(Dialogs.Prompts.empty());
+}
+
+TEST(GoldenSegmentedArchive, OneSegmentOnItsOwnTouchesNoOtherFileAndCountsFiles) {
+  TGoldenReader Whole("segmented");
+  TTempFolder WholeDestination;
+  ExpectExtractsTheExpectedContents(Whole, WholeDestination);
+  const std::string BigFile = testing::ReadWholeFile(WholeDestination / "big.bin");
+
+  TGoldenReader Reader("segmented");
+  testing::TScriptedDialogs Dialogs;
+  const std::string Second = testing::GoldenPath("segmented-002.diz");
+  Reader.Archive.SetFileName(Second);
+  Reader.Archive.SetOptions(Reader.Archive.Options().Include(oOpenSingleSegment).Include(oMaintainFileDirectory));
+  int SegmentChanges = 0;
+  std::set<std::int32_t> Percents;
+  Reader.Archive.OnSegmentChanged = [&](TArchiverRoot&) { ++SegmentChanges; };
+  Reader.Archive.OnLocateSegment = [](TArchiverRoot&, std::int32_t, std::string&) { ADD_FAILURE() << "asked"; };
+  Reader.Archive.OnLocateLastSegment = [](TArchiverRoot&, std::string&) { ADD_FAILURE() << "asked"; };
+  Reader.Archive.OnFileProgress = [&](TArchiverRoot&, std::int32_t Percent) { Percents.insert(Percent); };
+  Reader.Archive.Open();
+  ASSERT_EQ(Reader.Archive.FileCount(), 1);  // the part of big.bin this segment holds
+  EXPECT_EQ(Reader.Archive.Files(0).Entry.PartStart, 16384);
+
+  TTempFolder Destination;
+  Reader.Archive.SetExtractPath(Destination.Path().string());
+  Percents.clear();
+  Reader.Archive.ExtractFiles();
+  // Counted by files: its one file is not done while its blocks are read
+  // (and no byte total is known for a lone segment).
+  EXPECT_EQ(Percents, std::set<std::int32_t>{0});
+  const std::string Part = testing::ReadWholeFile(Destination / "big.bin");
+  ASSERT_EQ(Part.size(), 32768u);
+  EXPECT_EQ(Part.substr(0, 16384), std::string(16384, '\0'));
+  EXPECT_TRUE(Part.substr(16384) == BigFile.substr(16384, 16384));
+  EXPECT_EQ(SegmentChanges, 0);
+  EXPECT_EQ(Reader.Archive.FileName(), Second);
+  EXPECT_TRUE(Dialogs.Prompts.empty());
 }
 
 }  // namespace

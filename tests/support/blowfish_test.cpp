@@ -260,6 +260,25 @@ TEST(BlowfishSchedule, ReusedScheduleGivesTheBytesOfTheRestartPath) {
   EXPECT_EQ(BySchedule, Plain);
 }
 
+TEST(BlowfishSchedule, EcbOverManyGroupsEqualsOneGroupAtATime) {
+  // Whole calls work on several groups side by side; every count of groups
+  // and every partial tail must give what single groups give.
+  std::mt19937 Random(11);
+  const auto Schedule = TBlowfishSchedule::FromKey(AsString(RandomBytes(Random, 30)));
+  const TBytes Plain = RandomBytes(Random, 8 * 40 + 7);
+  for (std::size_t Length = 0; Length <= Plain.size(); ++Length) {
+    const TBytes Input(Plain.begin(), Plain.begin() + static_cast<std::ptrdiff_t>(Length));
+    TBytes GroupByGroup = Input;
+    for (std::size_t Offset = 0; Offset + 8 <= Length; Offset += 8)
+      Schedule.EncryptEcb(GroupByGroup.data() + Offset, 8);
+    TBytes Whole = Input;
+    Schedule.EncryptEcb(Whole.data(), Whole.size());
+    ASSERT_EQ(Whole, GroupByGroup) << "length " << Length;
+    Schedule.DecryptEcb(Whole.data(), Whole.size());
+    ASSERT_EQ(Whole, Input) << "length " << Length;
+  }
+}
+
 TEST(BlowfishSchedule, EcbLeavesATrailingPartialGroupUntouched) {
   const auto Schedule = TBlowfishSchedule::FromKey(kKey);
   TBytes Data(13, 0x11);

@@ -263,7 +263,8 @@ class TArchiverRoot {
   // completed, false when it failed and HandleError says go on (the caller
   // then passes the file over); otherwise the operation stops
   // (StopAfterError). A silent abort always passes on, and so does any
-  // failure while the state Unskippable is set.
+  // failure while the state Unskippable is set or that left the archive
+  // file closed (a segment that could not be found): nothing can go on then.
   template <typename TStep>
   [[nodiscard]] bool RunUnderErrorPolicy(TStep&& Step, TArchiverState Unskippable) {
     try {
@@ -272,7 +273,7 @@ class TArchiverRoot {
     } catch (const EAbort&) {
       throw;
     } catch (const std::exception& Error) {
-      if (FState.Contains(Unskippable)) throw;
+      if (FState.Contains(Unskippable) || !FStream) throw;
       if (!HandleError(Error)) StopAfterError(std::current_exception());
     }
     return false;

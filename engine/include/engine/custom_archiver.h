@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/custom_extractor.h"
@@ -45,8 +46,28 @@ class TCustomArchiver : public TCustomExtractor {
   void SetAddMode(TAddMode Value) { FAddMode = Value; }
   [[nodiscard]] TPathStorage PathStorage() const { return FPathStorage; }
   void SetPathStorage(TPathStorage Value) { FPathStorage = Value; }
+  // ---- Segments. With MaxSegmentSize set, or when the volume fills up, the
+  // archive goes on in a new segment file (base-002.diz, base-003.diz ...
+  // beside the first; on a removable drive on a new disk, OnNeedNewDisk; on
+  // a full fixed drive in a new folder, OnNeedNewFolder). A file may
+  // continue from one segment into the next; an entry record never does.
+  //
+  // Largest size of a segment file in bytes; 0 for no limit. A value above
+  // 0 but below 3 x BlockSize raises EArchiver MaxSegmentSizeTooSmall and
+  // keeps the old value.
+  [[nodiscard]] std::int32_t MaxSegmentSize() const { return FMaxSegmentSize; }
+  void SetMaxSegmentSize(std::int32_t Value);
+  // Least room a newly chosen disk or folder must offer.
   [[nodiscard]] std::int32_t MinFreeSpace() const { return FMinFreeSpace; }
   void SetMinFreeSpace(std::int32_t Value) { FMinFreeSpace = Value; }
+  // Bytes kept free in segment 1 (at most three quarters of MaxSegmentSize,
+  // and only with one), for instance for files that go beside it.
+  [[nodiscard]] std::int32_t ReserveSpace() const { return FReserveSpace; }
+  void SetReserveSpace(std::int32_t Value) { FReserveSpace = Value; }
+  // Whether the volume's free space limits a segment (true; false for
+  // working files in the temporary folder).
+  [[nodiscard]] bool CheckFreeSpace() const { return FCheckFreeSpace; }
+  void SetCheckFreeSpace(bool Value) { FCheckFreeSpace = Value; }
   [[nodiscard]] TArchMessages& Messages() { return static_cast<TArchMessages&>(TArchiverRoot::Messages()); }
   [[nodiscard]] const TArchMessages& Messages() const {
     return static_cast<const TArchMessages&>(TArchiverRoot::Messages());
@@ -80,15 +101,73 @@ class TCustomArchiver : public TCustomExtractor {
   // changes nothing. Does nothing when busy.
   void SetArchiveComment(const std::string& Comment);
 
+  // Writes the self-extracting program FileName with the extension ".exe"
+  // beside the archive (an existing one is replaced): the prefix from
+  // WriteSFXCode, then a copy of the whole archive file, then the
+  // generator's UpdateTag. A solid archive is packed back first, and its
+  // inner archive is open again afterwards. Fires OnDisplayMessage and
+  // OnAddToLog ("MakingSFXArchive"). Returns false, leaving no program file,
+  // when busy, when the archive is a program file itself, when there is no
+  // code to write ("NoSFXCode" is displayed and logged) and when writing or
+  // copying fails or is cancelled (its text is displayed and logged).
+  // Raises EArchiver CantPerformThisOp for a segmented archive, and
+  // CannotCreateFile when the program file cannot be created.
+  [[nodiscard]] bool MakeSFXArchive();
+
  protected:
   explicit TCustomArchiver(std::unique_ptr<TArchMessages> Catalogue);
 
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadWrite; }
   // A new, empty archive named FileName.
   void CreateArchive() override;
-  // True when a new segment was started for Bytes more bytes; a writer of
-  // one segment never starts one.
+  // Called before Bytes more are written at the stream's position (an entry
+  // record, or a block record of CurrentEntry): true when they did not fit
+  // and a new segment was started for them. A record that moves is always
+  // CurrentEntry, which then begins in the new segment. Never with
+  // oNoSpanning, nor while a segment is being changed. Raises EArchiver
+  // MaxSegmentSizeTooSmall when even a new segment could not hold them.
   [[nodiscard]] bool CheckSegmentSpace(std::int32_t Bytes) override;
+  // Room for further writing into the open segment file on Drive: the
+  // volume's free space less 64 KiB (none when unreadable), limited by
+  // MaxSegmentSize; less ReserveSpace in segment 1. -1 when no limit is
+  // known (neither CheckFreeSpace nor MaxSegmentSize).
+  [[nodiscard]] std::int32_t FreeSpaceFor(const std::string& Drive);
+  // Drive (with the open segment) has room for a new segment: no known
+  // limit, MinFreeSpace, or a whole MaxSegmentSize.
+  [[nodiscard]] bool HasEnoughSpace(const std::string& Drive);
+  // Ends the open segment (the part of the file being written gets its
+  // record, the header loses afFinalSegment), finds the place of the next
+  // (NeedNewDisk, NeedNewFolder) and creates it; fires OnSegmentChanged.
+  // When it fails (a cancelled prompt: EAbort) the open segment is the
+  // last one again, describing its complete files.
+  void NewSegment();
+  // Creates the file of segment Header.Segment with its header and, while a
+  // file is written, its continuation record.
+  void CreateSegmentFile();
+  // Asks for a new disk (OnNeedNewDisk, else the input prompt) until the
+  // drive named holds a disk that CheckDrive accepts; only an answer that
+  // names a mounted directory replaces the drive, keeping the folder.
+  void NeedNewDisk();
+  // Clears Drive with oEraseNewDisk, then checks its room (a warning when
+  // short). False, so that the disk is asked for again, on any failure.
+  [[nodiscard]] bool CheckDrive(const std::string& Drive);
+  // Erases a removable volume mounted at Drive that holds files (after the
+  // question oConfirmFileDeletion asks for; Cancel raises EAbort), through
+  // OnClearDisk or EraseDrive. The root file system, fixed volumes and a
+  // disk that holds an earlier segment of this archive are never touched.
+  void ClearDisk(const std::string& Drive);
+  // Asks for a folder with room for the next segment (OnNeedNewFolder, else
+  // the folder prompt) until HasEnoughSpace accepts it.
+  void NeedNewFolder();
+  // Copies the final totals into segment 1's header when a segmented
+  // archive was changed; a failure only leaves segment 1's older totals.
+  void UpdateFirstSegment();
+  // Also keeps MaxSegmentSize for a solid archive's restoring.
+  void BeforeOpen() override;
+  // Brings segment 1 up to date, then closes as the reading layer does.
+  void BeforeClose() override;
+  // The inner archive of a solid archive is never segmented.
+  void OpenSolid() override;
   // Packs a changed inner archive back into its solid archive, then closes
   // the inner archive as the reading layer does (which deletes it).
   void CloseSolid() override;
@@ -145,8 +224,13 @@ class TCustomArchiver : public TCustomExtractor {
   // EncodeBlock, then WriteBlockRecord.
   std::int32_t WriteBlock(const std::uint8_t* Data, std::int32_t Length);
 
-  // Writes the self-extracting prefix at the start of Stream.
+  // Writes the self-extracting prefix at the start of Stream: the
+  // generator's code and tag, else what OnWriteSFXCode writes. A file that
+  // receives code becomes executable where it is readable.
   virtual void WriteSFXCode(TStream& Stream);
+  // Refreshes the tag's FileSize of an ".exe" archive (with a generator),
+  // then fires OnAfterHeaderUpdate.
+  void AfterHeaderUpdate() override;
 
   // An empty file, created exclusively, to build a replacement of the
   // archive file Archive in: a unique "~" + name beside it when the drive has
@@ -185,8 +269,44 @@ class TCustomArchiver : public TCustomExtractor {
   template <typename TStep>
   [[nodiscard]] bool RunFileStep(TStep&& Step);
   // Raises FileTooLarge when Bytes more at the stream's position would put
-  // the archive beyond the reach of the format's 32-bit positions.
+  // the segment beyond the reach of the format's 32-bit positions, or the
+  // stored bytes of CurrentEntry beyond its 32-bit sizes.
   void CheckArchiveRoom(std::int64_t Bytes) const;
+
+  // The state of the segment that NewSegment leaves.
+  struct TSegmentLeft {
+    std::string FileName;
+    TArchiveNameParts NameParts;
+    std::uint32_t NameSegment = 0;
+    TArchiveHeader Header;
+    TFileEntry Entry;
+  };
+  // NewSegment's first step: the part's record, the header, the file closed.
+  void CloseSegment(bool PartHasBlocks);
+  // WriteHeader, counting the file being written in SegmentInfo only when
+  // CountFileInProgress.
+  void WriteHeaderCounting(bool CountFileInProgress);
+  // After a failed NewSegment: back to the segment it left, which becomes
+  // the last again (best effort: it may be gone with its disk).
+  void ReturnToSegment(const TSegmentLeft& Left);
+  // A new segment could take Bytes; false when the current one is fresh
+  // and a new one would be no better off.
+  [[nodiscard]] bool NewSegmentHelps(std::int32_t Bytes);
+  // Bytes kept free in the open segment (ReserveSpace in segment 1).
+  [[nodiscard]] std::int64_t SegmentReserve() const;
+  // Drive + Folder already holds an earlier segment of this archive.
+  [[nodiscard]] bool HoldsEarlierSegment(const std::string& Drive);
+  // Ends a file whose earlier parts lie in closed segments, after it failed,
+  // with the part written here: the chain of parts stays whole and readers
+  // report the file's short data as its damage.
+  void SealInterruptedFile();
+  // Moves the segment files 2, 3 ... written since they were cleared, for
+  // the archive whose first segment is FirstSegment, to the names of the
+  // archive Archive (beside it when they lie beside FirstSegment, else in
+  // their own folder).
+  void MoveWrittenSegments(const std::string& FirstSegment, const std::string& Archive);
+  // Deletes the segment files 2, 3 ... written since they were cleared.
+  void RemoveWrittenSegments();
 
   // DeleteFiles after the guards: builds the working copy and swaps it in.
   void RebuildWithoutDeletedFiles();
@@ -194,6 +314,11 @@ class TCustomArchiver : public TCustomExtractor {
   [[nodiscard]] std::unique_ptr<TCustomArchiver> CreateWorkingCopy(const std::string& WorkingFile);
   // Decides, with both deletion events, whether the entry read is deleted.
   [[nodiscard]] bool AcceptDeletion(std::int32_t Index);
+  // MakeSFXArchive for the archive file FileName (closed is fine) after the guards.
+  [[nodiscard]] bool WriteSFXProgram();
+  // The generator's UpdateTag on Stream, a file of this ".exe" archive; the
+  // stream's position is kept.
+  void RefreshSFXTag(TStream& Stream);
   // Rebuilds the solid archive SolidFile from the inner archive WorkingFile.
   // SolidFile is a copy: FileName changes meanwhile.
   void RebuildSolidArchive(std::string SolidFile, const std::string& WorkingFile, const std::string& Comment);
@@ -203,6 +328,12 @@ class TCustomArchiver : public TCustomExtractor {
   TAddMode FAddMode = amAdd;
   TPathStorage FPathStorage = psRelative;
   std::int32_t FMinFreeSpace = 1048576;
+  std::int32_t FMaxSegmentSize = 0;
+  std::int32_t FReserveSpace = 0;
+  // Where CurrentEntry's first record lies in its first segment.
+  std::int32_t FFirstPartOffset = 0;
+  // The files of the segments 2, 3 ... created, with their numbers.
+  std::vector<std::pair<std::uint16_t, std::string>> FWrittenSegments;
   // The folder being walked, absolute with a trailing "/"; empty otherwise.
   std::string FBaseFolder;
 };

@@ -18,6 +18,13 @@
 // neither a half-written file nor a damaged original; an existing symbolic
 // link at the destination is replaced by the file, never followed.
 //
+// A segmented archive is read across its segment files, which the reader
+// finds by name next to the file it has open. A missing segment is asked
+// for (OnInsertDisk and OnInsertLastDisk for a removable drive,
+// OnLocateSegment and OnLocateLastSegment otherwise, else the built-in
+// prompts of the dialog interface); the segment changes fire
+// OnSegmentChanged.
+//
 // Damaged archives end a directory walk with EArchiver (ArchiveDamaged) as
 // soon as a record cannot be what a writer produced: the reader never reads
 // past Header.EndOfData or the end of the file, so it cannot loop or allocate
@@ -43,6 +50,8 @@
 
 namespace zindora {
 
+class TCustomSFXGenerator;
+
 // What extraction does with a destination file that exists already.
 enum TRestoreAction : std::uint8_t {
   raOverwrite,       // overwrite it
@@ -59,7 +68,7 @@ class TCustomExtractor : public TArchiverRoot {
   // Closes the archive, removing the unpacked inner archive of a solid one.
   ~TCustomExtractor() override;
   [[nodiscard]] const char* ClassName() const override { return "TCustomExtractor"; }
-  // Also copies ExtractPath and RestoreAction.
+  // Also copies ExtractPath, RestoreAction and SFXGenerator.
   void Assign(const TArchiverRoot& Source) override;
 
   // ---- Published configuration
@@ -74,6 +83,11 @@ class TCustomExtractor : public TArchiverRoot {
   }
   // The overwrite question was answered "yes to all" in this operation.
   [[nodiscard]] bool OverwriteYesToAll() const { return FOverwriteYesToAll; }
+  // The generator that describes (and writes) the self-extracting prefix of
+  // ".exe" archives; not owned, nullptr for none. Without one an ".exe"
+  // archive is read from its first byte.
+  [[nodiscard]] TCustomSFXGenerator* SFXGenerator() const { return FSFXGenerator; }
+  void SetSFXGenerator(TCustomSFXGenerator* Value);
 
   // ---- Operations. Each is refused while the component is busy; each opens
   // the archive first when it is not open.
@@ -104,6 +118,10 @@ class TCustomExtractor : public TArchiverRoot {
 
   void StartOperation() override;
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
+  // For an ".exe" name with a generator attached: SFXSize from the sizes the
+  // generator reads for FileName, and a start offset of 0 when it finds
+  // none; then the root's rule.
+  void DetectSFX(const std::string& FileName) override;
 
   // ---- Opening and closing
   // Takes the progress total of whole-archive reads from the header.
@@ -121,14 +139,50 @@ class TCustomExtractor : public TArchiverRoot {
   // FileName and Options.
   void CloseSolid() override;
 
-  // ---- Segments. This reader handles single-segment archives: a move into
-  // another segment raises EArchiver naming the segment needed.
+  // ---- Segments. A segment file counts as segment n of this archive only
+  // when its header has this archive's ArchiveID and the Segment number n.
+  // With oOpenSingleSegment no other segment file is ever opened or asked
+  // for. A search that fails (a cancelled prompt raises EAbort; a handler
+  // may raise anything) leaves the archive Active with its stream closed and
+  // FileName naming the segment that was open, which CheckOpen reopens.
+  //
   // Steps into the next segment at the end of a non-final segment's data;
   // true when it did.
   [[nodiscard]] bool CheckSegmentEnd() override;
   void GoToFirstSegment();
+  // Opens segment Segment (nothing when it is open): the file GetSegmentName
+  // gives, else the one the disk prompt (removable drive) or the file
+  // prompt finds. Fires OnSegmentChanged. Inside a file being extracted or
+  // skipped, reads its continuation record into CurrentEntry: EArchiver
+  // WrongNextSegment when it belongs to another file, ArchiveDamaged when
+  // there is none.
   void GoToSegment(std::uint16_t Segment);
+  // Opens the segment with afFinalSegment, looking at the names of the
+  // following segments first, then asking (last-disk or last-file prompt).
   void GoToLastSegment();
+  // FileName holds a readable header with this archive's ArchiveID; the
+  // header goes to Candidate.
+  [[nodiscard]] bool IsSegmentOf(const std::string& FileName, TArchiveHeader& Candidate);
+  // Raises EArchiver WrongNextSegment unless Current continues Previous:
+  // the same name bytes, size and date.
+  void CheckContinuation(const TFileEntry& Previous, const TFileEntry& Current) const;
+  // Raises ArchiveTotal (and a whole-archive progress total) to a larger
+  // total the open segment's header shows, while reading.
+  void UpdateProgressTotal();
+  // The prompts for a missing segment. Each asks until the wanted file is
+  // found; a cancelled question raises EAbort. The disk prompts take only
+  // an answer that names a mounted directory (other answers keep the drive
+  // asked about) and replace the drive of FileName, keeping its folder; the
+  // file prompts take the folder and name of the file picked for the later
+  // segments too.
+  void AskForSegmentDisk(std::uint16_t Segment);
+  void AskForSegmentFile(std::uint16_t Segment);
+  void AskForLastDisk();
+  // Segment: the first number whose file was missing, proposed as the name.
+  void AskForLastSegmentFile(std::uint32_t Segment);
+  // Makes Name (another segment file of this archive) the file name without
+  // taking it apart again: the name parts go on naming all segments.
+  void UseSegmentFile(const std::string& Name);
   // The stream has reached the end of the segment's data: the start offset
   // in effect + Header.EndOfData, or the end of the file if that comes first.
   [[nodiscard]] bool AtEndOfSegmentData();
@@ -202,9 +256,19 @@ class TCustomExtractor : public TArchiverRoot {
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
   [[nodiscard]] std::string ArchiveDisplayName() const;
+  // The archive's last segment among the files of Drive + Folder named
+  // after BaseName; empty when there is none.
+  [[nodiscard]] std::string FindLastSegmentOnDisk();
+  // Reads and checks the continuation record right after the header.
+  void ReadContinuation();
+  // Closes the open segment, runs Find (which leaves FileName naming the
+  // segment file wanted) and opens that file, with the timing paused. On
+  // failure the names are put back and the stream stays closed.
+  void SearchSegment(const std::function<void()>& Find);
 
   std::string FExtractPath;
   TRestoreAction FRestoreAction = raAsk;
+  TCustomSFXGenerator* FSFXGenerator = nullptr;
   // The unpacked inner archive of the open solid archive; empty otherwise.
   std::string FSolidTempName;
 };

@@ -175,6 +175,8 @@ class TArchMessages : public TExtrMessages {
   std::string NameNotStorable;
   // SetArchiveComment on an archive that holds entries.
   std::string CommentNotChangeable;
+  // MakeSFXArchive without a generator stub or event that writes code.
+  std::string NoSFXCode;
 
  protected:
   explicit TArchMessages(TDeferInitialise Defer);

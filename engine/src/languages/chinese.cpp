@@ -76,6 +76,7 @@ const TLanguageTable kChineseTable{
     .FileTooLarge = "无法储存 %s: 文件和压缩文件都不能超过 2 GiB。",
     .NameNotStorable = "文件名 %s 无法以压缩文件的字符集储存。",
     .CommentNotChangeable = "只有在压缩文件中没有任何文件时才能更改注释。",
+    .NoSFXCode = "没有可用的自解压程序，未建立自解压文件。",
 };
 
 }  // namespace zindora::detail

@@ -76,6 +76,7 @@ const TLanguageTable kCzechTable{
     .FileTooLarge = "%s nelze uložit: soubory a archivy jsou omezeny na 2 GiB",
     .NameNotStorable = "Název %s nelze uložit v kódové stránce archivu",
     .CommentNotChangeable = "Komentář lze změnit, jen dokud archiv neobsahuje žádné soubory",
+    .NoSFXCode = "Není k dispozici žádný samorozbalovací program: samorozbalovací archiv nebyl vytvořen",
 };
 
 }  // namespace zindora::detail

@@ -76,6 +76,7 @@ const TLanguageTable kDanishTable{
     .FileTooLarge = "%s kan ikke gemmes: filer og arkiver er begrænset til 2 GiB",
     .NameNotStorable = "Navnet %s kan ikke gemmes i arkivets tegntabel",
     .CommentNotChangeable = "Kommentaren kan kun ændres, så længe arkivet ikke indeholder filer",
+    .NoSFXCode = "Intet selvudpakkerprogram til rådighed: Det selvudpakkende arkiv blev ikke oprettet",
 };
 
 }  // namespace zindora::detail

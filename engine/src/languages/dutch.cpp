@@ -76,6 +76,7 @@ const TLanguageTable kDutchTable{
     .FileTooLarge = "%s kan niet worden opgeslagen: bestanden en archieven zijn beperkt tot 2 GiB",
     .NameNotStorable = "De naam %s kan niet worden opgeslagen in de codetabel van het archief",
     .CommentNotChangeable = "Het commentaar kan alleen worden gewijzigd zolang het archief geen bestanden bevat",
+    .NoSFXCode = "Geen zelfuitpakprogramma beschikbaar: het zelfuitpakkende archief is niet gemaakt",
 };
 
 }  // namespace zindora::detail

@@ -76,6 +76,7 @@ const TLanguageTable kEnglishTable{
     .FileTooLarge = "%s cannot be stored: files and archives are limited to 2 GiB",
     .NameNotStorable = "The name %s cannot be stored in the archive's code page",
     .CommentNotChangeable = "The comment can only be changed while the archive holds no files",
+    .NoSFXCode = "No self-extractor program is available: the self-extracting archive was not made",
 };
 
 }  // namespace zindora::detail

@@ -76,6 +76,7 @@ const TLanguageTable kFrenchTable{
     .FileTooLarge = "%s ne peut pas être stocké : fichiers et archives sont limités à 2 Gio",
     .NameNotStorable = "Le nom %s ne peut pas être stocké dans la page de code de l'archive",
     .CommentNotChangeable = "Le commentaire ne peut être modifié que si l'archive ne contient aucun fichier",
+    .NoSFXCode = "Aucun programme d'auto-extraction n'est disponible : l'archive auto-extractible n'a pas été créée",
 };
 
 }  // namespace zindora::detail

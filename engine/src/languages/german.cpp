@@ -76,6 +76,7 @@ const TLanguageTable kGermanTable{
     .FileTooLarge = "%s kann nicht gespeichert werden: Dateien und Archive sind auf 2 GiB begrenzt",
     .NameNotStorable = "Der Name %s kann in der Codepage des Archivs nicht gespeichert werden",
     .CommentNotChangeable = "Der Kommentar kann nur geändert werden, solange das Archiv keine Dateien enthält",
+    .NoSFXCode = "Kein Selbstentpacker-Programm verfügbar: Das SFX-Archiv wurde nicht erstellt",
 };
 
 }  // namespace zindora::detail

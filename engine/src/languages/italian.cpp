@@ -76,6 +76,7 @@ const TLanguageTable kItalianTable{
     .FileTooLarge = "%s non può essere memorizzato: file e archivi sono limitati a 2 GiB",
     .NameNotStorable = "Il nome %s non può essere memorizzato nella tabella codici dell'archivio",
     .CommentNotChangeable = "Il commento può essere modificato solo finché l'archivio non contiene file",
+    .NoSFXCode = "Nessun programma di autoestrazione disponibile: l'archivio autoestraente non è stato creato",
 };
 
 }  // namespace zindora::detail

@@ -86,6 +86,7 @@ struct TLanguageTable {
   const char* FileTooLarge = nullptr;
   const char* NameNotStorable = nullptr;
   const char* CommentNotChangeable = nullptr;
+  const char* NoSFXCode = nullptr;
 };
 
 extern const TLanguageTable kEnglishTable;

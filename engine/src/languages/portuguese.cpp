@@ -76,6 +76,7 @@ const TLanguageTable kPortugueseTable{
     .FileTooLarge = "%s não pode ser armazenado: arquivos e arquivos compactados estão limitados a 2 GiB",
     .NameNotStorable = "O nome %s não pode ser armazenado na página de código do arquivo compactado",
     .CommentNotChangeable = "O comentário só pode ser alterado enquanto o arquivo compactado não contém arquivos",
+    .NoSFXCode = "Nenhum programa autoextrator disponível: o arquivo autoextraível não foi criado",
 };
 
 }  // namespace zindora::detail

@@ -76,6 +76,7 @@ const TLanguageTable kRussianTable{
     .FileTooLarge = "Невозможно сохранить %s: размер файлов и архивов ограничен 2 ГиБ",
     .NameNotStorable = "Имя %s невозможно сохранить в кодовой странице архива",
     .CommentNotChangeable = "Комментарий можно изменить, только пока архив не содержит файлов",
+    .NoSFXCode = "Нет программы самораспаковки: самораспаковывающийся архив не создан",
 };
 
 }  // namespace zindora::detail

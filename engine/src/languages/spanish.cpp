@@ -76,6 +76,7 @@ const TLanguageTable kSpanishTable{
     .FileTooLarge = "%s no se puede almacenar: los archivos y los archivos comprimidos están limitados a 2 GiB",
     .NameNotStorable = "El nombre %s no se puede almacenar en la página de códigos del archivo comprimido",
     .CommentNotChangeable = "El comentario solo se puede cambiar mientras el archivo comprimido no contenga archivos",
+    .NoSFXCode = "No hay ningún programa autoextraíble disponible: no se creó el archivo autoextraíble",
 };
 
 }  // namespace zindora::detail

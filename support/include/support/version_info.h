@@ -1,12 +1,14 @@
 // The version resource (VS_VERSIONINFO) of a Windows program file, read
-// without Windows: the SFX generator takes "SFXCodeSize" and "TagInfoSize"
-// from its stub this way.
+// without Windows, or the version note of a Linux (ELF) program, which
+// carries the same keys (elf_note.h): the SFX generator takes "SFXCodeSize"
+// and "TagInfoSize" from its stub this way.
 //
 // TVersionInfo is a plain ordered list of name=value lines that the caller
 // owns. ReadVersionInfo parses the PE file itself (PE32 and PE32+), checks
 // every offset and length it meets against the file, never reads more than
 // the file holds nor more than 64 KiB of the resource, and never raises: a
-// file it cannot use gives an empty list. Calls on distinct lists may run on
+// file it cannot use gives an empty list. A file that is no PE image is read
+// as an ELF file. Calls on distinct lists may run on
 // any threads at once.
 //
 //   zindora::TVersionInfo Info;
@@ -44,8 +46,9 @@ class TVersionInfo {
 // "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
 // "OriginalFileName", "ProductName", "ProductVersion", "Author", "Comment",
 // "SFXCodeSize" and "TagInfoSize" (in that order) found in the string table
-// of the resource's first translation. Keys match regardless of ASCII case;
-// values are UTF-8. A key that is missing or has an empty value gives no line.
+// of the resource's first translation (or in the ELF version note, values
+// without surrounding spaces). Keys match regardless of ASCII case; values
+// are UTF-8. A key that is missing or has an empty value gives no line.
 void ReadVersionInfo(const std::string& FileName, TVersionInfo& List);
 
 }  // namespace zindora

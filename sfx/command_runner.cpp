@@ -1,0 +1,83 @@
+#include "command_runner.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "support/native_path.h"
+
+extern char** environ;
+
+namespace zindora::sfx {
+
+namespace {
+
+bool IsRegularFile(const std::string& Path) {
+  struct stat Info {};
+  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
+}
+
+class TSpawnActions {
+ public:
+  TSpawnActions() { ::posix_spawn_file_actions_init(&FActions); }
+  ~TSpawnActions() { ::posix_spawn_file_actions_destroy(&FActions); }
+  TSpawnActions(const TSpawnActions&) = delete;
+  TSpawnActions& operator=(const TSpawnActions&) = delete;
+
+  [[nodiscard]] posix_spawn_file_actions_t* Get() { return &FActions; }
+
+ private:
+  posix_spawn_file_actions_t FActions{};
+};
+
+}  // namespace
+
+std::vector<std::string> SplitArguments(const std::string& Arguments) {
+  std::vector<std::string> Result;
+  std::string Current;
+  bool InArgument = false;
+  bool Quoted = false;
+  for (const char Character : Arguments) {
+    if (Character == '"') {
+      Quoted = !Quoted;
+      InArgument = true;
+    } else if ((Character == ' ' || Character == '\t') && !Quoted) {
+      if (InArgument) Result.push_back(std::move(Current));
+      Current.clear();
+      InArgument = false;
+    } else {
+      Current += Character;
+      InArgument = true;
+    }
+  }
+  if (InArgument) Result.push_back(std::move(Current));
+  return Result;
+}
+
+TCommandResult RunCommand(std::string Program, const std::vector<std::string>& Arguments, const std::string& Folder) {
+  if (Program.find(kNativeSeparator) == std::string::npos && IsRegularFile(JoinPath(Folder, Program)))
+    Program = JoinPath(Folder, Program);
+  std::vector<std::string> Texts{Program};
+  Texts.insert(Texts.end(), Arguments.begin(), Arguments.end());
+  std::vector<char*> Argv;
+  for (std::string& Text : Texts) Argv.push_back(Text.data());
+  Argv.push_back(nullptr);
+
+  TSpawnActions Actions;
+  if (const int Error = ::posix_spawn_file_actions_addchdir_np(Actions.Get(), Folder.c_str()); Error != 0)
+    return {false, 0, std::strerror(Error)};
+  pid_t Child = 0;
+  if (const int Error = ::posix_spawnp(&Child, Program.c_str(), Actions.Get(), nullptr, Argv.data(), environ);
+      Error != 0)
+    return {false, 0, std::strerror(Error)};
+  int Status = 0;
+  while (::waitpid(Child, &Status, 0) < 0) {
+    if (errno != EINTR) return {true, 0, std::strerror(errno)};
+  }
+  return {true, WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status), {}};
+}
+
+}  // namespace zindora::sfx

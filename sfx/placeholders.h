@@ -1,0 +1,34 @@
+// The folder placeholders of the self-extractor's settings and the Linux
+// folders they stand for (each with a trailing "/"):
+//   <TD>  the temporary folder ($TMPDIR, else /tmp)
+//   <WD>  the Windows folder: the user's settings folder ($XDG_CONFIG_HOME, else ~/.config)
+//   <SD>  the system folder: the user's library folder (~/.local/lib)
+//   <PF>  the program files folder: the user's program folder (~/.local/opt)
+//   <AD>  the folder the files were extracted to (command line and arguments only)
+// The user's own folders stand in for the system-wide ones, which an
+// extractor run by a user could not write to.
+#pragma once
+
+#include <string>
+
+namespace zindora::sfx {
+
+struct TPlaceholderFolders {
+  std::string Temporary;
+  std::string Windows;
+  std::string System;
+  std::string ProgramFiles;
+  std::string Extracted;  // empty until the files are extracted
+};
+
+// The folders for the current user and environment.
+[[nodiscard]] TPlaceholderFolders UserPlaceholderFolders();
+
+// Text with every placeholder replaced by its folder; "<AD>" only when
+// Folders.Extracted is set. Placeholders are matched as written, in capitals.
+[[nodiscard]] std::string ExpandPlaceholders(const std::string& Text, const TPlaceholderFolders& Folders);
+
+// A Windows-style path from the settings ("\" separators) in native form.
+[[nodiscard]] std::string NativeSeparators(std::string Path);
+
+}  // namespace zindora::sfx

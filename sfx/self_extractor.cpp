@@ -1,0 +1,268 @@
+#include "self_extractor.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "command_runner.h"
+#include "engine/archiver.h"
+#include "engine/key_convention.h"
+#include "engine/sfx_generator.h"
+#include "entry_patterns.h"
+#include "placeholders.h"
+#include "progress_bar.h"
+#include "support/dialogs.h"
+#include "support/native_path.h"
+
+namespace zindora::sfx {
+
+namespace {
+
+std::atomic<bool> StopRequested{false};
+
+extern "C" void OnInterrupt(int) { StopRequested = true; }
+
+// The texts of the overwrite modes, in the order of their numbers in the tag.
+constexpr const char* KOverwriteModeNames[kSFXOverwriteModeCount] = {
+    "Ask confirmation",         "Overwrite existing files",    "Skip existing files",
+    "Overwrite only if newer",  "Restore existing files only",
+    "Extract the file only if it already exists and is newer"};
+
+// The archive behind the program's code and tag. Its prefix is known from
+// the program's own version note, whatever the file is called now; it is
+// only read (a running program cannot be opened for writing anyway).
+class TAttachedArchive final : public TArchiver {
+ public:
+  explicit TAttachedArchive(std::int32_t PrefixSize) : FPrefixSize(PrefixSize) {}
+
+ protected:
+  [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
+  void DetectSFX(const std::string&) override {
+    FSFXSize = FPrefixSize;
+    FStartOffset = FPrefixSize;
+  }
+
+ private:
+  std::int32_t FPrefixSize;
+};
+
+struct TProgramPrefix {
+  std::int32_t Size = 0;  // code and tag
+  TSFXTagInfo Tag;
+};
+
+TProgramPrefix ReadPrefix(const std::string& ProgramFile) {
+  TCustomSFXGenerator Sizes;
+  Sizes.ReadSizes(ProgramFile);
+  if (Sizes.CodeSize() <= 0 || Sizes.TagSize() <= 0)
+    throw EGeneralError("the program does not announce the size of its code and tag");
+  const std::int64_t PrefixSize = std::int64_t{Sizes.CodeSize()} + Sizes.TagSize();
+  TFileStream File(ProgramFile, TFileMode::Read);
+  if (File.Size() <= PrefixSize) throw EGeneralError("no archive is attached to this program");
+  std::vector<std::uint8_t> Tag(static_cast<std::size_t>(std::min(kSFXTagSize, Sizes.TagSize())));
+  File.SetPosition(Sizes.CodeSize());
+  File.ReadBuffer(Tag.data(), Tag.size());
+  return {static_cast<std::int32_t>(PrefixSize), DecodeSFXTag(Tag)};
+}
+
+TRestoreAction RestoreActionOf(std::uint8_t Mode) {
+  switch (Mode) {
+    case somOverwrite:
+      return raOverwrite;
+    case somSkip:
+      return raSkip;
+    case somUpdate:
+      return raUpdate;
+    case somExistingOnly:
+      return raExistingOnly;
+    case somUpdateExisting:
+      return raUpdateExisting;
+    default:
+      return raAsk;
+  }
+}
+
+class TSelfExtraction {
+ public:
+  TSelfExtraction(const std::string& ProgramFile, const TRunOptions& Options, const TProgramPrefix& Prefix);
+  [[nodiscard]] int Run();
+
+ private:
+  // The tag lets the user choose, and the user is there to be asked.
+  [[nodiscard]] bool MayAsk(bool TagAllows) const { return TagAllows && FOptions.Interactive && !FOptions.AssumeYes; }
+  [[nodiscard]] std::string Native(const std::string& Stored) const { return FArchive.NameEncoding().ToNative(Stored); }
+  [[nodiscard]] bool Confirm(const std::string& Question);
+  void Warn(const std::string& Text);
+  [[nodiscard]] std::string AskKey();
+  [[nodiscard]] std::string ChooseDestination();
+  [[nodiscard]] TRestoreAction ChooseRestoreAction();
+  [[nodiscard]] std::vector<std::string> ChoosePatterns();
+  [[nodiscard]] bool Extract(const std::string& Destination);
+  void RunTagCommand(const std::string& Destination);
+
+  std::string FProgramFile;
+  TRunOptions FOptions;
+  TSFXTagInfo FTag;
+  TAttachedArchive FArchive;
+  cli::TProgressBar FProgress;
+  TPlaceholderFolders FFolders = UserPlaceholderFolders();
+  bool FWarned = false;
+};
+
+TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptions& Options,
+                                 const TProgramPrefix& Prefix)
+    : FProgramFile(ProgramFile),
+      FOptions(Options),
+      FTag(Prefix.Tag),
+      FArchive(Prefix.Size),
+      FProgress(::isatty(STDERR_FILENO) != 0) {
+  FArchive.SetLanguage(FTag.LanguageCode <= lgCzech ? static_cast<TLanguage>(FTag.LanguageCode) : lgAutomatic);
+  FArchive.SetErrorAction(eaContinue);
+  FArchive.SetOptions(FArchive.Options().Include(oRestorePath));
+  FArchive.SetFileName(ProgramFile);
+  FArchive.OnRequestCryptKey = [this](TArchiverRoot&, std::string& Key) { Key = AskKey(); };
+  FArchive.OnFileProgress = [this](TArchiverRoot& Sender, std::int32_t Percent) {
+    if (StopRequested) Sender.RequestAbort();
+    FProgress.Update(Percent);
+  };
+  FArchive.OnDisplayMessage = [this](TArchiverRoot&, const std::string& Text) { FProgress.SetLabel(Text); };
+  FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
+    Warn(cli::EntryPath(Native(Entry.Name)) + ": " + E.what());
+  };
+}
+
+void TSelfExtraction::Warn(const std::string& Text) {
+  FProgress.Clear();
+  std::cerr << ExtractFileName(FProgramFile) << ": " << Text << '\n';
+  FWarned = true;
+}
+
+bool TSelfExtraction::Confirm(const std::string& Question) {
+  FProgress.Clear();
+  return EngineMessageBox(Question, mtConfirmation, mbYes | mbNo) == mrYes;
+}
+
+std::string TSelfExtraction::AskKey() {
+  FProgress.Clear();
+  std::string Typed;
+  if (FOptions.Interactive) {
+    if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, FArchive.Messages().EnterDecryptKey, Typed))
+      throw EAbort();
+  } else if (!std::getline(std::cin, Typed)) {
+    throw EAbort();  // scripts hand the key in on standard input, one line
+  }
+  return FOptions.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+}
+
+std::string TSelfExtraction::ChooseDestination() {
+  std::string Folder = FOptions.Destination.value_or(NativeSeparators(ExpandPlaceholders(Native(FTag.ExtractFolder), FFolders)));
+  if (!FOptions.Destination && MayAsk(true) && !InputQueryDialog(Native(FTag.Caption), "Extract to:", Folder))
+    throw EAbort();
+  if (Folder.empty()) Folder = ".";
+  return std::filesystem::absolute(Folder).lexically_normal().string();
+}
+
+TRestoreAction TSelfExtraction::ChooseRestoreAction() {
+  std::uint8_t Mode = FTag.OverwriteMode < kSFXOverwriteModeCount ? FTag.OverwriteMode : std::uint8_t{somAsk};
+  if (MayAsk(FTag.UserChoosesOverwrite)) {
+    for (std::uint8_t Index = 0; Index < kSFXOverwriteModeCount; ++Index)
+      std::cerr << "  " << int{Index} << "  " << KOverwriteModeNames[Index] << '\n';
+    std::string Answer = std::to_string(Mode);
+    if (!InputQueryDialog(Native(FTag.Caption), "Existing files:", Answer)) throw EAbort();
+    if (Answer.size() == 1 && Answer[0] >= '0' && Answer[0] < '0' + kSFXOverwriteModeCount)
+      Mode = static_cast<std::uint8_t>(Answer[0] - '0');
+  }
+  // Nobody can answer the question: yes means overwrite, otherwise keep.
+  if (Mode == somAsk && !FOptions.Interactive) return FOptions.AssumeYes ? raOverwrite : raSkip;
+  if (Mode == somAsk && FOptions.AssumeYes) return raOverwrite;
+  return RestoreActionOf(Mode);
+}
+
+std::vector<std::string> TSelfExtraction::ChoosePatterns() {
+  if (!MayAsk(FTag.UserChoosesFiles)) return {};
+  FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
+    FProgress.Clear();
+    std::cerr << "  " << cli::EntryPath(Native(Entry.Name)) << "  (" << Entry.Size << ")\n";
+  };
+  FArchive.EnumerateFiles();
+  FArchive.OnEnumeration = nullptr;
+  FProgress.Clear();
+  std::string Answer;
+  if (!InputQueryDialog(Native(FTag.Caption), "Files to extract (wildcards; empty for all):", Answer)) throw EAbort();
+  std::vector<std::string> Patterns;
+  std::istringstream Words(Answer);
+  for (std::string Word; Words >> Word;) Patterns.push_back(Word);
+  return Patterns;
+}
+
+bool TSelfExtraction::Extract(const std::string& Destination) {
+  FArchive.SetExtractPath(Destination);
+  FArchive.SetRestoreAction(ChooseRestoreAction());
+  cli::TEntryPatterns Patterns(ChoosePatterns());
+  FArchive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+    Accept = Patterns.Matches(cli::EntryPath(Native(Entry.Name)));
+  };
+  std::int32_t Extracted = 0;
+  FArchive.OnFileExtracted = [&](TArchiverRoot&, const TFileEntry&, const std::string&) { ++Extracted; };
+  FArchive.ExtractFiles();
+  FProgress.Clear();
+  for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
+  std::cerr << Extracted << " file(s) extracted to " << Destination << '\n';
+  return !StopRequested;
+}
+
+void TSelfExtraction::RunTagCommand(const std::string& Destination) {
+  if (!FTag.ExecuteFile || FTag.CommandLine.empty()) return;
+  TPlaceholderFolders Folders = FFolders;
+  Folders.Extracted = AddTrailingSlash(Destination);
+  const TSFXCommand Command = SplitSFXCommandLine(Native(FTag.CommandLine));
+  const std::string Program = NativeSeparators(ExpandPlaceholders(Command.Program, Folders));
+  const std::vector<std::string> Arguments = SplitArguments(ExpandPlaceholders(Command.Arguments, Folders));
+  if (FTag.UserMayNotRun && (FOptions.NoRun || (MayAsk(true) && !Confirm("Run " + Program + " now?")))) return;
+  if (FOptions.NoRun && !FTag.UserMayNotRun) std::cerr << "This program must run " << Program << ".\n";
+  const TCommandResult Result = RunCommand(Program, Arguments, Destination);
+  if (!Result.Started)
+    Warn(Program + " could not be started: " + Result.Error);
+  else if (Result.ExitStatus != 0)
+    Warn(Program + " ended with exit status " + std::to_string(Result.ExitStatus));
+}
+
+int TSelfExtraction::Run() {
+  std::cerr << Native(FTag.Caption) << '\n';
+  if (!FTag.Notice.empty()) std::cerr << Native(FTag.Notice) << '\n';
+  FArchive.Open();
+  const TSFXComment Comment = ParseSFXComment(Native(FArchive.Header().Comment));
+  if ((FTag.CommentFlags & kSFXCommentBefore) != 0 && !Comment.Before.empty()) {
+    std::cerr << '\n' << Comment.Before << "\n\n";
+    if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
+  }
+  const std::string Destination = ChooseDestination();
+  if (!Extract(Destination)) return kExitStopped;
+  if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
+    std::cerr << '\n' << Comment.After << "\n\n";
+  RunTagCommand(Destination);
+  return FWarned ? kExitWarning : kExitOk;
+}
+
+}  // namespace
+
+int RunSelfExtractor(const std::string& ProgramFile, const TRunOptions& Options) {
+  std::signal(SIGINT, OnInterrupt);
+  try {
+    TSelfExtraction Extraction(ProgramFile, Options, ReadPrefix(ProgramFile));
+    const int Code = Extraction.Run();
+    return StopRequested ? kExitStopped : Code;
+  } catch (const EAbort&) {
+    return kExitStopped;
+  } catch (const std::exception& Error) {
+    std::cerr << ExtractFileName(ProgramFile) << ": " << Error.what() << '\n';
+    return kExitFatal;
+  }
+}
+
+}  // namespace zindora::sfx
