@@ -32,6 +32,7 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
   // A failing file is reported and skipped; the exit code tells scripts.
   FArchive.SetErrorAction(eaContinue);
   FArchive.SetFileName(ArchiveName);
+  if (Settings.Threads > 0) FArchive.SetThreads(Settings.Threads);
 
   FArchive.OnEnterCryptKey = [this](TArchiverRoot&, std::string& Key) { Key = AskKey(FArchive.Messages().EnterCryptKey, true); };
   FArchive.OnRequestCryptKey = [this](TArchiverRoot&, std::string& Key) {

@@ -24,6 +24,7 @@ struct TSessionSettings {
   bool Interactive = false;  // standard input is a terminal
   bool RawKey = false;       // use keys as typed, without the suffix
   bool Quiet = false;        // no per-file messages
+  int Threads = 0;           // worker threads for the block codec; 0: one per core
 };
 
 class TArchiveSession {

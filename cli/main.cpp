@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
   App.set_version_flag("--version", std::string("zindora-cli ") + zindora::ZindoraVersion());
   App.add_flag("--raw-key", Settings.RawKey, "use keys as typed, without the box's suffix for short keys");
   App.add_flag("-q,--quiet", Settings.Quiet, "no per-file messages");
+  App.add_option("--threads", Settings.Threads, "worker threads for compressing and checking (default: one per core)")
+      ->check(CLI::Range(1, 64));
   App.require_subcommand(0, 1);
 
   TAddCommand Add;

@@ -76,18 +76,28 @@ void WriteEntryRecord(TStream& Stream, const TFileEntry& Entry) {
 }
 
 TFileEntry ReadEntryRecord(TStream& Stream) {
+  const std::int32_t NameLength = ReadInt32(Stream);
+  if (NameLength < 0 || NameLength > kMaxStoredNameLength)
+    throw EReadError("Stream read error: string length " + std::to_string(NameLength) + " is out of range");
+  // The rest of the record (all but the name's 4-byte length) in one read:
+  // a directory walk reads a record per file, and a read per field made
+  // that many system calls.
+  std::vector<std::uint8_t> Rest(static_cast<std::size_t>(NameLength + kEntrySizeWithoutName - 4));
+  Stream.ReadBuffer(Rest.data(), Rest.size());
+  TMemoryStream Record(std::move(Rest));
   TFileEntry Entry;
-  Entry.Name = ReadCountedString(Stream, kMaxStoredNameLength);
-  Entry.Date = ReadExtended(Stream);
-  Entry.Attr = ReadInt32(Stream);
-  Entry.Segment = ReadInt16(Stream);
-  Entry.Offset = ReadInt32(Stream);
-  Entry.PartStart = ReadInt32(Stream);
-  Entry.Flags = TFileEntryFlags::FromBits(ReadByte(Stream));
-  Entry.Size = ReadInt32(Stream);
-  Entry.CompressedSize = ReadInt32(Stream);
-  Entry.PartSize = ReadInt32(Stream);
-  Entry.PartCompressedSize = ReadInt32(Stream);
+  Entry.Name.resize(static_cast<std::size_t>(NameLength));
+  Record.ReadBuffer(Entry.Name.data(), Entry.Name.size());
+  Entry.Date = ReadExtended(Record);
+  Entry.Attr = ReadInt32(Record);
+  Entry.Segment = ReadInt16(Record);
+  Entry.Offset = ReadInt32(Record);
+  Entry.PartStart = ReadInt32(Record);
+  Entry.Flags = TFileEntryFlags::FromBits(ReadByte(Record));
+  Entry.Size = ReadInt32(Record);
+  Entry.CompressedSize = ReadInt32(Record);
+  Entry.PartSize = ReadInt32(Record);
+  Entry.PartCompressedSize = ReadInt32(Record);
   return Entry;
 }
 

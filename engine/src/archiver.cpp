@@ -44,9 +44,7 @@ void TArchiver::CryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t& 
     TCustomArchiver::CryptBlock(DestBlock, SrcBlock, DestSize, SrcSize);
     return;
   }
-  if (!TBlowfishSchedule::IsUsableKey(FCryptKey))
-    Fail(FormatText(Messages().KeyLengthUnsupported, {static_cast<std::int64_t>(TBlowfishSchedule::MinKeyLength),
-                                                      static_cast<std::int64_t>(TBlowfishSchedule::MaxKeyLength)}));
+  CheckCryptKey();
   if (DestBlock != SrcBlock) std::memmove(DestBlock, SrcBlock, static_cast<std::size_t>(SrcSize));
   DestSize = EncryptPayload(static_cast<std::uint8_t*>(DestBlock), SrcSize, ScheduleOfCryptKey());
 }
@@ -58,6 +56,21 @@ void TArchiver::DecryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t
   }
   if (DestBlock != SrcBlock) std::memmove(DestBlock, SrcBlock, static_cast<std::size_t>(SrcSize));
   DestSize = DecryptPayload(static_cast<std::uint8_t*>(DestBlock), SrcSize, ScheduleOfCryptKey());
+}
+
+bool TArchiver::HasBuiltInCodec(bool Writing) const {
+  return Writing ? !OnCompressBlock && !OnCryptBlock : !OnUncompressBlock && !OnDecryptBlock;
+}
+
+const TBlowfishSchedule* TArchiver::BuiltInSchedule(bool Writing) {
+  if (Writing) CheckCryptKey();
+  return &ScheduleOfCryptKey();
+}
+
+void TArchiver::CheckCryptKey() const {
+  if (!TBlowfishSchedule::IsUsableKey(FCryptKey))
+    Fail(FormatText(Messages().KeyLengthUnsupported, {static_cast<std::int64_t>(TBlowfishSchedule::MinKeyLength),
+                                                      static_cast<std::int64_t>(TBlowfishSchedule::MaxKeyLength)}));
 }
 
 const TBlowfishSchedule& TArchiver::ScheduleOfCryptKey() {

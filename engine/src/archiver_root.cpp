@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <stdexcept>
 
 #include "engine/text_format.h"
@@ -250,7 +252,10 @@ bool TArchiverRoot::IsSegmented() const {
   return !(FHeader.ArchiveFlags.Contains(afFinalSegment) && FHeader.Segment <= 1);
 }
 
-bool TArchiverRoot::IsEmpty() const { return FHeader.ArchiveInfo.FileCount + FHeader.SegmentInfo.FileCount == 0; }
+bool TArchiverRoot::IsEmpty() const {
+  // Counts come from the file as they stand; a damaged header must not overflow the sum.
+  return std::int64_t{FHeader.ArchiveInfo.FileCount} + FHeader.SegmentInfo.FileCount == 0;
+}
 
 TFileObject& TArchiverRoot::Files(std::int32_t Index) {
   if (Index < 0 || Index >= FileCount())
@@ -518,6 +523,8 @@ void TArchiverRoot::FinishOperation() {
 
 void TArchiverRoot::AllocateBuffers() {
   const auto Size = static_cast<std::size_t>(std::max(GetBufferSize(), 0));
+  // Nested brackets (one per file) keep the buffers of the outer one.
+  if (FSourceBuffer.size() == Size && FWorkBuffer.size() == Size) return;
   FSourceBuffer.assign(Size, 0);
   FWorkBuffer.assign(Size, 0);
 }
@@ -540,6 +547,9 @@ void TArchiverRoot::DoProgress() {
   } else if (FBytesToProcess > 0) {
     Quotient = FBytesProcessed / FBytesToProcess * 100.0;
   }
+  // Sizes from a damaged archive can make the quotient absurd; it must still fit the percent.
+  constexpr double Limit = std::numeric_limits<std::int32_t>::max();
+  Quotient = std::clamp(Quotient, -Limit, Limit);
   FPercent = static_cast<std::int32_t>(std::nearbyint(Quotient));  // halves to even
   if (FState.Contains(asUnpackingSolid))
     FPercent = FPercent / 2;

@@ -85,17 +85,17 @@ TCustomArchiver::TEncodedBlock TCustomArchiver::EncodeBlock(const std::uint8_t* 
   return Block;
 }
 
-std::int32_t TCustomArchiver::WriteBlockRecord(const TEncodedBlock& Block) {
+std::int32_t TCustomArchiver::WriteBlockRecord(const TEncodedBlock& Block, const std::uint8_t* Payload) {
   std::uint8_t Head[kBlockRecordHeadSize];
   StoreUInt32(Head, static_cast<std::uint32_t>(PackBlockLength(Block.IsCompressed, Block.PayloadLength)));
   StoreUInt32(Head + 4, Block.Checksum);
   FStream->WriteBuffer(Head, sizeof Head);
-  FStream->WriteBuffer(FWorkBuffer.data(), static_cast<std::size_t>(Block.PayloadLength));
+  FStream->WriteBuffer(Payload, static_cast<std::size_t>(Block.PayloadLength));
   return Block.PayloadLength + kBlockRecordHeadSize;
 }
 
 std::int32_t TCustomArchiver::WriteBlock(const std::uint8_t* Data, std::int32_t Length) {
-  return WriteBlockRecord(EncodeBlock(Data, Length));
+  return WriteBlockRecord(EncodeBlock(Data, Length), FWorkBuffer.data());
 }
 
 void TCustomArchiver::SetArchiveComment(const std::string& Comment) {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
+#include "block_pipeline.h"
 #include "state_scope.h"
 #include "support/block_crc.h"
 #include "support/file_info.h"
@@ -16,7 +18,8 @@ using detail::TStateScope;
 
 TCustomExtractor::TCustomExtractor() : TCustomExtractor(std::make_unique<TExtrMessages>()) {}
 
-TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue) : TArchiverRoot(std::move(Catalogue)) {}
+TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue)
+    : TArchiverRoot(std::move(Catalogue)), FThreads(static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
 
 TCustomExtractor::~TCustomExtractor() {
   CloseForDestruction();
@@ -30,7 +33,21 @@ void TCustomExtractor::Assign(const TArchiverRoot& Source) {
     FExtractPath = Extractor->FExtractPath;
     FRestoreAction = Extractor->FRestoreAction;
     SetSFXGenerator(Extractor->FSFXGenerator);
+    FThreads = Extractor->FThreads;
   }
+}
+
+void TCustomExtractor::SetThreads(int Value) { FThreads = std::max(Value, 1); }
+
+const TBlowfishSchedule* TCustomExtractor::BuiltInSchedule(bool /*Writing*/) { return nullptr; }
+
+detail::TBlockPipeline* TCustomExtractor::PipelineFor(bool Writing, std::int64_t Size) {
+  // One block gains nothing from a hand-over to a worker.
+  if (FThreads <= 1 || Size <= FHeader.BlockSize || !HasBuiltInCodec(Writing) ||
+      !detail::TBlockPipeline::Affords(FSourceBuffer.size()))
+    return nullptr;
+  if (!FPipeline || FPipeline->Threads() != FThreads) FPipeline = std::make_unique<detail::TBlockPipeline>(FThreads);
+  return FPipeline.get();
 }
 
 void TCustomExtractor::StartOperation() {
@@ -151,35 +168,44 @@ void TCustomExtractor::DecryptBlock(void* DestBlock, const void* SrcBlock, std::
   if (OnDecryptBlock) OnDecryptBlock(*this, DestBlock, SrcBlock, DestSize, SrcSize);
 }
 
-std::int32_t TCustomExtractor::ReadBlock(std::uint8_t* Dest) {
-  const bool Encrypted = FCurrentEntry.Flags.Contains(efEncrypted);
-  // Garbage from a wrong key looks like damage; an encrypted entry blames the key.
-  const auto Corrupted = [&]() {
-    if (Encrypted) throw EArchiverBadKey(Messages().BadKey);
-    throw EArchiverBadCRC(Messages().BadCRC);
-  };
-  const TBlockLength Length = UnpackBlockLength(ReadInt32(*FStream));
-  const std::uint32_t StoredChecksum = static_cast<std::uint32_t>(ReadInt32(*FStream));
+void TCustomExtractor::FailCorruptedBlock() const {
+  if (FCurrentEntry.Flags.Contains(efEncrypted)) throw EArchiverBadKey(Messages().BadKey);
+  throw EArchiverBadCRC(Messages().BadCRC);
+}
+
+std::int32_t TCustomExtractor::ReadBlockRecord(std::uint8_t* Payload, bool& IsCompressed, std::uint32_t& Checksum) {
+  std::uint8_t Head[kBlockRecordHeadSize];
+  FStream->ReadBuffer(Head, sizeof Head);
+  const TBlockLength Length = UnpackBlockLength(static_cast<std::int32_t>(LoadUInt32(Head)));
+  Checksum = LoadUInt32(Head + 4);
   // A payload longer than the buffer cannot have been written: damage.
-  if (Length.Length <= 0 || Length.Length > static_cast<std::int32_t>(FSourceBuffer.size())) Corrupted();
-  std::uint8_t* Payload = FSourceBuffer.data();
+  if (Length.Length <= 0 || Length.Length > static_cast<std::int32_t>(FSourceBuffer.size())) FailCorruptedBlock();
   FStream->ReadBuffer(Payload, static_cast<std::size_t>(Length.Length));
-  std::int32_t PlainLength = Length.Length;
-  if (Encrypted) {
+  IsCompressed = Length.IsCompressed;
+  return Length.Length;
+}
+
+std::int32_t TCustomExtractor::ReadBlock(std::uint8_t* Dest) {
+  bool IsCompressed = false;
+  std::uint32_t StoredChecksum = 0;
+  std::uint8_t* Payload = FSourceBuffer.data();
+  const std::int32_t Length = ReadBlockRecord(Payload, IsCompressed, StoredChecksum);
+  std::int32_t PlainLength = Length;
+  if (FCurrentEntry.Flags.Contains(efEncrypted)) {
     EnsureCryptKey();
-    DecryptBlock(Payload, Payload, PlainLength, Length.Length);
+    DecryptBlock(Payload, Payload, PlainLength, Length);
   }
-  if (PlainLength < 0 || PlainLength > Length.Length ||
+  if (PlainLength < 0 || PlainLength > Length ||
       ~BlockCRC(kBlockCRCSeed, Payload, static_cast<std::size_t>(PlainLength)) != StoredChecksum)
-    Corrupted();
-  if (Length.IsCompressed) {
+    FailCorruptedBlock();
+  if (IsCompressed) {
     std::int32_t Produced = FHeader.BlockSize;
     // An application's inflater must stay within the block it was given.
     if (!UncompressBlock(Dest, Produced, Payload, PlainLength) || Produced < 0 || Produced > FHeader.BlockSize)
       throw EArchiverUncompress(Messages().CouldNotUncompressBlock);
     return Produced;
   }
-  if (PlainLength > FHeader.BlockSize) Corrupted();
+  if (PlainLength > FHeader.BlockSize) FailCorruptedBlock();
   std::memcpy(Dest, Payload, static_cast<std::size_t>(PlainLength));
   return PlainLength;
 }

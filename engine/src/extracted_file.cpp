@@ -99,10 +99,10 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
     if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
     return;
   }
-  // Replacing a file: its contents must be on the device before the name
-  // moves, or a crash could leave an empty file where the old one was.
-  struct stat Existing {};
-  if (::lstat(FDestName.c_str(), &Existing) == 0 && ::fdatasync(FHandle) != 0) FailWrite("Cannot flush");
+  // No flush before the rename: ext4 orders a rename over an existing file
+  // after its data, and flushing each file made extracting over existing
+  // files many times slower. The archive, not the extracted copy, is what
+  // must stay whole.
   if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
   if (::rename(FTempName.c_str(), FDestName.c_str()) != 0) FailWrite("Cannot move the extracted data to");
   FTempName.clear();

@@ -9,6 +9,7 @@
 
 #include "engine/file_attributes.h"
 #include "engine/text_format.h"
+#include "block_pipeline.h"
 #include "folder_listing.h"
 #include "state_scope.h"
 #include "stored_name.h"
@@ -268,25 +269,63 @@ void TCustomArchiver::WriteBlocks(TStream& Source) {
   if (FHeader.ArchiveFlags.Contains(afCrypted) || Options().Contains(oEncryptFiles))
     FCurrentEntry.Flags.Include(efEncrypted);
   FCurrentEntry.CompressedSize = 0;
+  if (detail::TBlockPipeline* Pipeline = PipelineFor(true, FCurrentEntry.Size)) {
+    WriteBlocksInParallel(*Pipeline, Source);
+    return;
+  }
   std::int32_t Done = 0;
   while (Done < FCurrentEntry.Size) {
     const std::int32_t Length = std::min(FHeader.BlockSize, FCurrentEntry.Size - Done);
     const std::int64_t SourcePosition = Source.Position();
     Source.ReadBuffer(FSourceBuffer.data(), static_cast<std::size_t>(Length));
-    const TEncodedBlock Block = EncodeBlock(FSourceBuffer.data(), Length);
-    const std::int32_t RecordLength = Block.PayloadLength + kBlockRecordHeadSize;
-    if (CheckSegmentSpace(RecordLength)) FCurrentEntry.PartStart = static_cast<std::int32_t>(SourcePosition);
-    CheckArchiveRoom(RecordLength);
-    (void)WriteBlockRecord(Block);
-    FCurrentEntry.PartSize += Length;
-    FCurrentEntry.PartCompressedSize += RecordLength;
-    FCurrentEntry.CompressedSize += RecordLength;
-    FHeader.SegmentInfo.Size += Length;
-    FHeader.SegmentInfo.CompressedSize += RecordLength;
-    FBytesProcessed += Length;
+    PutEncodedBlock(EncodeBlock(FSourceBuffer.data(), Length), FWorkBuffer.data(), Length, SourcePosition);
     Done += Length;
-    DoProgress();
   }
+}
+
+void TCustomArchiver::WriteBlocksInParallel(detail::TBlockPipeline& Pipeline, TStream& Source) {
+  detail::TCodecSettings Settings;
+  Settings.ZlibLevel = GetCompressionLevel();
+  Settings.KeepCompressed = FHeader.ArchiveFlags.Contains(afCompressed);
+  Settings.BlockSize = FHeader.BlockSize;
+  if (FCurrentEntry.Flags.Contains(efEncrypted)) {
+    // Asked for here, on the calling thread, before any block is handed out.
+    EnsureCryptKey();
+    Settings.Schedule = BuiltInSchedule(true);
+  }
+  std::int64_t SourcePosition = Source.Position();
+  std::int32_t Read = 0;
+  Pipeline.Encode(
+      Settings, FWorkBuffer.size(),
+      [&](detail::TEncodeSlot& Slot) {
+        if (Read >= FCurrentEntry.Size) return false;
+        Slot.Length = std::min(FHeader.BlockSize, FCurrentEntry.Size - Read);
+        Slot.SourcePosition = SourcePosition;
+        Source.ReadBuffer(Slot.Source.data(), static_cast<std::size_t>(Slot.Length));
+        Read += Slot.Length;
+        SourcePosition += Slot.Length;
+        return true;
+      },
+      [&](detail::TEncodeSlot& Slot) {
+        if (Slot.Outcome != detail::TBlockOutcome::Done) throw EArchiverCompress(Messages().CouldNotCompressBlock);
+        PutEncodedBlock({Slot.IsCompressed, Slot.Checksum, Slot.PayloadLength}, Slot.Payload.data(), Slot.Length,
+                        Slot.SourcePosition);
+      });
+}
+
+void TCustomArchiver::PutEncodedBlock(const TEncodedBlock& Block, const std::uint8_t* Payload, std::int32_t Length,
+                                      std::int64_t SourcePosition) {
+  const std::int32_t RecordLength = Block.PayloadLength + kBlockRecordHeadSize;
+  if (CheckSegmentSpace(RecordLength)) FCurrentEntry.PartStart = static_cast<std::int32_t>(SourcePosition);
+  CheckArchiveRoom(RecordLength);
+  (void)WriteBlockRecord(Block, Payload);
+  FCurrentEntry.PartSize += Length;
+  FCurrentEntry.PartCompressedSize += RecordLength;
+  FCurrentEntry.CompressedSize += RecordLength;
+  FHeader.SegmentInfo.Size += Length;
+  FHeader.SegmentInfo.CompressedSize += RecordLength;
+  FBytesProcessed += Length;
+  DoProgress();
 }
 
 }  // namespace zindora

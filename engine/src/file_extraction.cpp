@@ -6,6 +6,7 @@
 
 #include "engine/custom_extractor.h"
 #include "engine/text_format.h"
+#include "block_pipeline.h"
 #include "extract_path.h"
 #include "extracted_file.h"
 #include "state_scope.h"
@@ -239,21 +240,56 @@ void TCustomExtractor::ExtractFileData(TStream* Stream) {
 }
 
 std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosition) {
+  if (detail::TBlockPipeline* Pipeline = PipelineFor(false, FCurrentEntry.Size))
+    return DecodePartInParallel(*Pipeline, Stream, FilePosition);
   std::int64_t PartDone = 0;
   while (PartDone < FCurrentEntry.PartCompressedSize) {
     const std::int64_t RecordStart = FStream->Position();
     const std::int32_t Length = ReadBlock(FWorkBuffer.data());
-    const std::int64_t RecordLength = FStream->Position() - RecordStart;
-    PartDone += RecordLength;
-    // Never write more than the entry announced, nor read past its part.
-    if (PartDone > FCurrentEntry.PartCompressedSize || FilePosition + Length > FCurrentEntry.Size)
-      throw EArchiverBadCRC(Messages().BadCRC);
-    if (Stream != nullptr) Stream->WriteBuffer(FWorkBuffer.data(), static_cast<std::size_t>(Length));
-    FilePosition += Length;
-    FBytesProcessed += static_cast<double>(RecordLength);
-    DoProgress();
+    PutDecodedBlock(Stream, FWorkBuffer.data(), Length, FStream->Position() - RecordStart, PartDone, FilePosition);
   }
   return FilePosition;
+}
+
+std::int64_t TCustomExtractor::DecodePartInParallel(detail::TBlockPipeline& Pipeline, TStream* Stream,
+                                                    std::int64_t FilePosition) {
+  detail::TCodecSettings Settings;
+  Settings.BlockSize = FHeader.BlockSize;
+  if (FCurrentEntry.Flags.Contains(efEncrypted)) {
+    // Asked for here, on the calling thread, before any block is handed out.
+    EnsureCryptKey();
+    Settings.Schedule = BuiltInSchedule(false);
+  }
+  std::int64_t PartRead = 0;
+  std::int64_t PartDone = 0;
+  Pipeline.Decode(
+      Settings, FSourceBuffer.size(),
+      [&](detail::TDecodeSlot& Slot) {
+        if (PartRead >= FCurrentEntry.PartCompressedSize) return false;
+        Slot.PayloadLength = ReadBlockRecord(Slot.Payload.data(), Slot.IsCompressed, Slot.StoredChecksum);
+        Slot.RecordLength = Slot.PayloadLength + kBlockRecordHeadSize;
+        PartRead += Slot.RecordLength;
+        return true;
+      },
+      [&](detail::TDecodeSlot& Slot) {
+        if (Slot.Outcome == detail::TBlockOutcome::UncompressFailed)
+          throw EArchiverUncompress(Messages().CouldNotUncompressBlock);
+        if (Slot.Outcome != detail::TBlockOutcome::Done) FailCorruptedBlock();
+        PutDecodedBlock(Stream, Slot.PlainData(), Slot.PlainLength, Slot.RecordLength, PartDone, FilePosition);
+      });
+  return FilePosition;
+}
+
+void TCustomExtractor::PutDecodedBlock(TStream* Stream, const std::uint8_t* Data, std::int32_t Length,
+                                       std::int64_t RecordLength, std::int64_t& PartDone, std::int64_t& FilePosition) {
+  PartDone += RecordLength;
+  // Never write more than the entry announced, nor read past its part.
+  if (PartDone > FCurrentEntry.PartCompressedSize || FilePosition + Length > FCurrentEntry.Size)
+    throw EArchiverBadCRC(Messages().BadCRC);
+  if (Stream != nullptr) Stream->WriteBuffer(Data, static_cast<std::size_t>(Length));
+  FilePosition += Length;
+  FBytesProcessed += static_cast<double>(RecordLength);
+  DoProgress();
 }
 
 }  // namespace zindora

@@ -189,6 +189,12 @@ std::optional<TCharacter> DecodeCharacter(TIconv& Decoder, TIconv& Encoder, std:
   return std::nullopt;
 }
 
+// Names are mostly ASCII, which every accepted code page keeps as it is:
+// such a name needs no converter at all.
+bool IsAscii(std::string_view Text) {
+  return std::all_of(Text.begin(), Text.end(), [](char Byte) { return static_cast<unsigned char>(Byte) < 0x80; });
+}
+
 std::string CodePointName(char32_t Value) {
   std::array<char, 16> Text{};
   std::snprintf(Text.data(), Text.size(), "U+%04X", static_cast<unsigned>(Value));
@@ -202,6 +208,7 @@ TNameEncoding::TNameEncoding(std::string EncodingName) : FEncodingName(std::move
 }
 
 std::string TNameEncoding::ToNative(const std::string& StoredBytes) const {
+  if (IsAscii(StoredBytes)) return StoredBytes;
   TIconv Decoder = TIconv::Decoder(FEncodingName);
   TIconv Encoder = TIconv::Encoder(FEncodingName);
   const std::string_view Stored(StoredBytes);
@@ -225,6 +232,7 @@ std::string TNameEncoding::ToNative(const std::string& StoredBytes) const {
 }
 
 std::string TNameEncoding::ToStored(const std::string& NativeUtf8) const {
+  if (IsAscii(NativeUtf8)) return NativeUtf8;
   TIconv Encoder = TIconv::Encoder(FEncodingName);
   const std::string_view Native(NativeUtf8);
   std::string Stored;

@@ -105,6 +105,23 @@ TEST(CliRoundTrip, AddListTestExtractKeepBytesDatesAndModes) {
   }
 }
 
+TEST(CliRoundTrip, ThreadCountChangesNoByteOfTheArchive) {
+  TTempFolder Folder;
+  MakeTree(Folder);
+  std::vector<std::string> Archives;
+  for (const char* Threads : {"1", "3"}) {
+    const std::string Box = Folder / (std::string("threads-") + Threads + ".diz");
+    const TCliResult Added = RunCli({"--threads", Threads, "a", Box, Folder / "tree"});
+    ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+    EXPECT_EQ(RunCli({"--threads", Threads, "t", Box}).ExitCode, 0);
+    std::string Bytes = ReadFile(Box);
+    Bytes.replace(8, 4, 4, '\0');  // the archive ID is random
+    Archives.push_back(std::move(Bytes));
+  }
+  EXPECT_EQ(Archives[0], Archives[1]);
+  EXPECT_EQ(RunCli({"--threads", "0", "l", Folder / "threads-1.diz"}).ExitCode, 7);
+}
+
 TEST(CliRoundTrip, FlatExtractionDropsFoldersAndPatternsChooseEntries) {
   TTempFolder Folder;
   MakeTree(Folder);

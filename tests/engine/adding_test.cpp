@@ -211,6 +211,8 @@ TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
   const std::string Vanishing = Folder.WriteFile("Data/b.txt", "b");
   const std::string Shrinking = Folder.WriteFile("Data/c.bin", RandomContent(3 * kSmallBlock, 2));
   Folder.WriteFile("Data/d.txt", TextContent(1500));
+  // One block read at a time, so the file shrinks between two reads.
+  Archive.SetThreads(1);
   std::string Current;
   Archive.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) {
     Current = Entry.Name;
@@ -247,6 +249,8 @@ TEST_F(Adding, StoppingAfterAFailedFileKeepsTheFilesBeforeIt) {
   const std::string Shrinking = Folder.WriteFile("Data/b.bin", RandomContent(3 * kSmallBlock, 3));
   Folder.WriteFile("Data/c.txt", "never reached");
   OnErrorAction = eaAbort;
+  // One block read at a time, so the file shrinks between two reads.
+  Archive.SetThreads(1);
   std::string Current;
   Archive.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) { Current = Entry.Name; };
   Archive.OnFileProgress = [&](TArchiverRoot&, std::int32_t) {

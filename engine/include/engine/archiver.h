@@ -42,10 +42,14 @@ class TArchiver : public TCustomArchiver {
   void CryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t& DestSize, std::int32_t SrcSize) override;
   // Any key is accepted for reading, so archives written before stay readable.
   void DecryptBlock(void* DestBlock, const void* SrcBlock, std::int32_t& DestSize, std::int32_t SrcSize) override;
+  [[nodiscard]] bool HasBuiltInCodec(bool Writing) const override;
+  [[nodiscard]] const TBlowfishSchedule* BuiltInSchedule(bool Writing) override;
 
  private:
   // The key schedule of the current key, computed once per key.
   [[nodiscard]] const TBlowfishSchedule& ScheduleOfCryptKey();
+  // Raises EArchiver when CryptKey cannot key the cipher.
+  void CheckCryptKey() const;
 
   TBlockCompressor FCompressor;
   TBlockDecompressor FDecompressor;

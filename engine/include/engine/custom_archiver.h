@@ -218,9 +218,9 @@ class TCustomArchiver : public TCustomExtractor {
   // compressed), checksums and, for an encrypted entry, encrypts Length
   // bytes of Data. Raises EArchiverCompress when the compressor fails.
   [[nodiscard]] TEncodedBlock EncodeBlock(const std::uint8_t* Data, std::int32_t Length);
-  // Writes the block record of Block at the stream's position; returns its
-  // length (payload + 8).
-  std::int32_t WriteBlockRecord(const TEncodedBlock& Block);
+  // Writes the block record of Block with its Payload at the stream's
+  // position; returns its length (payload + 8).
+  std::int32_t WriteBlockRecord(const TEncodedBlock& Block, const std::uint8_t* Payload);
   // EncodeBlock, then WriteBlockRecord.
   std::int32_t WriteBlock(const std::uint8_t* Data, std::int32_t Length);
 
@@ -272,6 +272,13 @@ class TCustomArchiver : public TCustomExtractor {
   // the segment beyond the reach of the format's 32-bit positions, or the
   // stored bytes of CurrentEntry beyond its 32-bit sizes.
   void CheckArchiveRoom(std::int64_t Bytes) const;
+  // WriteBlocks with the blocks encoded by Pipeline's workers.
+  void WriteBlocksInParallel(detail::TBlockPipeline& Pipeline, TStream& Source);
+  // Writes the record of Block (Payload), made of Length bytes read at
+  // SourcePosition of the file, into the current or a new segment, counts
+  // it and fires progress.
+  void PutEncodedBlock(const TEncodedBlock& Block, const std::uint8_t* Payload, std::int32_t Length,
+                       std::int64_t SourcePosition);
 
   // The state of the segment that NewSegment leaves.
   struct TSegmentLeft {

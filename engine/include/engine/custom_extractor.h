@@ -31,7 +31,12 @@
 // without bound.
 //
 // Ownership and threading as for TArchiverRoot: one thread drives the
-// component, events fire on it.
+// component, events fire on it. With Threads above 1 the built-in block
+// transforms of a file's blocks run on a small pool of worker threads the
+// component owns (read ahead a bounded number of blocks, transform them in
+// parallel, take them back in file order), so what is written, the events,
+// progress and errors are those of a sequential run. An assigned block event
+// keeps the transforms on the calling thread.
 //
 //   TArchiver Archive;
 //   Archive.SetFileName("box.diz");
@@ -51,6 +56,10 @@
 namespace zindora {
 
 class TCustomSFXGenerator;
+struct TBlowfishSchedule;
+namespace detail {
+class TBlockPipeline;
+}
 
 // What extraction does with a destination file that exists already.
 enum TRestoreAction : std::uint8_t {
@@ -83,6 +92,10 @@ class TCustomExtractor : public TArchiverRoot {
   }
   // The overwrite question was answered "yes to all" in this operation.
   [[nodiscard]] bool OverwriteYesToAll() const { return FOverwriteYesToAll; }
+  // Worker threads for the block transforms (default: one per core); 1
+  // transforms on the calling thread. Values below 1 count as 1.
+  [[nodiscard]] int Threads() const { return FThreads; }
+  void SetThreads(int Value);
   // The generator that describes (and writes) the self-extracting prefix of
   // ".exe" archives; not owned, nullptr for none. Without one an ".exe"
   // archive is read from its first byte.
@@ -228,6 +241,27 @@ class TCustomExtractor : public TArchiverRoot {
   // checksum does not match or the record is damaged, EArchiverUncompress
   // when the payload does not inflate.
   std::int32_t ReadBlock(std::uint8_t* Dest);
+  // Reads the block record at the stream's position into Payload (room for
+  // the buffer size); returns the payload's length. Raises as ReadBlock for
+  // a length that cannot have been written.
+  std::int32_t ReadBlockRecord(std::uint8_t* Payload, bool& IsCompressed, std::uint32_t& Checksum);
+  // Raises EArchiverBadCRC, or EArchiverBadKey for an encrypted entry, where
+  // garbage from a wrong key looks like damage.
+  [[noreturn]] void FailCorruptedBlock() const;
+
+  // ---- Parallel pipeline
+  // Whether the built-in codec may run on worker threads for writing or
+  // reading: false when there is none or an application's block event
+  // replaces it.
+  [[nodiscard]] virtual bool HasBuiltInCodec(bool /*Writing*/) const { return false; }
+  // The built-in codec's key schedule of CryptKey, made on the calling
+  // thread; raises as the codec's encryption does for an unusable key
+  // when Writing. Only called when HasBuiltInCodec.
+  [[nodiscard]] virtual const TBlowfishSchedule* BuiltInSchedule(bool Writing);
+  // The pipeline for a file of Size bytes, or null when its blocks go
+  // through the virtual transforms one by one (Threads 1, a block event, a
+  // file of one block, blocks too large for the memory budget).
+  [[nodiscard]] detail::TBlockPipeline* PipelineFor(bool Writing, std::int64_t Size);
 
   // The overwrite question was answered "yes to all" in this operation.
   bool FOverwriteYesToAll = false;
@@ -255,6 +289,13 @@ class TCustomExtractor : public TArchiverRoot {
   // Decodes the blocks of CurrentEntry's part; returns the file position
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
+  // DecodePart with the blocks decoded by Pipeline's workers.
+  std::int64_t DecodePartInParallel(detail::TBlockPipeline& Pipeline, TStream* Stream, std::int64_t FilePosition);
+  // Takes a decoded block of Length bytes from a record of RecordLength
+  // bytes: checks it against the part and the entry, writes it into Stream
+  // (when not null), counts it and fires progress.
+  void PutDecodedBlock(TStream* Stream, const std::uint8_t* Data, std::int32_t Length, std::int64_t RecordLength,
+                       std::int64_t& PartDone, std::int64_t& FilePosition);
   [[nodiscard]] std::string ArchiveDisplayName() const;
   // The archive's last segment among the files of Drive + Folder named
   // after BaseName; empty when there is none.
@@ -271,6 +312,8 @@ class TCustomExtractor : public TArchiverRoot {
   TCustomSFXGenerator* FSFXGenerator = nullptr;
   // The unpacked inner archive of the open solid archive; empty otherwise.
   std::string FSolidTempName;
+  int FThreads;
+  std::unique_ptr<detail::TBlockPipeline> FPipeline;
 };
 
 }  // namespace zindora

@@ -22,9 +22,10 @@
 // on "\" and "." keeping their meaning. "CP932" qualifies for Japanese;
 // glibc's "SHIFT_JIS" (yen sign at 0x5C) and the ISO-2022 family do not.
 //
-// A TNameEncoding holds only its code page name; every conversion opens its
-// own iconv descriptors (iconv state is not thread-safe, opening costs well
-// under a microsecond), so one instance may be shared between threads.
+// A TNameEncoding holds only its code page name; a plain ASCII name is
+// returned as it is, any other conversion opens its own iconv descriptors
+// (iconv state is not thread-safe), so one instance may be shared between
+// threads.
 //
 //   const zindora::TNameEncoding Encoding;            // GB18030
 //   std::string Stored = Encoding.ToStored("中文.txt"); // "\xD6\xD0\xCE\xC4.txt"
