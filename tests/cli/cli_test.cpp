@@ -12,6 +12,7 @@
 
 #include "cli_runner.h"
 #include "common/temp_folder.h"
+#include "common/test_data.h"
 #include "support/version_info.h"
 
 namespace zindora {
@@ -21,20 +22,8 @@ namespace fs = std::filesystem;
 using testing::RunCli;
 using testing::TCliResult;
 using testing::TTempFolder;
-
-std::string Noise(std::size_t Count, std::uint32_t Seed) {
-  std::mt19937 Random(Seed);
-  std::string Bytes(Count, '\0');
-  for (char& Byte : Bytes) Byte = static_cast<char>(Random());
-  return Bytes;
-}
-
-std::string Text(std::size_t Count) {
-  std::string Bytes;
-  while (Bytes.size() < Count) Bytes += "A line of text that compresses well. ";
-  Bytes.resize(Count);
-  return Bytes;
-}
+using testing::Noise;
+using testing::Text;
 
 std::string ReadFile(const fs::path& Name) {
   std::ifstream In(Name, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 
+#include "common/test_data.h"
 #include "archive_image.h"
 #include "engine/file_attributes.h"
 #include "engine_test_support.h"
@@ -24,20 +25,6 @@ using testing::TTempFolder;
 using testing::TWriterProbe;
 
 constexpr std::int32_t kSmallBlock = 1024;
-
-std::string RandomContent(std::size_t Size, std::uint32_t Seed) {
-  std::mt19937 Random(Seed);
-  std::string Content(Size, '\0');
-  for (char& Byte : Content) Byte = static_cast<char>(Random());
-  return Content;
-}
-
-std::string TextContent(std::size_t Size) {
-  std::string Content;
-  while (Content.size() < Size) Content += "Every file goes into the box in blocks. ";
-  Content.resize(Size);
-  return Content;
-}
 
 // The stored form of a native absolute path, as psWhole keeps it.
 std::string Backslashed(std::string Path) {
@@ -83,8 +70,8 @@ TEST_F(Adding, RecordsAndBlockCountsFollowTheBlockSize) {
   const std::vector<TCase> Cases{
       {"empty.bin", "", 0},
       {"one.bin", "x", 1},
-      {"exact.bin", RandomContent(kSmallBlock, 1), 1},
-      {"over.txt", TextContent(kSmallBlock + 1), 2},
+      {"exact.bin", testing::Noise(kSmallBlock, 1), 1},
+      {"over.txt", testing::Text(kSmallBlock + 1), 2},
   };
   std::vector<std::string> Items;
   for (const TCase& Case : Cases) Items.push_back(Folder.WriteFile("src/" + Case.Name, Case.Content));
@@ -207,10 +194,10 @@ TEST_F(Adding, TheArchiveItselfIsSkippedAndLeavesItsFolderEmpty) {
 }
 
 TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
-  Folder.WriteFile("Data/a.txt", TextContent(700));
+  Folder.WriteFile("Data/a.txt", testing::Text(700));
   const std::string Vanishing = Folder.WriteFile("Data/b.txt", "b");
-  const std::string Shrinking = Folder.WriteFile("Data/c.bin", RandomContent(3 * kSmallBlock, 2));
-  Folder.WriteFile("Data/d.txt", TextContent(1500));
+  const std::string Shrinking = Folder.WriteFile("Data/c.bin", testing::Noise(3 * kSmallBlock, 2));
+  Folder.WriteFile("Data/d.txt", testing::Text(1500));
   // One block read at a time, so the file shrinks between two reads.
   Archive.SetThreads(1);
   std::string Current;
@@ -235,8 +222,8 @@ TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
   EXPECT_EQ(Image.Header.SegmentInfo.Size, 2200);
   EXPECT_EQ(Image.Header.SegmentInfo.CompressedSize,
             Image.Entries[0].Entry.CompressedSize + Image.Entries[1].Entry.CompressedSize);
-  EXPECT_EQ(testing::PlainData(Image.Named("a.txt"), kSmallBlock), TextContent(700));
-  EXPECT_EQ(testing::PlainData(Image.Named("d.txt"), kSmallBlock), TextContent(1500));
+  EXPECT_EQ(testing::PlainData(Image.Named("a.txt"), kSmallBlock), testing::Text(700));
+  EXPECT_EQ(testing::PlainData(Image.Named("d.txt"), kSmallBlock), testing::Text(1500));
 
   TArchiver Reader;
   Reader.SetFileName(ArchiveName);
@@ -246,7 +233,7 @@ TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
 
 TEST_F(Adding, StoppingAfterAFailedFileKeepsTheFilesBeforeIt) {
   Folder.WriteFile("Data/a.txt", "first");
-  const std::string Shrinking = Folder.WriteFile("Data/b.bin", RandomContent(3 * kSmallBlock, 3));
+  const std::string Shrinking = Folder.WriteFile("Data/b.bin", testing::Noise(3 * kSmallBlock, 3));
   Folder.WriteFile("Data/c.txt", "never reached");
   OnErrorAction = eaAbort;
   // One block read at a time, so the file shrinks between two reads.
@@ -268,8 +255,8 @@ TEST_F(Adding, StoppingAfterAFailedFileKeepsTheFilesBeforeIt) {
 }
 
 TEST_F(Adding, ARefusedFileStillAdvancesProgress) {
-  const std::string Refused = Folder.WriteFile("refused.bin", RandomContent(1000, 4));
-  const std::string Taken = Folder.WriteFile("taken.bin", RandomContent(3000, 5));
+  const std::string Refused = Folder.WriteFile("refused.bin", testing::Noise(1000, 4));
+  const std::string Taken = Folder.WriteFile("taken.bin", testing::Noise(3000, 5));
   std::vector<std::int32_t> Percents;
   Archive.OnAddFile = [](TArchiverRoot&, TFileEntry& Entry, bool& Accept) { Accept = Entry.Name != "refused.bin"; };
   Archive.OnFileProgress = [&](TArchiverRoot&, std::int32_t Percent) { Percents.push_back(Percent); };
@@ -284,7 +271,7 @@ TEST_F(Adding, ARefusedFileStillAdvancesProgress) {
 }
 
 TEST_F(Adding, EventsFollowTheOrderOfOneFile) {
-  const std::string Source = Folder.WriteFile("docs/a.txt", RandomContent(1500, 6));
+  const std::string Source = Folder.WriteFile("docs/a.txt", testing::Noise(1500, 6));
   Archive.Open();
   std::vector<std::string> Trace;
   // The trace starts with the file; the brackets around it report 0 % before.
@@ -366,7 +353,7 @@ TEST_F(Adding, NamesAreStoredInTheNameEncodingAndUnstorableOnesAreSkipped) {
 
 TEST_F(Adding, EncryptedFilesAskForTheKeyOncePerOperation) {
   const std::string Short = Folder.WriteFile("short.txt", "0123456789");
-  const std::string Long = Folder.WriteFile("long.txt", TextContent(5000));
+  const std::string Long = Folder.WriteFile("long.txt", testing::Text(5000));
   int KeyPrompts = 0;
   Archive.OnEnterCryptKey = [&](TArchiverRoot&, std::string& Key) {
     ++KeyPrompts;
@@ -389,7 +376,7 @@ TEST_F(Adding, EncryptedFilesAskForTheKeyOncePerOperation) {
   Reader.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 12"; };
   Reader.ExtractFiles();
   EXPECT_EQ(testing::FileBytes(Folder / "out/short.txt"), "0123456789");
-  EXPECT_EQ(testing::FileBytes(Folder / "out/long.txt"), TextContent(5000));
+  EXPECT_EQ(testing::FileBytes(Folder / "out/long.txt"), testing::Text(5000));
 }
 
 TEST_F(Adding, FilesOfTwoGibibytesAreRefused) {

@@ -8,30 +8,19 @@
 #include <thread>
 
 #include "archive_image.h"
+#include "common/test_data.h"
 #include "reader_test_support.h"
 
 namespace zindora {
 namespace {
 
+using testing::Noise;
 using testing::ReadWholeFile;
+using testing::Text;
 using testing::TRecordedError;
 
 constexpr std::int32_t kTinyBlock = 1024;
 constexpr const char* kKey = "pipeline key 1";
-
-std::string Noise(std::size_t Size, std::uint32_t Seed) {
-  std::mt19937 Random(Seed);
-  std::string Content(Size, '\0');
-  for (char& Byte : Content) Byte = static_cast<char>(Random());
-  return Content;
-}
-
-std::string Text(std::size_t Size) {
-  std::string Content;
-  while (Content.size() < Size) Content += "Blocks go out of order and come back in order. ";
-  Content.resize(Size);
-  return Content;
-}
 
 // Files of many blocks (noise stays raw, text shrinks, mixed has both kinds
 // of block), around a few that fit one block.
