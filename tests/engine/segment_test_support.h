@@ -14,18 +14,12 @@
 
 #include "archive_image.h"
 #include "common/temp_folder.h"
+#include "common/test_data.h"
 #include "engine/archive_name.h"
 #include "engine/archiver.h"
 #include "reader_test_support.h"
 
 namespace zindora::testing {
-
-inline std::string NoiseContent(std::size_t Size, std::uint32_t Seed) {
-  std::mt19937 Random(Seed);
-  std::string Content(Size, '\0');
-  for (char& Byte : Content) Byte = static_cast<char>(Random());
-  return Content;
-}
 
 // Reads the header of a segment file, lets Change edit it and writes it back
 // in place (the comment must keep its length).
@@ -50,7 +44,7 @@ struct TSourceFile {
 // 727040 bytes with blocks of 65536, and another small text.
 inline std::vector<TSourceFile> DefaultSourceFiles() {
   return {{"first.txt", "the first file, whole in segment 1\n"},
-          {"big.bin", NoiseContent(2'000'000, 7)},
+          {"big.bin", Noise(2'000'000, 7)},
           {"last.txt", "the last file, after the big one\n"}};
 }
 

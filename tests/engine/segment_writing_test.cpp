@@ -224,8 +224,8 @@ TEST_P(ARecordThatDoesNotFit, MovesWholeIntoTheNextSegment) {
   TArchiver Writer;
   ConfigureWriter(Writer, 1024, 3072);
   Writer.OnFileAdded = [&](TArchiverRoot&, const TFileEntry& Entry) { Added.push_back(Entry); };
-  AddSources(Writer, {{"a.bin", testing::NoiseContent(2048 + GetParam().Tail, 1)},
-                      {LongName, testing::NoiseContent(500, 2)}});
+  AddSources(Writer, {{"a.bin", testing::Noise(2048 + GetParam().Tail, 1)},
+                      {LongName, testing::Noise(500, 2)}});
   Writer.Close();
 
   const std::vector<std::string> Files = SegmentFiles();
