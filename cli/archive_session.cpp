@@ -88,8 +88,8 @@ std::string TArchiveSession::AskKey(const std::string& Prompt, bool Confirm) {
       Typed.clear();
       if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, Prompt, Typed)) throw EAbort();
       if (!Confirm) break;
-      if (Typed.size() < 4) {
-        (void)EngineMessageBox(FormatText(FArchive.Messages().KeyTooShort, {4}), mtWarning, mbOK);
+      if (static_cast<std::int32_t>(Typed.size()) < kMinTypedKeyLength) {
+        (void)EngineMessageBox(FormatText(FArchive.Messages().KeyTooShort, {kMinTypedKeyLength}), mtWarning, mbOK);
         continue;
       }
       std::string Confirmation;

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "entry_patterns.h"
+#include "support/native_path.h"
 
 namespace zindora::cli {
 
@@ -34,11 +35,10 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
     TEntryPatterns Patterns(Command.Patterns);
     bool SkippedExisting = false;
     Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool& Accept) {
-      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
-      if (Accept && Action == raSkip && !Command.Overwrite) {
-        const std::string Target = DestPath + "/" + std::filesystem::path(EntryPath(Archive.NameEncoding().ToNative(Entry.Name))).filename().string();
-        if (std::filesystem::exists(Target)) SkippedExisting = true;
-      }
+      const std::string Path = EntryPath(Archive.NameEncoding().ToNative(Entry.Name));
+      Accept = Patterns.Matches(Path);
+      if (Accept && Action == raSkip && !Command.Overwrite && std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path))))
+        SkippedExisting = true;
     };
     Archive.Open();
     Archive.ExtractFiles();

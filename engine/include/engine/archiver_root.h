@@ -34,6 +34,7 @@
 #include "engine/archive_name.h"
 #include "engine/archive_types.h"
 #include "engine/exceptions.h"
+#include "engine/key_convention.h"
 #include "engine/language.h"
 #include "engine/message_catalogue.h"
 #include "support/dialogs.h"
@@ -280,7 +281,7 @@ class TArchiverRoot {
   }
   virtual void EnterCryptKey();
   virtual void RequestCryptKey();
-  [[nodiscard]] virtual std::int32_t GetMinKeyLength() const { return 4; }
+  [[nodiscard]] virtual std::int32_t GetMinKeyLength() const { return kMinTypedKeyLength; }
   // Asks for the key before the first block that needs it.
   void EnsureCryptKey();
   void DisplayMessage(const std::string& Text);

@@ -9,12 +9,15 @@
 // Without that setting it is the box's traditional suffix.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zindora {
 
 inline constexpr const char* kDefaultKeySuffix = "amber tide swell";
 inline constexpr std::size_t kKeyLengthWithoutSuffix = 10;
+// The shortest key a user may type for encrypting.
+inline constexpr std::int32_t kMinTypedKeyLength = 4;
 
 // The configured suffix, or kDefaultKeySuffix.
 [[nodiscard]] std::string KeySuffixSetting();
