@@ -106,6 +106,7 @@ void TArchiverRoot::CloseForDestruction() noexcept {
 void TArchiverRoot::Assign(const TArchiverRoot& Source) {
   FBlockSize = Source.FBlockSize;
   FErrorAction = Source.FErrorAction;
+  FFlusher.SetPolicy(Source.FFlusher.Policy());
   SetFileName(Source.FFileName);
   FFilter = Source.FFilter;
   FMessages->Assign(*Source.FMessages);
@@ -151,7 +152,9 @@ void TArchiverRoot::WriteHeader() {
   TUserData UserData{};
   if (OnWriteUserData) OnWriteUserData(*this, UserData);
   FHeader.UserData = UserData;
+  FFlusher.BeforeHeader(*FStream);
   WriteHeaderRecord(*FStream, FHeader, GetSignature(), SegmentFileCount, UserData);
+  FFlusher.AfterHeader();
   AfterHeaderUpdate();
 }
 
@@ -327,7 +330,11 @@ void TArchiverRoot::CreateArchiveFile() {
   if (!Folder.empty()) ForceFolders(Folder);
   DetectSFX(FFileName);
   FStream = OpenFile(FFileName, TArchiveOpenMode::Create);
+  FFlusher.Created(FFileName);
   WriteHeader();
+  // Pushed at once, so that an empty file in the archive's place can only
+  // be left by a power cut in the moment between creating and pushing.
+  FFlusher.Settle(*FStream);
   FFilesProcessed = 0;
   FReadOnlyFile = false;
 }
@@ -338,7 +345,16 @@ void TArchiverRoot::CloseArchiveFile() {
     FHeader.ArchiveFlags.Include(afReadOnly);
     WriteHeader();
   }
+  // A failing push (a drive pulled out) still releases the file.
+  std::exception_ptr Failure;
+  try {
+    if (FStream) FFlusher.Settle(*FStream);
+  } catch (const EStreamError&) {
+    Failure = std::current_exception();
+  }
   FStream.reset();
+  FFlusher.Forget();
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 void TArchiverRoot::ReadArchiveHeader() {
@@ -508,6 +524,10 @@ void TArchiverRoot::StartOperation() {
     FinishOperation();
     throw;
   }
+}
+
+void TArchiverRoot::SettleWrites() {
+  if (FOperationDepth == 1 && FStream) FFlusher.Settle(*FStream);
 }
 
 void TArchiverRoot::FinishOperation() {

@@ -37,6 +37,14 @@ inline constexpr TOptions kDefaultOptions{oStoreEmptyFolders, oCompress,     oEr
 
 enum TErrorAction : std::uint8_t { eaContinue, eaAbort, eaAsk };
 
+// When the archive file is pushed to the device (fdatasync), so that a power
+// cut or a pulled drive keeps what was written before the last push:
+// fpNone leaves it to the system; fpOperation pushes once when an operation
+// ends; fpInterval also pushes before a header rewrite once a second has
+// passed since the last push; fpEveryFile pushes before every header rewrite.
+// A crash of the process alone loses no completed file under any policy.
+enum TFlushPolicy : std::uint8_t { fpNone, fpOperation, fpInterval, fpEveryFile };
+
 enum TCompressionLevel : std::uint8_t { clMaximum, clNormal, clFast, clSuperFast, clNone };
 // Stored only: adding always appends.
 enum TAddMode : std::uint8_t { amAdd, amAddAndReplace, amUpdate, amFreshen };

@@ -30,6 +30,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/archive_flusher.h"
 #include "engine/archive_format.h"
 #include "engine/archive_name.h"
 #include "engine/archive_types.h"
@@ -102,6 +103,8 @@ class TArchiverRoot {
   // Values below 1024 (or above kMaxBlockSize) are ignored.
   void SetBlockSize(std::int32_t Value);
   [[nodiscard]] TErrorAction ErrorAction() const { return FErrorAction; }
+  [[nodiscard]] TFlushPolicy FlushPolicy() const { return FFlusher.Policy(); }
+  void SetFlushPolicy(TFlushPolicy Value) { FFlusher.SetPolicy(Value); }
   void SetErrorAction(TErrorAction Value) { FErrorAction = Value; }
   [[nodiscard]] const std::string& FileName() const { return FFileName; }
   // A different name closes the open archive first.
@@ -237,13 +240,17 @@ class TArchiverRoot {
     try {
       if constexpr (std::is_void_v<std::invoke_result_t<TBody&>>) {
         Body();
+        SettleWrites();
         FinishOperation();
       } else {
         auto Result = Body();
+        SettleWrites();
         FinishOperation();
         return Result;
       }
     } catch (...) {
+      // The failure being raised matters more than a push failing after it.
+      if (FOperationDepth == 1 && FStream) (void)FFlusher.TrySettle(*FStream);
       FinishOperation();
       throw;
     }
@@ -376,6 +383,7 @@ class TArchiverRoot {
   std::int32_t FSavedMaxSegmentSize = 0;
   std::vector<std::uint8_t> FSourceBuffer;
   std::vector<std::uint8_t> FWorkBuffer;
+  detail::TArchiveFlusher FFlusher;
   bool FDestroying = false;
   // Each level's destructor closes the archive while its own hooks (solid
   // unpacking and packing) are still reachable; later calls find it closed.
@@ -384,6 +392,9 @@ class TArchiverRoot {
  private:
   void AllocateBuffers();
   void FreeBuffers();
+  // Pushes the archive file to the device at the end of the outermost
+  // operation, as FlushPolicy asks.
+  void SettleWrites();
   void OpenOrCreateArchive();
 
   std::int32_t FBlockSize = kDefaultBlockSize;

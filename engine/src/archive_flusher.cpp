@@ -1,0 +1,63 @@
+#include "engine/archive_flusher.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/native_path.h"
+#include "support/ole_time.h"
+
+namespace zindora::detail {
+
+namespace {
+
+// A new file's name is only durable once its folder is pushed too.
+void PushFolder(const std::string& Folder) {
+  const int Handle = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Handle < 0) return;  // the file's own data is still pushed; only its name may wait for the system
+  const int Result = ::fsync(Handle);
+  ::close(Handle);
+  if (Result != 0) throw EWriteError("Cannot flush \"" + Folder + "\"");
+}
+
+}  // namespace
+
+void TArchiveFlusher::BeforeHeader(TFileStream& Archive) {
+  const bool Due = FPolicy == fpEveryFile ||
+                   (FPolicy == fpInterval && TickCount() - FLastPushTick >= kIntervalMilliseconds);
+  if (Due) Push(Archive);
+}
+
+void TArchiveFlusher::Created(const std::string& FileName) {
+  FCreatedFolder = ExtractFolder(FileName);
+  FPending = true;
+}
+
+void TArchiveFlusher::Settle(TFileStream& Archive) {
+  if (FPending && FPolicy != fpNone) Push(Archive);
+}
+
+bool TArchiveFlusher::TrySettle(TFileStream& Archive) noexcept {
+  try {
+    Settle(Archive);
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+void TArchiveFlusher::Forget() {
+  FPending = false;
+  FCreatedFolder.clear();
+}
+
+void TArchiveFlusher::Push(TFileStream& Archive) {
+  Archive.Flush();
+  if (!FCreatedFolder.empty()) {
+    PushFolder(FCreatedFolder);
+    FCreatedFolder.clear();
+  }
+  FPending = false;
+  FLastPushTick = TickCount();
+}
+
+}  // namespace zindora::detail
