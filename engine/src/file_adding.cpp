@@ -174,13 +174,14 @@ bool TCustomArchiver::RunFileStep(TStep&& Step) {
 
 void TCustomArchiver::PrepareEntry(const std::string& Path, bool IsEmptyFolder) {
   FCurrentEntry = TFileEntry{};
+  // Named first, so that any failure below is reported with the file's name.
+  FCurrentEntry.Name = StoredName(Path);
   // A listed file may have vanished before its turn came.
   if (!IsEmptyFolder && !IsRegularFile(Path)) Fail(FormatText(Messages().CannotOpenFile, {Path}));
   FCurrentEntry.Date = FileDateTime(Path);
   FCurrentEntry.Attr = FileAttributesOf(IsEmptyFolder ? RemoveTrailingSlash(ExtractFolder(Path)) : Path);
   FCurrentEntry.Segment = FHeader.Segment;
   FCurrentEntry.Flags = IsEmptyFolder ? TFileEntryFlags{efEmptyFolder, efLastPart} : TFileEntryFlags{efFile};
-  FCurrentEntry.Name = StoredName(Path);
   const std::int64_t Size = FileSizeOf(Path);
   if (Size > kMaxArchivePosition) Fail(FormatText(Messages().FileTooLarge, {Path}));
   FCurrentEntry.Size = static_cast<std::int32_t>(Size);

@@ -1,6 +1,7 @@
 #include "support/file_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +73,10 @@ TFileStream::~TFileStream() {
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
   for (;;) {
     const ssize_t Got = ::read(FHandle, Buffer, Count);
-    if (Got >= 0) return static_cast<std::size_t>(Got);
+    if (Got >= 0) {
+      FPosition += Got;
+      return static_cast<std::size_t>(Got);
+    }
     if (errno != EINTR) throw EReadError("Read error on \"" + FFileName + "\": " + SystemReason());
   }
 }
@@ -80,23 +84,32 @@ std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
 std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
   for (;;) {
     const ssize_t Put = ::write(FHandle, Buffer, Count);
-    if (Put >= 0) return static_cast<std::size_t>(Put);
+    if (Put >= 0) {
+      FPosition += Put;
+      return static_cast<std::size_t>(Put);
+    }
     if (errno != EINTR) throw EWriteError("Write error on \"" + FFileName + "\": " + SystemReason());
   }
 }
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
+  // The position is kept here, so asking for it or moving to where the
+  // stream already is costs no system call: a directory walk does both per entry.
+  if (Origin != TSeekOrigin::End) {
+    const std::int64_t Target = Origin == TSeekOrigin::Beginning ? Offset : FPosition + Offset;
+    if (Target == FPosition) return FPosition;
+  }
   const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
   if (Result < 0) throw EStreamError("Seek error on \"" + FFileName + "\": " + SystemReason());
+  FPosition = Result;
   return Result;
 }
 
 std::int64_t TFileStream::Size() {
-  const std::int64_t Here = Position();
-  const std::int64_t End = Seek(0, TSeekOrigin::End);
-  SetPosition(Here);
-  return End;
+  struct stat Info {};
+  if (::fstat(FHandle, &Info) != 0) throw EStreamError("Cannot read the size of \"" + FFileName + "\": " + SystemReason());
+  return Info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
