@@ -359,16 +359,20 @@ void TArchiverRoot::CloseArchiveFile() {
 
 void TArchiverRoot::ReadArchiveHeader() {
   FStream->SetPosition(EffectiveStartOffset());
+  // Read aside: a header that fails its checks must not stay behind in
+  // Header, where the next operation would size its buffers from it.
+  TArchiveHeader Found;
   bool Recognised = false;
   try {
-    Recognised = ReadHeader(*FStream, FHeader);
+    Recognised = ReadHeader(*FStream, Found);
   } catch (const EStreamError&) {
     Recognised = false;  // too short to hold a header: not an archive
   }
   // A block size outside what any writer produces is damage, not a format.
-  if (!Recognised || FHeader.BlockSize <= 0 || FHeader.BlockSize > kMaxBlockSize)
+  if (!Recognised || Found.BlockSize <= 0 || Found.BlockSize > kMaxBlockSize)
     Fail(FormatText(Messages().BadSignature, {FFileName}));
-  if (FHeader.Version > kArchiveVersion) throw EGeneralError(Messages().UnknownVersion);
+  if (Found.Version > kArchiveVersion) throw EGeneralError(Messages().UnknownVersion);
+  FHeader = std::move(Found);
 }
 
 bool TArchiverRoot::ReadHeaderOf(const std::string& FileName, TArchiveHeader& Target) {

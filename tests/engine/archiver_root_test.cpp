@@ -110,6 +110,24 @@ TEST(ArchiverRootOpen, TooShortFilesAndWildBlockSizesAreNoArchives) {
   ExpectFailure<EArchiver>([&] { Archive.Open(); }, "is not a valid archive");
 }
 
+TEST(ArchiverRootOpen, AHeaderThatFailsItsChecksIsNotKeptForTheNextOperation) {
+  TTempFolder Folder;
+  TArchiver Archive;
+  Archive.SetLanguage(lgEnglish);
+  Archive.SetFileName(Folder / "box.diz");
+  Archive.Open();
+  {
+    // Damaged while open: the next walk reads the header again.
+    TFileStream Patch(Archive.FileName(), TFileMode::ReadWrite);
+    Patch.SetPosition(12);
+    const std::uint8_t Huge[4] = {0x00, 0x00, 0x98, 0x70};
+    Patch.WriteBuffer(Huge, 4);
+  }
+  ExpectFailure<EArchiver>([&] { Archive.CheckIntegrity(); }, "is not a valid archive");
+  // Buffers of the next operation are sized from the header in hand.
+  EXPECT_EQ(Archive.Header().BlockSize, kDefaultBlockSize);
+}
+
 TEST(ArchiverRootOpen, ReadOnlyFilesOpenForReadingAndRefuseChanges) {
   TTempFolder Folder;
   const std::string Name = Folder / "ro.diz";
