@@ -1,7 +1,12 @@
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "commands.h"
+#include "entry_patterns.h"
 #include "support/native_path.h"
 
 namespace zindora::cli {
@@ -13,7 +18,10 @@ const std::map<std::string, TCompressionLevel> kLevels = {
 const std::map<std::string, TPathStorage> kPathStorages = {
     {"none", psNone}, {"whole", psWhole}, {"relative", psRelative}};
 
-TOptions AddOptions(TOptions Options, const TAddCommand& Command) {
+TOptions AddOptions(TOptions Options, const TAddCommand& Command, const TSessionSettings& Settings) {
+  // A full drive continues on a new disk or folder only when someone can
+  // name it; a script gets the write error instead of a question nobody answers.
+  Options.Set(oNoSpanning, !Settings.Interactive && !Command.VolumeSize);
   Options.Set(oIncludeStartingDirectory, Command.IncludeStartingDirectory);
   Options.Set(oRecurseFolders, Command.Recurse);
   Options.Set(oStoreEmptyFolders, Command.EmptyFolders);
@@ -22,6 +30,39 @@ TOptions AddOptions(TOptions Options, const TAddCommand& Command) {
   Options.Set(oCreateSolidArchives, Command.Solid);
   return Options;
 }
+
+// "added NAME" for each file once the archive holds it, flushed at once, so
+// that a script whose run is cut off knows which files are safe. A solid
+// archive holds its files only after it was packed at closing: its lines
+// wait for Release.
+class TAddedReport {
+ public:
+  explicit TAddedReport(TArchiver& Archive) : FArchive(Archive) {
+    Archive.OnFileAdded = [this](TArchiverRoot&, const TFileEntry& Entry) {
+      std::string Line = "added " + EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
+      if (FArchive.IsSolid())
+        FPacked.push_back(std::move(Line));
+      else
+        std::cout << Line << std::endl;
+    };
+  }
+  TAddedReport(const TAddedReport&) = delete;
+  TAddedReport& operator=(const TAddedReport&) = delete;
+  ~TAddedReport() { FArchive.OnFileAdded = nullptr; }
+
+  // Before closing: packing adds the inner archive, which is no file of the user's.
+  void Detach() { FArchive.OnFileAdded = nullptr; }
+  // After a successful close.
+  void Release() {
+    for (const std::string& Line : FPacked) std::cout << Line << '\n';
+    std::cout.flush();
+    FPacked.clear();
+  }
+
+ private:
+  TArchiver& FArchive;
+  std::vector<std::string> FPacked;
+};
 
 }  // namespace
 
@@ -32,7 +73,7 @@ int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
     Archive.SetCompressionLevel(kLevels.at(Command.Level));
     Archive.SetPathStorage(kPathStorages.at(Command.PathStorage));
     Archive.SetFilter(Command.Filter);
-    Archive.SetOptions(AddOptions(Archive.Options(), Command));
+    Archive.SetOptions(AddOptions(Archive.Options(), Command, Settings));
     if (Command.BlockSize) Archive.SetBlockSize(*Command.BlockSize);
     if (Command.VolumeSize) Archive.SetMaxSegmentSize(static_cast<std::int32_t>(*Command.VolumeSize));
     const bool IsNew = !std::filesystem::exists(Archive.FileName());
@@ -41,8 +82,12 @@ int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
 
     std::vector<std::string> Paths;
     for (const std::string& Path : Command.Paths) Paths.push_back(std::filesystem::absolute(Path).lexically_normal().string());
+    std::optional<TAddedReport> Report;
+    if (Command.ReportAdded) Report.emplace(Archive);
     const bool AllFound = Archive.AddFiles(Paths);
+    if (Report) Report->Detach();
     Archive.Close();
+    if (Report) Report->Release();
     Session.ClearProgress();
     if (!AllFound) Session.Warn("a file to add was not found; the files after it were not added");
     return Session.ExitCode();

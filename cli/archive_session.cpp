@@ -1,9 +1,12 @@
 #include "archive_session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 
 #include "engine/key_convention.h"
@@ -33,6 +36,7 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
   FArchive.SetErrorAction(eaContinue);
   FArchive.SetFileName(ArchiveName);
   if (Settings.Threads > 0) FArchive.SetThreads(Settings.Threads);
+  FArchive.SetFlushPolicy(Settings.Flush);
 
   FArchive.OnEnterCryptKey = [this](TArchiverRoot&, std::string& Key) { Key = AskKey(FArchive.Messages().EnterCryptKey, true); };
   FArchive.OnRequestCryptKey = [this](TArchiverRoot&, std::string& Key) {
@@ -62,6 +66,15 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
 }
 
 TArchiveSession::~TArchiveSession() { std::signal(SIGINT, SIG_DFL); }
+
+void TArchiveSession::OpenExisting() {
+  struct stat Info {};
+  if (::stat(FArchiveName.c_str(), &Info) != 0)
+    throw EArchiver(FormatText(FArchive.Messages().CannotOpenFile, {FArchiveName}) + ": " + std::strerror(errno));
+  if (S_ISREG(Info.st_mode) && Info.st_size == 0)
+    throw EArchiver(FormatText(FArchive.Messages().BadSignature, {FArchiveName}));
+  FArchive.Open();
+}
 
 void TArchiveSession::Warn(const std::string& Text) {
   FProgress.Clear();

@@ -25,6 +25,7 @@ struct TSessionSettings {
   bool RawKey = false;       // use keys as typed, without the suffix
   bool Quiet = false;        // no per-file messages
   int Threads = 0;           // worker threads for the block codec; 0: one per core
+  TFlushPolicy Flush = fpInterval;
 };
 
 class TArchiveSession {
@@ -35,6 +36,9 @@ class TArchiveSession {
   TArchiveSession& operator=(const TArchiveSession&) = delete;
 
   [[nodiscard]] TArchiver& Archive() { return FArchive; }
+  // Open for commands that read or change an archive that must be there:
+  // the component would create a missing (or empty) file as a new archive.
+  void OpenExisting();
   // Attached to the archive: ".exe" archives carry the embedded self-extractor.
   [[nodiscard]] TSFXGenerator& SFXGenerator() { return FSFXGenerator; }
   // A per-file problem: reported on standard error, and the exit code
@@ -60,10 +64,12 @@ class TArchiveSession {
   TSessionSettings FSettings;
   std::string FArchiveName;
   TSFXGenerator FSFXGenerator;
-  TArchiver FArchive;
+  // Before FArchive, which may still report through them when its
+  // destructor closes it (packing a solid archive).
   TProgressBar FProgress;
   std::vector<TFailure> FFailures;
   bool FWarned = false;
+  TArchiver FArchive;
 };
 
 // Runs Body and maps what escapes it to an exit code: a silent abort or

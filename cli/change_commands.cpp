@@ -12,7 +12,7 @@ int RunDelete(const TDeleteCommand& Command, const TSessionSettings& Settings) {
       Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
     };
     Archive.OnDeleteFileByIndex = [](TArchiverRoot&, std::int32_t, bool&) {};
-    Archive.Open();
+    Session.OpenExisting();
     Archive.DeleteFiles();
     Archive.Close();
     Session.ClearProgress();

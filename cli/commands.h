@@ -25,6 +25,7 @@ struct TAddCommand {
   std::optional<std::int32_t> BlockSize;
   std::optional<std::string> Comment;
   std::optional<std::int64_t> VolumeSize;  // largest segment file, in bytes
+  bool ReportAdded = false;                // "added NAME" on standard output per stored file
 };
 
 struct TExtractCommand {
@@ -64,6 +65,13 @@ struct TSfxCommand {
   bool MustRun = false;         // the user cannot decline the program
 };
 
+// Salvages what can be saved of a damaged archive into a new one.
+struct TRepairCommand {
+  std::string Damaged;
+  std::string Out;
+  bool Json = false;
+};
+
 [[nodiscard]] int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunList(const TReadCommand& Command, const TSessionSettings& Settings);
@@ -72,5 +80,6 @@ struct TSfxCommand {
 [[nodiscard]] int RunDelete(const TDeleteCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunComment(const TCommentCommand& Command, const TSessionSettings& Settings);
 [[nodiscard]] int RunSfx(const TSfxCommand& Command, const TSessionSettings& Settings);
+[[nodiscard]] int RunRepair(const TRepairCommand& Command, const TSessionSettings& Settings);
 
 }  // namespace zindora::cli

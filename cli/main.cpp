@@ -4,9 +4,11 @@
 
 #include <clocale>
 #include <functional>
+#include <map>
 
 #include "commands.h"
 #include "engine/version.h"
+#include "support/temp_files.h"
 #include "terminal_dialogs.h"
 
 namespace {
@@ -15,6 +17,10 @@ using namespace zindora::cli;
 
 const std::vector<std::string> kLevelNames = {"max", "normal", "fast", "superfast", "none"};
 const std::vector<std::string> kPathStorageNames = {"none", "whole", "relative"};
+const std::map<std::string, zindora::TFlushPolicy> kFlushPolicies = {{"none", zindora::fpNone},
+                                                                     {"operation", zindora::fpOperation},
+                                                                     {"interval", zindora::fpInterval},
+                                                                     {"file", zindora::fpEveryFile}};
 const std::vector<std::string> kOverwriteNames = {"ask", "always", "skip", "update", "existing", "update-existing"};
 
 CLI::App* AddReadCommand(CLI::App& App, const char* Name, const char* Description, TReadCommand& Command,
@@ -40,6 +46,8 @@ CLI::App* AddExtractCommand(CLI::App& App, const char* Name, const char* Descrip
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // Plaintext copies that a crashed or killed run left behind.
+  zindora::RemoveStaleTempFolders();
   TSessionSettings Settings;
   Settings.Interactive = ::isatty(STDIN_FILENO) != 0;
   TTerminalDialogs Dialogs(Settings.Interactive);
@@ -53,6 +61,11 @@ int main(int argc, char** argv) {
   App.add_flag("-q,--quiet", Settings.Quiet, "no per-file messages");
   App.add_option("--threads", Settings.Threads, "worker threads for compressing and checking (default: one per core)")
       ->check(CLI::Range(1, 64));
+  App.add_option_function<std::string>(
+         "--flush", [&](const std::string& Name) { Settings.Flush = kFlushPolicies.at(Name); },
+         "when a changed archive is pushed to the drive: none, operation (at the end), interval (also once a "
+         "second; the default), file (after every file)")
+      ->check(CLI::IsMember(kFlushPolicies));
   App.require_subcommand(0, 1);
 
   TAddCommand Add;
@@ -73,6 +86,8 @@ int main(int argc, char** argv) {
   AddSub->add_flag("--solid", Add.Solid, "create a solid archive");
   AddSub->add_option("--block-size", Add.BlockSize, "block size of a new archive (at least 1024)");
   AddSub->add_option("--comment", Add.Comment, "comment of a new archive");
+  AddSub->add_flag("-v,--verbose", Add.ReportAdded,
+                   "print \"added NAME\" on standard output as soon as each file is stored in the archive");
   AddSub->add_option("--volume-size", Add.VolumeSize,
                      "split the archive into segment files of at most this size (k, m, g: 1024 based)")
       ->transform(CLI::AsSizeValue(false))
@@ -112,6 +127,13 @@ int main(int argc, char** argv) {
   SfxSub->add_flag("--fixed-overwrite", Sfx.FixedOverwrite, "do not let the user change the overwrite mode");
   SfxSub->add_flag("--must-run", Sfx.MustRun, "do not let the user decline the program");
 
+  TRepairCommand Repair;
+  CLI::App* RepairSub =
+      App.add_subcommand("repair", "copy what can be saved of a damaged archive into a new archive OUT");
+  RepairSub->add_option("DAMAGED", Repair.Damaged, "the damaged archive (any of its segment files)")->required();
+  RepairSub->add_option("OUT", Repair.Out, "the new archive (must not exist)")->required();
+  RepairSub->add_flag("--json", Repair.Json, "print JSON for scripts");
+
   try {
     App.parse(argc, argv);
   } catch (const CLI::ParseError& Error) {
@@ -129,6 +151,7 @@ int main(int argc, char** argv) {
       {DeleteSub, [&] { return RunDelete(Delete, Settings); }},
       {CommentSub, [&] { return RunComment(Comment, Settings); }},
       {SfxSub, [&] { return RunSfx(Sfx, Settings); }},
+      {RepairSub, [&] { return RunRepair(Repair, Settings); }},
   };
   for (const auto& [Sub, Run] : Commands)
     if (Sub->parsed()) return Run();

@@ -8,9 +8,10 @@ namespace zindora::cli {
 namespace {
 
 // Opens the archive with its directory read into the file list.
-void OpenWithDirectory(TArchiver& Archive) {
+void OpenWithDirectory(TArchiveSession& Session) {
+  TArchiver& Archive = Session.Archive();
   Archive.SetOptions(Archive.Options().Include(oMaintainFileDirectory));
-  Archive.Open();
+  Session.OpenExisting();
 }
 
 }  // namespace
@@ -19,7 +20,7 @@ int RunList(const TReadCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    OpenWithDirectory(Archive);
+    OpenWithDirectory(Session);
     Session.ClearProgress();
     if (Command.Json) {
       nlohmann::json Entries = nlohmann::json::array();
@@ -39,7 +40,7 @@ int RunTest(const TReadCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    Archive.Open();
+    Session.OpenExisting();
     Archive.CheckIntegrity();
     Archive.Close();
     Session.ClearProgress();
@@ -56,7 +57,7 @@ int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    Archive.Open();
+    Session.OpenExisting();
     Session.ClearProgress();
     if (Command.Json)
       std::cout << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)

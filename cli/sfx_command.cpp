@@ -60,7 +60,7 @@ int RunSfx(const TSfxCommand& Command, const TSessionSettings& Settings) {
     // Why the engine declined, when it says so.
     std::string Reason;
     Archive.OnAddToLog = [&](TArchiverRoot&, const std::string& Text) { Reason = Text; };
-    Archive.Open();
+    Session.OpenExisting();
     // The extractor shows the comments it finds in the archive comment.
     Tag.CommentFlags = SFXCommentFlags(ParseSFXComment(Archive.NameEncoding().ToNative(Archive.Header().Comment)));
     const bool Made = Archive.MakeSFXArchive();

@@ -16,11 +16,6 @@ namespace zindora::testing {
 
 namespace {
 
-std::string ReadWhole(const std::string& Name) {
-  std::ifstream In(Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), {}};
-}
-
 // Output goes through files: no pipe can fill up and stall the child.
 struct TCapture {
   TTempFolder Folder;
@@ -71,8 +66,8 @@ TCliResult RunProgram(const std::string& Program, const std::vector<std::string>
   const TCapture Capture(Input);
   TCliResult Result;
   Result.ExitCode = ExitCodeOf(StartProgram(Program, Arguments, Capture, WorkingFolder, Environment));
-  Result.Out = ReadWhole(Capture.Out);
-  Result.Err = ReadWhole(Capture.Err);
+  Result.Out = ReadWholeFile(Capture.Out);
+  Result.Err = ReadWholeFile(Capture.Err);
   return Result;
 }
 

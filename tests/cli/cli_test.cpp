@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,16 +20,12 @@ namespace zindora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::TCliResult;
 using testing::TTempFolder;
 using testing::Noise;
 using testing::Text;
-
-std::string ReadFile(const fs::path& Name) {
-  std::ifstream In(Name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), {}};
-}
 
 // A tree with the cases that tend to break archivers.
 void MakeTree(const TTempFolder& Folder) {
@@ -56,7 +53,7 @@ void ExpectSameTree(const fs::path& Left, const fs::path& Right) {
     const fs::path Twin = Right / fs::relative(Item.path(), Left);
     ASSERT_TRUE(fs::exists(Twin)) << Twin;
     if (Item.is_directory()) continue;
-    EXPECT_EQ(ReadFile(Item.path()), ReadFile(Twin)) << Twin;
+    EXPECT_EQ(ReadWholeFile(Item.path()), ReadWholeFile(Twin)) << Twin;
     struct stat Original {}, Copy {};
     ::stat(Item.path().c_str(), &Original);
     ::stat(Twin.c_str(), &Copy);
@@ -103,7 +100,7 @@ TEST(CliRoundTrip, ThreadCountChangesNoByteOfTheArchive) {
     const TCliResult Added = RunCli({"--threads", Threads, "a", Box, Folder / "tree"});
     ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
     EXPECT_EQ(RunCli({"--threads", Threads, "t", Box}).ExitCode, 0);
-    std::string Bytes = ReadFile(Box);
+    std::string Bytes = ReadWholeFile(Box);
     Bytes.replace(8, 4, 4, '\0');  // the archive ID is random
     Archives.push_back(std::move(Bytes));
   }
@@ -137,12 +134,12 @@ TEST(CliRoundTrip, EncryptedFilesNeedTheirKey) {
 
   const TCliResult Right = RunCli({"x", Box, "-o", Folder / "right"}, "abcd\n");
   ASSERT_EQ(Right.ExitCode, 0) << Right.Err;
-  EXPECT_EQ(ReadFile(Folder.Path() / "right/secret.txt"), Text(7000));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "right/secret.txt"), Text(7000));
 
   const TCliResult Wrong = RunCli({"x", Box, "-o", Folder / "wrong"}, "abce\n");
   EXPECT_EQ(Wrong.ExitCode, 1);
   EXPECT_NE(Wrong.Err.find("bad key"), std::string::npos) << Wrong.Err;
-  EXPECT_EQ(ReadFile(Folder.Path() / "wrong/plain.txt"), Text(5000));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "wrong/plain.txt"), Text(5000));
   EXPECT_FALSE(fs::exists(Folder.Path() / "wrong/secret.txt"));
 
   // The key convention: a short key is lengthened, --raw-key takes it as typed.
@@ -163,6 +160,64 @@ TEST(CliRoundTrip, SolidArchivesAndComments) {
 
   const TCliResult Refused = RunCli({"c", Box, "too late"});
   EXPECT_EQ(Refused.ExitCode, 2);
+}
+
+// What -v promises a script: one "added" line per stored file, in the order
+// and form of the listing, and nothing else on standard output; no line for
+// an empty folder or for the inner archive packed into a solid box.
+TEST(CliAdd, VerboseNamesEveryStoredFileOnce) {
+  TTempFolder Folder;
+  MakeTree(Folder);
+  Folder.WriteFile("more/late.txt", "late");
+  const std::vector<std::vector<std::string>> Cases = {{}, {"--solid"}, {"--encrypt"}};
+  for (std::size_t Index = 0; Index < Cases.size(); ++Index) {
+    SCOPED_TRACE(Index);
+    const std::string Box = Folder / ("box" + std::to_string(Index) + ".diz");
+    std::vector<std::string> Arguments = {"a", "-v", Box, Folder / "tree"};
+    Arguments.insert(Arguments.end(), Cases[Index].begin(), Cases[Index].end());
+    const TCliResult Added = RunCli(Arguments, "abcd\n");
+    ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+    std::string Expected;
+    for (const auto& Entry : Json(RunCli({"l", Box, "--json"})))
+      if (std::find(Entry["flags"].begin(), Entry["flags"].end(), "efEmptyFolder") == Entry["flags"].end())
+        Expected += "added " + Entry["path"].get<std::string>() + "\n";
+    EXPECT_NE(Expected.find("added tree/中文 名字/文件 一.txt\n"), std::string::npos);
+    EXPECT_EQ(Added.Out, Expected);
+
+    const TCliResult Again = RunCli({"a", "-v", Box, Folder / "more"}, "abcd\n");
+    ASSERT_EQ(Again.ExitCode, 0) << Again.Err;
+    EXPECT_EQ(Again.Out, "added more/late.txt\n");
+  }
+  const TCliResult Silent = RunCli({"a", Folder / "silent.diz", Folder / "tree"});
+  ASSERT_EQ(Silent.ExitCode, 0) << Silent.Err;
+  EXPECT_EQ(Silent.Out, "");
+}
+
+// A solid box whose first add was cut off before packing is a bare header.
+// Reading commands open it, and closing it then packs an empty inner archive
+// into it while the command's session is torn down.
+TEST(CliRoundTrip, ABareSolidHeaderOpensListsAndTests) {
+  TTempFolder Folder;
+  std::string Header;
+  const auto PutInt32 = [&](std::uint32_t Value) {
+    for (int Shift = 0; Shift < 32; Shift += 8) Header.push_back(static_cast<char>((Value >> Shift) & 0xFF));
+  };
+  for (const std::uint32_t Value : {4664u, 1u, 12345u, 65536u, 273u, 1u}) PutInt32(Value);
+  Header.push_back('\x16');             // solid, compressed, final segment
+  Header.append(24 + 24 + 132 + 64, '\0');  // no files, no user data
+  PutInt32(0);                           // no comment
+  ASSERT_EQ(Header.size(), 273u);
+  const std::string Box = Folder.WriteFile("box.diz", Header);
+  fs::create_directories(Folder.Path() / "tmp");
+  // Without glibc's per-thread cache a write to freed memory breaks the heap at once.
+  const testing::TEnvironment Environment = {{"TMPDIR", Folder / "tmp"},
+                                             {"GLIBC_TUNABLES", "glibc.malloc.tcache_count=0"}};
+  for (const char* Command : {"l", "info", "t", "l"}) {
+    SCOPED_TRACE(Command);
+    const TCliResult Result = RunCli({Command, Box}, "", "", Environment);
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Err;
+  }
+  EXPECT_EQ(Json(RunCli({"l", Box, "--json"}, "", "", Environment)).size(), 0u);
 }
 
 TEST(CliRoundTrip, AVolumeSizeSplitsTheArchiveIntoSegmentFiles) {
@@ -247,9 +302,9 @@ TEST(CliErrors, ExistingFilesAreKeptWithoutATerminalUnlessTold) {
   ASSERT_EQ(RunCli({"a", Box, Folder / "in/a.txt", "--paths", "none"}).ExitCode, 0);
   Folder.WriteFile("out/a.txt", "old");
   EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out"}).ExitCode, 1);
-  EXPECT_EQ(ReadFile(Folder.Path() / "out/a.txt"), "old");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "old");
   EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out", "-y"}).ExitCode, 0);
-  EXPECT_EQ(ReadFile(Folder.Path() / "out/a.txt"), "new");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "new");
 }
 
 }  // namespace
@@ -292,7 +347,7 @@ TEST(CliDamage, RandomDamageNeverCrashesTheTool) {
   Folder.WriteFile("in/small.txt", "small");
   const std::string Box = Folder / "box.diz";
   ASSERT_EQ(RunCli({"a", Box, Folder / "in", "--block-size", "4096"}).ExitCode, 0);
-  const std::string Original = ReadFile(Box);
+  const std::string Original = ReadWholeFile(Box);
   std::mt19937 Random(77);
   for (int Round = 0; Round < 150; ++Round) {
     std::string Damaged = Original;
@@ -366,7 +421,7 @@ TEST(CliDelete, AKilledDeleteLeavesTheOldOrTheNewArchiveWhole) {
 // ---------------------------------------------------------------- self-extracting programs
 
 std::int32_t Int32At(const fs::path& Name, std::int64_t Offset) {
-  const std::string Bytes = ReadFile(Name).substr(static_cast<std::size_t>(Offset), 4);
+  const std::string Bytes = ReadWholeFile(Name).substr(static_cast<std::size_t>(Offset), 4);
   std::uint32_t Value = 0;
   for (std::size_t Index = 0; Index < Bytes.size(); ++Index)
     Value |= static_cast<std::uint32_t>(static_cast<unsigned char>(Bytes[Index])) << (8 * Index);
@@ -409,7 +464,7 @@ TEST_F(CliSfx, MakesAProgramOfStubTagAndArchive) {
   const auto Size = static_cast<std::int64_t>(fs::file_size(Program));
   EXPECT_EQ(Size, StubSize + 315 + static_cast<std::int64_t>(fs::file_size(Box)));
   EXPECT_EQ(TagFileSize(), Size);
-  EXPECT_TRUE(ReadFile(Program).substr(static_cast<std::size_t>(StubSize + 315)) == ReadFile(Box));
+  EXPECT_TRUE(ReadWholeFile(Program).substr(static_cast<std::size_t>(StubSize + 315)) == ReadWholeFile(Box));
 
   // The stub announces its own size, and the program keeps announcing it.
   for (const std::string& File : {std::string(ZINDORA_SFX_PATH), Program}) {
@@ -429,7 +484,7 @@ TEST_F(CliSfx, TheProgramExtractsEveryFileAndRunsItsCommand) {
   ASSERT_EQ(Ran.ExitCode, 0) << Ran.Err;
   ExpectSameTree(Folder / "tree", Folder.Path() / "out/tree");
   EXPECT_TRUE(fs::is_directory(Folder.Path() / "out/tree/empty folder"));
-  EXPECT_EQ(ReadFile(Folder.Path() / "out/marker"), (Folder.Path() / "out").string() + "\n");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/marker"), (Folder.Path() / "out").string() + "\n");
   // The comments come before and after the files.
   const std::size_t Before = Ran.Err.find("Read me first");
   const std::size_t Extracted = Ran.Err.find("extracted to");
@@ -471,15 +526,15 @@ TEST_F(CliSfx, TheTagsFolderAndOverwriteModeAreTheDefaults) {
   Folder.WriteFile("tmp/unpacked/tree/one.txt", "older");
   ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked", "--overwrite", "skip"}).ExitCode, 0);
   ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
-  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
-  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/text.txt"), ReadFile(Folder.Path() / "tree/text.txt"));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/text.txt"), ReadWholeFile(Folder.Path() / "tree/text.txt"));
 
   // "Ask" with nobody to ask keeps files, unless --yes answers.
   ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked"}).ExitCode, 0);
   ASSERT_EQ(RunBox({}).ExitCode, 0);
-  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
   ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
-  EXPECT_EQ(ReadFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "x");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "x");
 }
 
 TEST_F(CliSfx, AddingToTheProgramRefreshesItsSize) {
@@ -490,7 +545,7 @@ TEST_F(CliSfx, AddingToTheProgramRefreshesItsSize) {
   EXPECT_EQ(TagFileSize(), static_cast<std::int64_t>(fs::file_size(Program)));
   EXPECT_EQ(RunCli({"t", Program}).ExitCode, 0);
   ASSERT_EQ(RunBox({"-y", "-o", "out"}).ExitCode, 0);
-  EXPECT_EQ(ReadFile(Folder.Path() / "out/extra.txt"), ReadFile(Folder.Path() / "extra.txt"));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/extra.txt"), ReadWholeFile(Folder.Path() / "extra.txt"));
 }
 
 TEST_F(CliSfx, RefusesProgramsAndSettingsTooLongForTheTag) {

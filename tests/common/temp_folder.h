@@ -3,11 +3,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <stdlib.h>
 
 namespace zindora::testing {
+
+// The whole content of the file Name ("" when it cannot be read).
+inline std::string ReadWholeFile(const std::filesystem::path& Name) {
+  std::ifstream In(Name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), {}};
+}
 
 class TTempFolder {
  public:

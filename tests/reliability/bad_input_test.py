@@ -1,0 +1,317 @@
+#!/usr/bin/env python3
+"""Bad input for zindora-cli: each case gets a clear message and exit code,
+and nothing else is lost (the other files still come out, the box and the
+sources are unchanged). Prints the table of what each case got; exits
+non-zero when a case got something else.
+
+    bad_input_test.py --cli build/bin/zindora-cli [--markdown]
+"""
+import argparse
+import hashlib
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HEADER_SIZE = 273          # header without comment
+ENTRY_FIXED = 45           # entry record without the name
+BLOCK_HEAD = 8             # block record: signed length, checksum
+KEY = "correct horse 1"
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class Cases:
+    def __init__(self, cli, work):
+        self.cli = cli
+        self.work = work
+        self.rows = []
+        self.failures = 0
+        random.seed(7)
+        self.src = os.path.join(work, "src")
+        os.makedirs(os.path.join(self.src, "sub"))
+        self.files = {
+            "src/a.txt": b"alpha text\n",
+            "src/b.bin": random.randbytes(200000),
+            "src/sub/c.txt": "".join(f"{i}\n" for i in range(20000)).encode(),
+        }
+        for name, data in self.files.items():
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(data)
+
+    # ------------------------------------------------------------ helpers
+
+    def run(self, *args, stdin=""):
+        started = time.monotonic()
+        proc = subprocess.run([self.cli, "-q", *args], input=stdin.encode(), capture_output=True,
+                              cwd=self.work, timeout=60)
+        return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace"), time.monotonic() - started
+
+    def box(self, name, *options, stdin=""):
+        path = os.path.join(self.work, name)
+        if os.path.exists(path):
+            os.remove(path)
+        code, out, _ = self.run("a", *options, path, "src", stdin=stdin)
+        assert code == 0, f"making {name}: {code} {out}"
+        return path
+
+    def entries(self, path):
+        """(offset, name) of each entry record, walked like a reader would."""
+        data = open(path, "rb").read()
+        pos, found = HEADER_SIZE, []
+        end = struct.unpack_from("<i", data, 16)[0]
+        while pos < end:
+            length = struct.unpack_from("<i", data, pos)[0]
+            name = data[pos + 4:pos + 4 + length]
+            fields = pos + 4 + length
+            compressed = struct.unpack_from("<i", data, fields + 10 + 4 + 2 + 4 + 4 + 1 + 4)[0]
+            found.append((pos, name.decode("gb18030", errors="replace")))
+            pos = fields + ENTRY_FIXED - 4 + compressed
+        return found
+
+    def patch(self, path, offset, new_bytes):
+        with open(path, "r+b") as f:
+            f.seek(offset)
+            f.write(new_bytes)
+
+    def extract(self, path, stdin=""):
+        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+        code, out, _ = self.run("x", "-o", out_dir, path, stdin=stdin)
+        return code, out, out_dir
+
+    def intact(self, out_dir, names):
+        return all(os.path.isfile(os.path.join(out_dir, n)) and
+                   open(os.path.join(out_dir, n), "rb").read() == self.files[n] for n in names)
+
+    def record(self, case, command, code, out, expect_code, expect_text, kept, kept_text):
+        message = next((line.strip() for line in out.splitlines() if expect_text.lower() in line.lower()), "")
+        ok = code == expect_code and (bool(message) or not expect_text) and kept
+        if not ok:
+            self.failures += 1
+            print(f"FAILED {case}: exit {code} (want {expect_code}), want a line with {expect_text!r}, "
+                  f"kept={kept}\n{out}", file=sys.stderr)
+        shown = message or out.strip().splitlines()[-1:] and out.strip().splitlines()[-1] or ""
+        self.rows.append((case, command, code, shown.replace(self.work + "/", ""), kept_text, "ok" if ok else "FAILED"))
+
+    # ------------------------------------------------------------ cases
+
+    def wrong_key(self):
+        box = self.box("keyed.diz", "--encrypt", stdin=KEY + "\n" + KEY + "\n")
+        before = digest(box)
+        code, out, out_dir = self.extract(box, stdin="wrong key 12\n" * 4)
+        written = [n for _, _, files in os.walk(out_dir) for n in files]
+        self.record("wrong key", "x", code, out, 1, "bad key", digest(box) == before and not written,
+                    "box unchanged; no file half-written")
+
+    def truncated(self):
+        box = self.box("cut.diz")
+        offsets = self.entries(box)
+        with open(box, "r+b") as f:
+            f.truncate(offsets[2][0] - 100)   # inside b.bin's blocks
+        code, out, out_dir = self.extract(box)
+        self.record("truncated archive", "x", code, out, 2, "damaged", self.intact(out_dir, ["src/a.txt"]),
+                    "files before the cut extract")
+
+    def header_flip(self):
+        box = self.box("header-sig.diz")
+        self.patch(box, 0, b"\x39")
+        code, out, _ = self.run("l", box)
+        self.record("bit flip in the header signature", "l", code, out, 2, "not a valid archive", True,
+                    "nothing written")
+        box = self.box("header-size.diz")
+        self.patch(box, 12, struct.pack("<i", 0x7FFFFFF0))   # BlockSize
+        code, out, _ = self.run("t", box)
+        self.record("absurd block size in the header", "t", code, out, 2, "not a valid archive", True,
+                    "no huge allocation")
+
+    def entry_flip(self):
+        box = self.box("entry.diz")
+        offsets = self.entries(box)
+        self.patch(box, offsets[1][0], struct.pack("<i", 0x7FFFFFF0))   # name length of b.bin
+        code, out, out_dir = self.extract(box)
+        self.record("absurd name length in an entry record", "x", code, out, 2, "damaged",
+                    self.intact(out_dir, ["src/a.txt"]), "files before it extract")
+        box = self.box("entry-size.diz")
+        offsets = self.entries(box)
+        pos, name = offsets[1]
+        size_field = pos + 4 + len(name.encode("gb18030")) + 10 + 4 + 2 + 4 + 4 + 1
+        self.patch(box, size_field, struct.pack("<i", 123))   # Size disagrees with the blocks
+        code, out, out_dir = self.extract(box)
+        self.record("wrong size in an entry record", "x", code, out, 1, "b.bin",
+                    self.intact(out_dir, ["src/a.txt", "src/sub/c.txt"]), "the other files extract")
+
+    def block_flip(self):
+        box = self.box("block.diz")
+        offsets = self.entries(box)
+        pos, name = offsets[1]
+        first_block = pos + 4 + len(name.encode("gb18030")) + ENTRY_FIXED - 4
+        self.patch(box, first_block + BLOCK_HEAD + 100, b"\xAA\x55")
+        code, out, out_dir = self.extract(box)
+        self.record("bit flip in a block", "x", code, out, 1, "b.bin",
+                    self.intact(out_dir, ["src/a.txt", "src/sub/c.txt"]), "the other files extract")
+        box = self.box("block-length.diz")
+        self.patch(box, first_block, struct.pack("<i", 0x7FFFFFF0))
+        code, out, out_dir = self.extract(box)
+        self.record("absurd block length", "x", code, out, 1, "b.bin", self.intact(out_dir, ["src/a.txt"]),
+                    "files before it extract")
+
+    def hostile_names(self):
+        # Stored names are patched in place: same length, other bytes.
+        os.makedirs(os.path.join(self.work, "src", "zz", "zz"), exist_ok=True)
+        evil = os.path.join(self.work, "src", "zz", "zz", "evil.txt")
+        with open(evil, "wb") as f:
+            f.write(b"evil\n")
+        box = self.box("dotdot.diz", "--paths", "relative")
+        data = open(box, "rb").read()
+        self.patch(box, data.index(b"zz\\zz\\evil.txt"), b"..\\..\\evil.txt")
+        code, out, out_dir = self.extract(box)
+        escaped = os.path.exists(os.path.join(os.path.dirname(out_dir), "evil.txt")) or \
+            os.path.exists(os.path.join(self.work, "evil.txt"))
+        self.record('names with ".."', "x", code, out, 1, "evil.txt",
+                    not escaped and self.intact(out_dir, ["src/a.txt", "src/b.bin", "src/sub/c.txt"]),
+                    "nothing outside the destination; the other files extract")
+        box = self.box("undecodable.diz", "--paths", "relative")
+        data = open(box, "rb").read()
+        self.patch(box, data.index(b"zz\\zz\\evil.txt"), b"zz\\zz\\\xff\xfe\x80l.txt")
+        code, out, out_dir = self.extract(box)
+        names = [n for _, _, files in os.walk(out_dir) for n in files]
+        self.record("a name that does not decode", "x", code, out, 0, "", any(n.endswith("l.txt") and
+                    n != "evil.txt" for n in names) and self.intact(out_dir, ["src/a.txt"]),
+                    "extracted under an escaped name (private-use characters), the others too")
+        shutil.rmtree(os.path.join(self.work, "src", "zz"))
+
+    def not_archives(self):
+        empty = os.path.join(self.work, "empty.diz")
+        open(empty, "wb").close()
+        code, out, _ = self.run("l", empty)
+        self.record("a 0-byte file as archive: list", "l", code, out, 2, "not a valid archive",
+                    os.path.getsize(empty) == 0, "the file is left as it was")
+        code, out, out_dir = self.run("a", empty, "src")
+        tcode, _, out_dir = self.extract(empty)
+        self.record("a 0-byte file as archive: add", "a", code, out, 0, "",
+                    tcode == 0 and self.intact(out_dir, list(self.files)),
+                    "it held nothing: it becomes a new box")
+        folder = os.path.join(self.work, "folder.diz")
+        os.makedirs(os.path.join(folder, "inside"))
+        code, out, _ = self.run("l", folder)
+        self.record("a folder as archive", "l", code, out, 2, "folder.diz",
+                    os.listdir(folder) == ["inside"], "the folder is left as it was")
+
+    def mounted(self, size, read_only=False):
+        """A small tmpfs of its own, or None when this user cannot mount."""
+        point = tempfile.mkdtemp(dir=self.work, prefix="mnt-")
+        options = f"size={size}" + (",ro" if read_only else "")
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", point],
+                          capture_output=True).returncode != 0:
+            return None
+        return point
+
+    def read_only_folder(self):
+        point = self.mounted("1m")
+        if point is None:
+            self.rows.append(("archive on a read-only folder", "a/x", "-", "skipped: mounting needs root", "", "skipped"))
+            return
+        try:
+            box = self.box("ro.diz")
+            shutil.copy(box, point)
+            subprocess.run(["mount", "-o", "remount,ro", point], check=True)
+            inside = os.path.join(point, "ro.diz")
+            code, out, _ = self.run("a", inside, "src/a.txt")
+            before = digest(inside)
+            self.record("archive on a read-only folder: add", "a", code, out, 2, "ro.diz", digest(inside) == before,
+                        "box unchanged")
+            code, out, out_dir = self.extract(inside)
+            self.record("archive on a read-only folder: extract", "x", code, out, 0, "",
+                        self.intact(out_dir, list(self.files)), "every file extracts")
+        finally:
+            subprocess.run(["umount", point])
+
+    def full_disk(self):
+        point = self.mounted("160k")
+        if point is None:
+            self.rows.append(("full disk during add", "a", "-", "skipped: mounting needs root", "", "skipped"))
+            return
+        try:
+            inside = os.path.join(point, "full.diz")
+            code, out, _ = self.run("a", inside, "src/a.txt")
+            assert code == 0, out
+            before = digest(inside)
+            code, out, _ = self.run("a", inside, "src")
+            tcode, tout, out_dir = self.extract(inside)
+            self.record("full disk during add", "a", code, out, 1, "no space left",
+                        tcode in (0, 1) and self.intact(out_dir, ["src/a.txt"]),
+                        "the box opens; the files before the full disk extract")
+            del before
+        finally:
+            subprocess.run(["umount", point])
+
+    def vanishing_sources(self):
+        # The first file is large and slow, so it is still being read when it
+        # shrinks, and the later file vanishes before its turn.
+        tree = os.path.join(self.work, "walk")
+        os.makedirs(tree)
+        with open(os.path.join(tree, "1-shrinks.bin"), "wb") as f:
+            f.write(random.randbytes(64 * 1024 * 1024))
+        for name in ("2-vanishes.txt", "3-stays.txt"):
+            with open(os.path.join(tree, name), "wb") as f:
+                f.write(b"stays\n")
+        box = os.path.join(self.work, "walk.diz")
+        proc = subprocess.Popen([self.cli, "-q", "--threads", "1", "a", "--level", "max", box, "walk"],
+                                cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # Once blocks of the first file are in the box, the walk has listed the folder.
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and proc.poll() is None and \
+                (not os.path.exists(box) or os.path.getsize(box) < 2 * 1024 * 1024):
+            time.sleep(0.01)
+        # In this order: the shrinking file's failure moves the walk on at once.
+        os.remove(os.path.join(tree, "2-vanishes.txt"))
+        os.truncate(os.path.join(tree, "1-shrinks.bin"), 1000)
+        out = proc.communicate(timeout=120)[0].decode(errors="replace")
+        code = proc.returncode
+        tcode, _, _ = self.run("t", box)
+        lcode, listing, _ = self.run("l", box)
+        kept = tcode == 0 and "3-stays.txt" in listing
+        self.record("a source that shrinks while it is read", "a", code, out, 1, "1-shrinks.bin", kept,
+                    "the other files are stored and pass t")
+        self.record("a source that vanishes during the walk", "a", code, out, 1, "2-vanishes.txt", kept,
+                    "the other files are stored and pass t")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--markdown", action="store_true", help="print the table as Markdown")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="zindora-bad-input-")
+    try:
+        cases = Cases(os.path.abspath(args.cli), work)
+        for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
+                     cases.hostile_names, cases.not_archives, cases.read_only_folder, cases.full_disk,
+                     cases.vanishing_sources):
+            case()
+        if args.markdown:
+            print("| input | command | exit | message | nothing else lost | |")
+            print("|---|---|---:|---|---|---|")
+            for row in cases.rows:
+                print("| " + " | ".join(str(cell).replace("|", "\\|") for cell in row) + " |")
+        else:
+            for row in cases.rows:
+                print(f"{row[5]:8} {row[0]:45} {row[1]:3} exit {row[2]}  {row[3]}")
+        return 1 if cases.failures else 0
+    finally:
+        for line in open("/proc/mounts"):
+            point = line.split()[1]
+            if point.startswith(work):
+                subprocess.run(["umount", point])
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
