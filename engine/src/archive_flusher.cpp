@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "support/native_path.h"
-#include "support/ole_time.h"
 
 namespace zindora::detail {
 
@@ -22,14 +21,19 @@ void PushFolder(const std::string& Folder) {
 }  // namespace
 
 void TArchiveFlusher::BeforeHeader(TFileStream& Archive) {
+  // A push of the empty new file would only widen the moment in which it
+  // exists without a header.
+  if (FFresh) return;
   const bool Due = FPolicy == fpEveryFile ||
-                   (FPolicy == fpInterval && TickCount() - FLastPushTick >= kIntervalMilliseconds);
+                   (FPolicy == fpInterval &&
+                    (!FLastPush || std::chrono::steady_clock::now() - *FLastPush >= kInterval));
   if (Due) Push(Archive);
 }
 
 void TArchiveFlusher::Created(const std::string& FileName) {
   FCreatedFolder = ExtractFolder(FileName);
   FPending = true;
+  FFresh = true;
 }
 
 void TArchiveFlusher::Settle(TFileStream& Archive) {
@@ -47,6 +51,7 @@ bool TArchiveFlusher::TrySettle(TFileStream& Archive) noexcept {
 
 void TArchiveFlusher::Forget() {
   FPending = false;
+  FFresh = false;
   FCreatedFolder.clear();
 }
 
@@ -57,7 +62,7 @@ void TArchiveFlusher::Push(TFileStream& Archive) {
     FCreatedFolder.clear();
   }
   FPending = false;
-  FLastPushTick = TickCount();
+  FLastPush = std::chrono::steady_clock::now();
 }
 
 }  // namespace zindora::detail

@@ -67,7 +67,10 @@ void TCustomExtractor::ReadNextEntry() {
       Entry.Offset == Position - EffectiveStartOffset() && Entry.Size >= 0 && Entry.CompressedSize >= 0 &&
       Entry.PartStart >= 0 && Entry.PartSize >= 0 && Entry.PartCompressedSize >= 0 &&
       DataEnd <= SegmentDataEnd() &&
-      (Entry.PartCompressedSize == 0 || (Entry.Size > 0 && !Entry.Flags.Contains(efEmptyFolder)));
+      (Entry.PartCompressedSize == 0 || (Entry.Size > 0 && !Entry.Flags.Contains(efEmptyFolder))) &&
+      // A record still waiting for its rewrite (no blocks, not the last
+      // part) is a write that a power cut left half done.
+      (Entry.PartCompressedSize > 0 || Entry.Flags.Contains(efLastPart));
   if (!Consistent) FailDamaged();
 }
 

@@ -147,6 +147,14 @@ const TDamage kDamages[] = {
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
        testing::PatchByte(Archive, Offset + testing::TEntryFieldOffsets(kSecondNameLength).Flags(), 0x01);
      }},
+    {"RecordStillWaitingForItsRewrite",
+     [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
+       // As written before the file's blocks: no sizes yet, not the last part.
+       const testing::TEntryFieldOffsets Fields(kSecondNameLength);
+       testing::PatchByte(Archive, Offset + Fields.Flags(), 0x01);
+       for (std::int32_t Field = Fields.Size(); Field <= Fields.PartCompressedSize(); Field += 4)
+         testing::PatchInt32(Archive, Offset + Field, 0);
+     }},
     {"FileCutShort",
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
        // Inside the head of the file's first block.

@@ -6,7 +6,8 @@
 // calling thread only.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "engine/archive_types.h"
@@ -17,7 +18,7 @@ namespace zindora::detail {
 class TArchiveFlusher {
  public:
   // How long fpInterval lets written data wait before a header rewrite.
-  static constexpr std::int32_t kIntervalMilliseconds = 1000;
+  static constexpr std::chrono::milliseconds kInterval{1000};
 
   [[nodiscard]] TFlushPolicy Policy() const { return FPolicy; }
   void SetPolicy(TFlushPolicy Value) { FPolicy = Value; }
@@ -25,7 +26,10 @@ class TArchiveFlusher {
   // Before the header of Archive is rewritten.
   void BeforeHeader(TFileStream& Archive);
   // After the header was rewritten: the archive holds unpushed data.
-  void AfterHeader() { FPending = true; }
+  void AfterHeader() {
+    FPending = true;
+    FFresh = false;
+  }
   // The archive file was just created: its folder entry is pushed with it.
   void Created(const std::string& FileName);
   // Pushes what is pending (the end of an operation, closing the file).
@@ -41,8 +45,11 @@ class TArchiveFlusher {
 
   TFlushPolicy FPolicy = fpInterval;
   bool FPending = false;
+  // Created and still without its first header: nothing to push before it.
+  bool FFresh = false;
   std::string FCreatedFolder;
-  std::int32_t FLastPushTick = 0;
+  // None yet: the first header rewrite under fpInterval is due at once.
+  std::optional<std::chrono::steady_clock::time_point> FLastPush;
 };
 
 }  // namespace zindora::detail
