@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "engine/text_format.h"
+#include "folder_listing.h"
 #include "replacement_file.h"
 #include "support/drives.h"
 #include "support/file_info.h"
@@ -18,6 +20,10 @@
 namespace zindora {
 
 namespace {
+
+using detail::ListFolder;
+using detail::TFolderEntry;
+using detail::TFolderEntryKind;
 
 // A new file with a unique name beside Archive, created exclusively; empty
 // when the folder takes none. A stale one left by a crash is never reused.
@@ -29,9 +35,23 @@ std::string CreateFileBeside(const std::string& Archive) {
   return Pattern;
 }
 
+// Removes replacements of Archive that a killed run left beside it. Only
+// the writer holding the archive builds one, and the caller is that writer.
+void RemoveStaleReplacements(const std::string& Archive) {
+  const std::string Folder = ExtractFolder(Archive);
+  const std::string Prefix = "~" + ExtractFileName(Archive) + "-";
+  std::vector<TFolderEntry> Entries;
+  if (!ListFolder(Folder.empty() ? "." : Folder, Entries)) return;
+  for (const TFolderEntry& Entry : Entries)
+    if (Entry.Kind == TFolderEntryKind::File && Entry.Name.size() == Prefix.size() + 6 &&
+        Entry.Name.compare(0, Prefix.size(), Prefix) == 0)
+      (void)::unlink((Folder + Entry.Name).c_str());  // one that stays is tried again next time
+}
+
 }  // namespace
 
 std::string TCustomArchiver::ReserveReplacementFile(const std::string& Archive) const {
+  RemoveStaleReplacements(Archive);
   const std::string Folder = ExtractFolder(Archive);
   const TDiskSpace Space = DiskSpace(Folder.empty() ? "." : Folder);
   if (Space.FreeBytes > static_cast<double>(FileSizeOf(Archive))) {

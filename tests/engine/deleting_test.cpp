@@ -191,14 +191,19 @@ TEST_F(Deleting, AnEncryptedArchiveNeedsNoKey) {
   EXPECT_EQ(FileBytes(Folder / "out/c.txt"), std::string(5000, 'c'));
 }
 
-TEST_F(Deleting, AStaleWorkingFileIsNeverReusedAndPermissionsStay) {
-  // A file left by an earlier crash, under the name a working copy once had.
+TEST_F(Deleting, ReplacementsOfKilledRunsGoButOtherFilesAndPermissionsStay) {
+  // Under the name a working copy once had, and one that only looks alike.
   const std::string Foreign = Folder.WriteFile("~box.diz", "not ours");
+  const std::string Alike = Folder.WriteFile("~box.diz-1234567", "not ours either");
+  // What a delete killed half-way leaves beside the archive.
+  const std::string Stale = Folder.WriteFile("~box.diz-Ab3xYz", "half a box");
   Archive.Close();
   ASSERT_EQ(::chmod(ArchiveName.c_str(), 0640), 0);
   Doomed = {"c.txt"};
   Archive.DeleteFiles();
   EXPECT_EQ(FileBytes(Foreign), "not ours");
+  EXPECT_EQ(FileBytes(Alike), "not ours either");
+  EXPECT_FALSE(std::filesystem::exists(Stale));
   EXPECT_EQ(CloseAndRead().Names(), (std::vector<std::string>{"Empty\\.", "a.txt", "b.bin"}));
   struct stat Info {};
   ASSERT_EQ(::stat(ArchiveName.c_str(), &Info), 0);
