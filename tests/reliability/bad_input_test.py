@@ -10,6 +10,7 @@ import argparse
 import hashlib
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -297,10 +298,11 @@ def main():
                      cases.vanishing_sources):
             case()
         if args.markdown:
-            print("| input | command | exit | message | nothing else lost | |")
-            print("|---|---|---:|---|---|---|")
+            print("| input | command | exit | message | nothing else lost |")
+            print("|---|---|---:|---|---|")
             for row in cases.rows:
-                print("| " + " | ".join(str(cell).replace("|", "\\|") for cell in row) + " |")
+                cells = [str(cell).replace("|", "\\|") for cell in row[:5]]
+                print("| " + " | ".join(re.sub(r"mnt-\w+/", "", cell) for cell in cells) + " |")
         else:
             for row in cases.rows:
                 print(f"{row[5]:8} {row[0]:45} {row[1]:3} exit {row[2]}  {row[3]}")
