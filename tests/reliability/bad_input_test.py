@@ -50,16 +50,15 @@ class Cases:
     # ------------------------------------------------------------ helpers
 
     def run(self, *args, stdin=""):
-        started = time.monotonic()
         proc = subprocess.run([self.cli, "-q", *args], input=stdin.encode(), capture_output=True,
                               cwd=self.work, timeout=60)
-        return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace"), time.monotonic() - started
+        return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace")
 
     def box(self, name, *options, stdin=""):
         path = os.path.join(self.work, name)
         if os.path.exists(path):
             os.remove(path)
-        code, out, _ = self.run("a", *options, path, "src", stdin=stdin)
+        code, out = self.run("a", *options, path, "src", stdin=stdin)
         assert code == 0, f"making {name}: {code} {out}"
         return path
 
@@ -84,7 +83,7 @@ class Cases:
 
     def extract(self, path, stdin=""):
         out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
-        code, out, _ = self.run("x", "-o", out_dir, path, stdin=stdin)
+        code, out = self.run("x", "-o", out_dir, path, stdin=stdin)
         return code, out, out_dir
 
     def intact(self, out_dir, names):
@@ -123,12 +122,12 @@ class Cases:
     def header_flip(self):
         box = self.box("header-sig.diz")
         self.patch(box, 0, b"\x39")
-        code, out, _ = self.run("l", box)
+        code, out = self.run("l", box)
         self.record("bit flip in the header signature", "l", code, out, 2, "not a valid archive", True,
                     "nothing written")
         box = self.box("header-size.diz")
         self.patch(box, 12, struct.pack("<i", 0x7FFFFFF0))   # BlockSize
-        code, out, _ = self.run("t", box)
+        code, out = self.run("t", box)
         self.record("absurd block size in the header", "t", code, out, 2, "not a valid archive", True,
                     "no huge allocation")
 
@@ -191,41 +190,43 @@ class Cases:
     def not_archives(self):
         empty = os.path.join(self.work, "empty.diz")
         open(empty, "wb").close()
-        code, out, _ = self.run("l", empty)
+        code, out = self.run("l", empty)
         self.record("a 0-byte file as archive: list", "l", code, out, 2, "not a valid archive",
                     os.path.getsize(empty) == 0, "the file is left as it was")
-        code, out, out_dir = self.run("a", empty, "src")
+        code, out = self.run("a", empty, "src")
         tcode, _, out_dir = self.extract(empty)
         self.record("a 0-byte file as archive: add", "a", code, out, 0, "",
                     tcode == 0 and self.intact(out_dir, list(self.files)),
                     "it held nothing: it becomes a new box")
         folder = os.path.join(self.work, "folder.diz")
         os.makedirs(os.path.join(folder, "inside"))
-        code, out, _ = self.run("l", folder)
+        code, out = self.run("l", folder)
         self.record("a folder as archive", "l", code, out, 2, "folder.diz",
                     os.listdir(folder) == ["inside"], "the folder is left as it was")
 
-    def mounted(self, size, read_only=False):
+    def mounted(self, size):
         """A small tmpfs of its own, or None when this user cannot mount."""
         point = tempfile.mkdtemp(dir=self.work, prefix="mnt-")
-        options = f"size={size}" + (",ro" if read_only else "")
-        if subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", point],
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "tmpfs", point],
                           capture_output=True).returncode != 0:
             return None
         return point
 
+    def skipped(self, case, command):
+        self.rows.append((case, command, "-", "skipped: mounting needs root", "", "skipped"))
+
     def read_only_folder(self):
         point = self.mounted("1m")
         if point is None:
-            self.rows.append(("archive on a read-only folder", "a/x", "-", "skipped: mounting needs root", "", "skipped"))
+            self.skipped("archive on a read-only folder", "a/x")
             return
         try:
             box = self.box("ro.diz")
             shutil.copy(box, point)
             subprocess.run(["mount", "-o", "remount,ro", point], check=True)
             inside = os.path.join(point, "ro.diz")
-            code, out, _ = self.run("a", inside, "src/a.txt")
             before = digest(inside)
+            code, out = self.run("a", inside, "src/a.txt")
             self.record("archive on a read-only folder: add", "a", code, out, 2, "ro.diz", digest(inside) == before,
                         "box unchanged")
             code, out, out_dir = self.extract(inside)
@@ -237,19 +238,17 @@ class Cases:
     def full_disk(self):
         point = self.mounted("160k")
         if point is None:
-            self.rows.append(("full disk during add", "a", "-", "skipped: mounting needs root", "", "skipped"))
+            self.skipped("full disk during add", "a")
             return
         try:
             inside = os.path.join(point, "full.diz")
-            code, out, _ = self.run("a", inside, "src/a.txt")
+            code, out = self.run("a", inside, "src/a.txt")
             assert code == 0, out
-            before = digest(inside)
-            code, out, _ = self.run("a", inside, "src")
-            tcode, tout, out_dir = self.extract(inside)
+            code, out = self.run("a", inside, "src")
+            tcode, _, out_dir = self.extract(inside)
             self.record("full disk during add", "a", code, out, 1, "no space left",
                         tcode in (0, 1) and self.intact(out_dir, ["src/a.txt"]),
                         "the box opens; the files before the full disk extract")
-            del before
         finally:
             subprocess.run(["umount", point])
 
@@ -276,8 +275,8 @@ class Cases:
         os.truncate(os.path.join(tree, "1-shrinks.bin"), 1000)
         out = proc.communicate(timeout=120)[0].decode(errors="replace")
         code = proc.returncode
-        tcode, _, _ = self.run("t", box)
-        lcode, listing, _ = self.run("l", box)
+        tcode, _ = self.run("t", box)
+        lcode, listing = self.run("l", box)
         kept = tcode == 0 and "3-stays.txt" in listing
         self.record("a source that shrinks while it is read", "a", code, out, 1, "1-shrinks.bin", kept,
                     "the other files are stored and pass t")
