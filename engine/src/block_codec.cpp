@@ -9,8 +9,17 @@ namespace zindora {
 
 namespace {
 
-// libdeflate's level for a zlib level: the default (-1) is 6, as in zlib.
-int LibdeflateLevel(int ZlibLevel) { return ZlibLevel < 0 ? 6 : ZlibLevel; }
+// libdeflate's level that compresses about as well as zlib's ZlibLevel.
+// libdeflate finds better matches at the same level, so it runs a step
+// behind. On a mixed 380 MB corpus in 64 KiB blocks (MiB out, seconds):
+//   zlib 6 (the default, -1): 145.4 in 14.5  libdeflate 5: 145.6 in 5.0
+//   zlib 5:                    146.1 in 10.6  libdeflate 4: 147.3 in 4.3
+//   zlib 9:                    145.0 in 31.6  libdeflate 9: 144.4 in 16.4
+// The maximum stays libdeflate's 9, levels 1 and below stay as they are.
+int LibdeflateLevel(int ZlibLevel) {
+  if (ZlibLevel < 0) ZlibLevel = 6;
+  return ZlibLevel >= 2 && ZlibLevel <= 8 ? ZlibLevel - 1 : ZlibLevel;
+}
 
 }  // namespace
 

@@ -10,8 +10,9 @@ namespace zindora::detail {
 
 namespace {
 
-// Memory the slots of one pipeline may take (two buffers each), so that
-// with the component's own two buffers a process stays below 64 MiB.
+// Memory the slots of one pipeline may take (two buffers each); a read-ahead
+// of whole files takes up to a quarter more, so that with the component's
+// own two buffers a process stays below 64 MiB.
 constexpr std::size_t kWindowBudget = 32u * 1024u * 1024u;
 
 }  // namespace
@@ -111,6 +112,22 @@ std::size_t TBlockPipeline::WindowFor(std::size_t BufferSize) const {
   const std::size_t Wanted = 2 * static_cast<std::size_t>(Threads()) + 2;
   const std::size_t Affordable = kWindowBudget / std::max<std::size_t>(2 * BufferSize, 1);
   return std::max<std::size_t>(2, std::min(Wanted, Affordable));
+}
+
+std::size_t TBlockPipeline::ReadAheadFor(std::size_t BufferSize) const {
+  const std::size_t Wanted = 16 * static_cast<std::size_t>(Threads()) + 4;
+  const std::size_t Affordable = kWindowBudget / 4 / std::max<std::size_t>(2 * BufferSize, 1);
+  return Affordable < 2 ? 0 : std::min(Wanted, Affordable);
+}
+
+std::future<void> TBlockPipeline::SubmitEncoding(std::function<void(TBlockCompressor&)> Job) {
+  return FPool.Submit(
+      [this, Job = std::move(Job)](int Worker) { Job(*FCompressors[static_cast<std::size_t>(Worker)]); });
+}
+
+std::future<void> TBlockPipeline::SubmitDecoding(std::function<void(TBlockDecompressor&)> Job) {
+  return FPool.Submit(
+      [this, Job = std::move(Job)](int Worker) { Job(*FDecompressors[static_cast<std::size_t>(Worker)]); });
 }
 
 template <typename TSlot>

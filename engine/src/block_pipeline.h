@@ -106,6 +106,15 @@ class TBlockPipeline {
   // two more, fewer for large blocks so that the slots stay within the
   // budget (at least two).
   [[nodiscard]] std::size_t WindowFor(std::size_t BufferSize) const;
+  // Whole files of one block read ahead for buffers of BufferSize bytes:
+  // sixteen per worker and four more (enough that a run of small files
+  // never starves the workers), within a quarter of the budget; 0 when not
+  // even two fit.
+  [[nodiscard]] std::size_t ReadAheadFor(std::size_t BufferSize) const;
+  // Run Job on a worker with that worker's compressor or decompressor,
+  // beside any ordered run; the future carries its exception.
+  [[nodiscard]] std::future<void> SubmitEncoding(std::function<void(TBlockCompressor&)> Job);
+  [[nodiscard]] std::future<void> SubmitDecoding(std::function<void(TBlockDecompressor&)> Job);
 
   // Encodes the blocks Produce fills (false: no more) and hands them to
   // Consume in order. An exception of Produce is raised after the blocks

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "file_read_ahead.h"
 #include "support/block_crc.h"
 #include "support/native_path.h"
 #include "support/stream_io.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "state_scope.h"
 #include "support/block_crc.h"
@@ -41,13 +42,15 @@ void TCustomExtractor::SetThreads(int Value) { FThreads = std::max(Value, 1); }
 
 const TBlowfishSchedule* TCustomExtractor::BuiltInSchedule(bool /*Writing*/) { return nullptr; }
 
-detail::TBlockPipeline* TCustomExtractor::PipelineFor(bool Writing, std::int64_t Size) {
-  // One block gains nothing from a hand-over to a worker.
-  if (FThreads <= 1 || Size <= FHeader.BlockSize || !HasBuiltInCodec(Writing) ||
-      !detail::TBlockPipeline::Affords(FSourceBuffer.size()))
+std::shared_ptr<detail::TBlockPipeline> TCustomExtractor::ParallelPipeline(bool Writing) {
+  if (FThreads <= 1 || !HasBuiltInCodec(Writing) || !detail::TBlockPipeline::Affords(FSourceBuffer.size()))
     return nullptr;
-  if (!FPipeline || FPipeline->Threads() != FThreads) FPipeline = std::make_unique<detail::TBlockPipeline>(FThreads);
-  return FPipeline.get();
+  if (!FPipeline || FPipeline->Threads() != FThreads) FPipeline = std::make_shared<detail::TBlockPipeline>(FThreads);
+  return FPipeline;
+}
+
+detail::TBlockPipeline* TCustomExtractor::PipelineFor(bool Writing, std::int64_t Size) {
+  return Size <= FHeader.BlockSize ? nullptr : ParallelPipeline(Writing).get();
 }
 
 void TCustomExtractor::StartOperation() {

@@ -10,6 +10,7 @@
 #include "engine/file_attributes.h"
 #include "engine/text_format.h"
 #include "block_pipeline.h"
+#include "file_read_ahead.h"
 #include "folder_listing.h"
 #include "state_scope.h"
 #include "stored_name.h"
@@ -41,6 +42,45 @@ bool IsSameFile(const struct stat& Left, const struct stat& Right) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- read-ahead
+
+class TCustomArchiver::TReadAheadScope {
+ public:
+  TReadAheadScope(TCustomArchiver& Archiver, const std::vector<std::string>& Paths) {
+    // A single file has nothing to overlap with.
+    if (Paths.size() < 2 || Archiver.FHeader.ArchiveFlags.Contains(afCrypted) ||
+        Archiver.Options().Contains(oEncryptFiles))
+      return;
+    std::shared_ptr<detail::TBlockPipeline> Pipeline = Archiver.ParallelPipeline(true);
+    const std::size_t BufferSize = Archiver.FWorkBuffer.size();
+    if (!Pipeline || Pipeline->ReadAheadFor(BufferSize) == 0) return;
+    detail::TCodecSettings Settings;
+    Settings.ZlibLevel = Archiver.GetCompressionLevel();
+    Settings.KeepCompressed = Archiver.FHeader.ArchiveFlags.Contains(afCompressed);
+    Settings.BlockSize = Archiver.FHeader.BlockSize;
+    std::unique_ptr<detail::TFileReadAhead>& ReadAhead = Archiver.FReadAhead;
+    if (!ReadAhead || !ReadAhead->Matches(*Pipeline, Settings, BufferSize))
+      ReadAhead = std::make_unique<detail::TFileReadAhead>(std::move(Pipeline), Settings, BufferSize);
+    ReadAhead->Start(Paths, Archiver.Options().Contains(oSecureAccess));
+    FStarted = ReadAhead.get();
+  }
+  ~TReadAheadScope() {
+    if (FStarted != nullptr) FStarted->Stop();
+  }
+  TReadAheadScope(const TReadAheadScope&) = delete;
+  TReadAheadScope& operator=(const TReadAheadScope&) = delete;
+
+ private:
+  detail::TFileReadAhead* FStarted = nullptr;
+};
+
+bool TCustomArchiver::AddEachFile(const std::vector<std::string>& Paths) {
+  const TReadAheadScope ReadAhead(*this, Paths);
+  for (const std::string& Path : Paths)
+    if (!AddFile(Path)) return false;
+  return true;
+}
+
 // ---------------------------------------------------------------- lists and folders
 
 bool TCustomArchiver::AddFiles(const std::vector<std::string>& List) {
@@ -51,14 +91,19 @@ bool TCustomArchiver::AddFiles(const std::vector<std::string>& List) {
     for (const std::string& Item : List)
       Total += static_cast<double>(FolderExists(Item) ? GetFolderSize(Item) : FileSizeOf(Item));
     FBytesToProcess = Total;
+    // The files between two folders are added as one run.
+    std::vector<std::string> Files;
     for (const std::string& Item : List) {
-      const std::string Path = AbsoluteNativePath(Item);
-      if (FolderExists(Path))
-        (void)AddFolder(Path);  // a folder stops only through the error policy, which raises
-      else if (!AddFile(Path))
-        return false;
+      std::string Path = AbsoluteNativePath(Item);
+      if (!FolderExists(Path)) {
+        Files.push_back(std::move(Path));
+        continue;
+      }
+      if (!AddEachFile(Files)) return false;
+      Files.clear();
+      (void)AddFolder(Path);  // a folder stops only through the error policy, which raises
     }
-    return true;
+    return AddEachFile(Files);
   });
 }
 
@@ -92,14 +137,14 @@ bool TCustomArchiver::WalkFolder(const std::string& Relative) {
     });
     return true;
   }
-  bool IsEmpty = true;
+  std::vector<std::string> Files;
   for (const TFolderEntry& Entry : Entries) {
     if (Entry.Kind != TFolderEntryKind::File || !detail::MatchesFilter(Entry.Name, Filter())) continue;
-    const std::string Path = Folder + Entry.Name;
-    if (IsArchiveItself(Path)) continue;
-    IsEmpty = false;
-    if (!AddFile(Path)) return false;
+    std::string Path = Folder + Entry.Name;
+    if (!IsArchiveItself(Path)) Files.push_back(std::move(Path));
   }
+  bool IsEmpty = Files.empty();
+  if (!AddEachFile(Files)) return false;
   if (Options().Contains(oRecurseFolders)) {
     for (const TFolderEntry& Entry : Entries) {
       if (Entry.Kind != TFolderEntryKind::Folder) continue;
@@ -148,8 +193,12 @@ bool TCustomArchiver::AddFile(const std::string& Path) {
       AddToLog(FormatText(Messages().AddingFile, {Path, FCurrentEntry.Size}));
     }
     (void)RunFileStep([&] {
+      if (const detail::TEncodeSlot* Encoded = FReadAhead ? FReadAhead->Take(Path, FCurrentEntry.Size) : nullptr) {
+        WriteFileData({nullptr, Encoded});
+        return;
+      }
       const std::unique_ptr<TFileStream> Source = OpenSource(Path);
-      WriteFileData(*Source);
+      WriteFileData({Source.get(), nullptr});
     });
     return true;
   });
@@ -227,7 +276,7 @@ void TCustomArchiver::WriteEmptyFolderEntry() {
   WriteHeader();
 }
 
-void TCustomArchiver::WriteFileData(TStream& Source) {
+void TCustomArchiver::WriteFileData(const TFileSource& Source) {
   const std::int64_t Start = EffectiveStartOffset();
   const TArchiveInfo SegmentInfoBefore = FHeader.SegmentInfo;
   const std::uint16_t SegmentBefore = FHeader.Segment;
@@ -265,20 +314,25 @@ void TCustomArchiver::WriteFileData(TStream& Source) {
   if (OnFileAdded) OnFileAdded(*this, FCurrentEntry);
 }
 
-void TCustomArchiver::WriteBlocks(TStream& Source) {
+void TCustomArchiver::WriteBlocks(const TFileSource& Source) {
   const detail::TStateScope Writing(FState, asWritingFile);
   if (FHeader.ArchiveFlags.Contains(afCrypted) || Options().Contains(oEncryptFiles))
     FCurrentEntry.Flags.Include(efEncrypted);
   FCurrentEntry.CompressedSize = 0;
+  if (Source.Encoded != nullptr) {
+    PutEncodedSlot(*Source.Encoded);
+    return;
+  }
+  TStream& Stream = *Source.Stream;
   if (detail::TBlockPipeline* Pipeline = PipelineFor(true, FCurrentEntry.Size)) {
-    WriteBlocksInParallel(*Pipeline, Source);
+    WriteBlocksInParallel(*Pipeline, Stream);
     return;
   }
   std::int32_t Done = 0;
   while (Done < FCurrentEntry.Size) {
     const std::int32_t Length = std::min(FHeader.BlockSize, FCurrentEntry.Size - Done);
-    const std::int64_t SourcePosition = Source.Position();
-    Source.ReadBuffer(FSourceBuffer.data(), static_cast<std::size_t>(Length));
+    const std::int64_t SourcePosition = Stream.Position();
+    Stream.ReadBuffer(FSourceBuffer.data(), static_cast<std::size_t>(Length));
     PutEncodedBlock(EncodeBlock(FSourceBuffer.data(), Length), FWorkBuffer.data(), Length, SourcePosition);
     Done += Length;
   }
@@ -309,9 +363,13 @@ void TCustomArchiver::WriteBlocksInParallel(detail::TBlockPipeline& Pipeline, TS
       },
       [&](detail::TEncodeSlot& Slot) {
         if (Slot.Outcome != detail::TBlockOutcome::Done) throw EArchiverCompress(Messages().CouldNotCompressBlock);
-        PutEncodedBlock({Slot.IsCompressed, Slot.Checksum, Slot.PayloadLength}, Slot.Payload.data(), Slot.Length,
-                        Slot.SourcePosition);
+        PutEncodedSlot(Slot);
       });
+}
+
+void TCustomArchiver::PutEncodedSlot(const detail::TEncodeSlot& Slot) {
+  PutEncodedBlock({Slot.IsCompressed, Slot.Checksum, Slot.PayloadLength}, Slot.Payload.data(), Slot.Length,
+                  Slot.SourcePosition);
 }
 
 void TCustomArchiver::PutEncodedBlock(const TEncodedBlock& Block, const std::uint8_t* Payload, std::int32_t Length,

@@ -6,6 +6,7 @@
 
 #include "engine/custom_extractor.h"
 #include "engine/text_format.h"
+#include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "extract_path.h"
 #include "extracted_file.h"
@@ -43,6 +44,33 @@ detail::TExtractName SafeExtractName(const TCustomExtractor& Extractor, const TF
 
 }  // namespace
 
+// ---------------------------------------------------------------- decode-ahead
+
+class TCustomExtractor::TDecodeAheadScope {
+ public:
+  explicit TDecodeAheadScope(TCustomExtractor& Extractor) {
+    std::shared_ptr<detail::TBlockPipeline> Pipeline = Extractor.ParallelPipeline(false);
+    const std::size_t BufferSize = Extractor.FSourceBuffer.size();
+    if (!Pipeline || Pipeline->ReadAheadFor(BufferSize) == 0) return;
+    std::unique_ptr<detail::TBlockDecodeAhead>& DecodeAhead = Extractor.FDecodeAhead;
+    if (!DecodeAhead || !DecodeAhead->Matches(*Pipeline, Extractor.FHeader.BlockSize, BufferSize))
+      DecodeAhead = std::make_unique<detail::TBlockDecodeAhead>(std::move(Pipeline), Extractor.FHeader.BlockSize,
+                                                                BufferSize);
+    Extractor.FDecodingAhead = true;
+    FExtractor = &Extractor;
+  }
+  ~TDecodeAheadScope() {
+    if (FExtractor == nullptr) return;
+    FExtractor->FDecodingAhead = false;
+    FExtractor->FDecodeAhead->Stop();
+  }
+  TDecodeAheadScope(const TDecodeAheadScope&) = delete;
+  TDecodeAheadScope& operator=(const TDecodeAheadScope&) = delete;
+
+ private:
+  TCustomExtractor* FExtractor = nullptr;
+};
+
 // ---------------------------------------------------------------- destinations
 
 std::string TCustomExtractor::BuildDestFolder(const TFileEntry& Entry) const {
@@ -62,6 +90,7 @@ void TCustomExtractor::ExtractFiles() {
   if (FExtractPath.empty()) Fail(Messages().NeedExtractPath);
   RunOperation(opExtracting, [&] {
     StartWalk();
+    const TDecodeAheadScope DecodeAhead(*this);
     std::int32_t Index = 0;
     WalkEntries([&] {
       const std::int32_t EntryIndex = Index++;
@@ -115,6 +144,7 @@ void TCustomExtractor::CheckIntegrity() {
   if (!PassBusyGuard()) return;
   RunOperation(opCheckingIntegrity, [&] {
     StartWalk();
+    const TDecodeAheadScope DecodeAhead(*this);
     WalkEntries([&] { CheckEntry(); });
   });
 }
@@ -240,6 +270,17 @@ void TCustomExtractor::ExtractFileData(TStream* Stream) {
 }
 
 std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosition) {
+  if (FDecodingAhead && !FCurrentEntry.Flags.Contains(efEncrypted)) {
+    const std::int64_t Position = FStream->Position();
+    FDecodeAhead->Follow(FStream->Handle(), FHeader.Segment, Position + FCurrentEntry.PartCompressedSize,
+                         SegmentDataEnd());
+    if (const detail::TDecodeSlot* Slot = FDecodeAhead->Take(Position, FCurrentEntry.PartCompressedSize)) {
+      FStream->Seek(Slot->RecordLength, TSeekOrigin::Current);
+      std::int64_t PartDone = 0;
+      PutDecodedBlock(Stream, Slot->PlainData(), Slot->PlainLength, Slot->RecordLength, PartDone, FilePosition);
+      return FilePosition;
+    }
+  }
   if (detail::TBlockPipeline* Pipeline = PipelineFor(false, FCurrentEntry.Size))
     return DecodePartInParallel(*Pipeline, Stream, FilePosition);
   std::int64_t PartDone = 0;

@@ -1,9 +1,13 @@
 // The parallel block pipeline against the sequential path: the same archive
 // bytes, the same extracted files, the same errors for the same files, and
-// a clean stop when aborted while blocks are in flight.
+// a clean stop when aborted while blocks are in flight; files of one block
+// read ahead when added and decoded ahead when extracted.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -23,14 +27,19 @@ constexpr std::int32_t kTinyBlock = 1024;
 constexpr const char* kKey = "pipeline key 1";
 
 // Files of many blocks (noise stays raw, text shrinks, mixed has both kinds
-// of block), around a few that fit one block.
+// of block), around runs of files that fit one block.
 const std::vector<std::pair<std::string, std::string>>& Corpus() {
   static const std::vector<std::pair<std::string, std::string>> Files{
       {"empty.bin", ""},
       {"noise.bin", Noise(37 * kTinyBlock + 5, 1)},
+      {"small-1.txt", Text(1)},
+      {"small-2.bin", Noise(700, 5)},
+      {"small-3.txt", Text(kTinyBlock - 1)},
       {"text.txt", Text(53 * kTinyBlock + 17)},
       {"mixed.bin", Noise(20 * kTinyBlock, 2) + Text(20 * kTinyBlock) + Noise(3 * kTinyBlock + 1, 3)},
       {"one.txt", Text(kTinyBlock)},
+      {"small-4.bin", Noise(kTinyBlock, 6)},
+      {"small-5.txt", Text(300)},
       {"tail.bin", Noise(kTinyBlock + 1, 4)},
   };
   return Files;
@@ -203,6 +212,95 @@ TEST(PipelineEvents, AnAssignedBlockEventRunsOnTheCallingThreadInOrder) {
   std::string Joined;
   for (const std::string& Block : Seen) Joined += Block;
   EXPECT_EQ(Joined, Content);
+}
+
+// A run of files of one block each, with four workers.
+class SmallFiles : public ::testing::Test {
+ protected:
+  SmallFiles() {
+    for (int Index = 0; Index < 40; ++Index) {
+      const std::string Name = "s" + std::to_string(10 + Index) + ".txt";
+      Contents[Name] = Index % 3 == 0 ? Noise(100 + 20 * Index, Index) : Text(50 + 23 * Index);
+      Sources.push_back(Scratch.WriteFile("src/" + Name, Contents[Name]));
+    }
+    Archive.SetLanguage(lgEnglish);
+    Archive.SetBlockSize(kTinyBlock);
+    Archive.SetThreads(4);
+    Archive.SetFileName(ArchiveName);
+    Archive.SetExtractPath(Scratch / "out");
+    testing::RecordErrors(Archive, Errors);
+  }
+
+  // Every file extracted as Contents has it, except the Missing ones.
+  void ExpectExtracted(const std::set<std::string>& Missing = {}) const {
+    for (const auto& [Name, Content] : Contents) {
+      if (Missing.count(Name) != 0)
+        EXPECT_FALSE(std::filesystem::exists(Scratch / ("out/" + Name))) << Name;
+      else
+        EXPECT_EQ(ReadWholeFile(Scratch / ("out/" + Name)), Content) << Name;
+    }
+  }
+
+  testing::TTempFolder Scratch;
+  const std::string ArchiveName = Scratch / "box.diz";
+  std::map<std::string, std::string> Contents;
+  std::vector<std::string> Sources;
+  TArchiver Archive;
+  std::vector<TRecordedError> Errors;
+};
+
+TEST_F(SmallFiles, AFileChangedAfterItWasReadAheadIsStoredAsItIsAtItsTurn) {
+  bool Changed = false;
+  Archive.OnAddFile = [&](TArchiverRoot&, TFileEntry&, bool&) {
+    if (Changed) return;
+    Changed = true;
+    // Time for the workers to read the files after the first one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string Rewritten = Scratch / "src/s15.txt";  // same size, new content and date
+    Contents["s15.txt"] = std::string(Contents["s15.txt"].size(), 'R');
+    (void)Scratch.WriteFile("src/s15.txt", Contents["s15.txt"]);
+    testing::SetLastWrite(Rewritten, testing::LastWriteOf(Rewritten) + 10);
+    Contents["s17.txt"] += "grown";
+    (void)Scratch.WriteFile("src/s17.txt", Contents["s17.txt"]);
+  };
+  ASSERT_TRUE(Archive.AddFiles(Sources));
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  ExpectExtracted();
+}
+
+TEST_F(SmallFiles, ADamagedBlockAmongThemFailsThatFileOnly) {
+  ASSERT_TRUE(Archive.AddFiles(Sources));
+  Archive.Close();
+  const testing::TArchiveImage Image = testing::ReadArchiveImage(ArchiveName);
+  const testing::TEntryImage& Broken = Image.Named("s27.txt");
+  const std::int64_t Target = Broken.Position + EntrySizeOf(Broken.Entry) + kBlockRecordHeadSize + 5;
+  testing::PatchByte(ArchiveName, Target, static_cast<std::uint8_t>(testing::ReadByteAt(ArchiveName, Target) ^ 0x5A));
+
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "s27.txt");
+  EXPECT_EQ(Errors[0].Kind, "BadCRC");
+  ExpectExtracted({"s27.txt"});
+
+  Errors.clear();
+  Archive.CheckIntegrity();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "s27.txt");
+}
+
+TEST_F(SmallFiles, FilesTheEventSkipsLeaveTheOthersWhole) {
+  ASSERT_TRUE(Archive.AddFiles(Sources));
+  std::set<std::string> Skipped;
+  int Seen = 0;
+  Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+    Accept = Seen++ % 3 != 1;
+    if (!Accept) Skipped.insert(Entry.Name);
+  };
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(Skipped.size(), 13u);
+  ExpectExtracted(Skipped);
 }
 
 }  // namespace

@@ -33,6 +33,11 @@
 
 namespace zindora {
 
+namespace detail {
+class TFileReadAhead;
+struct TEncodeSlot;
+}  // namespace detail
+
 class TCustomArchiver : public TCustomExtractor {
  public:
   TCustomArchiver();
@@ -182,14 +187,20 @@ class TCustomArchiver : public TCustomExtractor {
   // The stored name of Path under PathStorage and oIncludeStartingDirectory;
   // raises EArchiver NameNotStorable.
   [[nodiscard]] std::string StoredName(const std::string& Path) const;
+  // Where the data of a file comes from: Stream, read now, or the one block
+  // Encoded, already read and encoded ahead of the file's turn.
+  struct TFileSource {
+    TStream* Stream = nullptr;
+    const detail::TEncodeSlot* Encoded = nullptr;
+  };
   // Appends CurrentEntry with the data of Source at EndOfData: entry record,
   // blocks, final entry record; then moves EndOfData, counts the file in
   // the header, rewrites it and fires OnFileAdded. On failure EndOfData and
   // the header's totals stay as they were.
-  void WriteFileData(TStream& Source);
+  void WriteFileData(const TFileSource& Source);
   // Reads CurrentEntry.Size bytes of Source once, block by block, and writes
   // their block records, counting them in CurrentEntry and SegmentInfo.
-  void WriteBlocks(TStream& Source);
+  void WriteBlocks(const TFileSource& Source);
   // Copies CurrentEntry with its block records unchanged from the archive's
   // position to the end of WorkingCopy and counts it there.
   void CopyEntry(TCustomArchiver& WorkingCopy);
@@ -257,6 +268,13 @@ class TCustomArchiver : public TCustomExtractor {
   }
   // Adds the folder BaseFolder + Relative ("" or ending in "/").
   [[nodiscard]] bool WalkFolder(const std::string& Relative);
+  // AddFile for each of Paths in turn, the small files read ahead; false as
+  // soon as AddFile is.
+  [[nodiscard]] bool AddEachFile(const std::vector<std::string>& Paths);
+  // While it lasts, the workers read and encode the small files of a list
+  // ahead of their turn (when the built-in codec runs on workers and files
+  // are not encrypted).
+  class TReadAheadScope;
   // True when Path is the open archive's file (or a solid archive's own).
   [[nodiscard]] bool IsArchiveItself(const std::string& Path) const;
   // Fills CurrentEntry for Path; raises for a file that cannot be stored.
@@ -274,6 +292,8 @@ class TCustomArchiver : public TCustomExtractor {
   void CheckArchiveRoom(std::int64_t Bytes) const;
   // WriteBlocks with the blocks encoded by Pipeline's workers.
   void WriteBlocksInParallel(detail::TBlockPipeline& Pipeline, TStream& Source);
+  // PutEncodedBlock for a block a worker encoded.
+  void PutEncodedSlot(const detail::TEncodeSlot& Slot);
   // Writes the record of Block (Payload), made of Length bytes read at
   // SourcePosition of the file, into the current or a new segment, counts
   // it and fires progress.
@@ -343,6 +363,9 @@ class TCustomArchiver : public TCustomExtractor {
   std::vector<std::pair<std::uint16_t, std::string>> FWrittenSegments;
   // The folder being walked, absolute with a trailing "/"; empty otherwise.
   std::string FBaseFolder;
+  // The read-ahead of the files being added, kept with its buffers from list
+  // to list; null until workers first encode whole files.
+  std::unique_ptr<detail::TFileReadAhead> FReadAhead;
 };
 
 }  // namespace zindora

@@ -58,6 +58,7 @@ namespace zindora {
 class TCustomSFXGenerator;
 struct TBlowfishSchedule;
 namespace detail {
+class TBlockDecodeAhead;
 class TBlockPipeline;
 }
 
@@ -258,15 +259,22 @@ class TCustomExtractor : public TArchiverRoot {
   // thread; raises as the codec's encryption does for an unusable key
   // when Writing. Only called when HasBuiltInCodec.
   [[nodiscard]] virtual const TBlowfishSchedule* BuiltInSchedule(bool Writing);
-  // The pipeline for a file of Size bytes, or null when its blocks go
-  // through the virtual transforms one by one (Threads 1, a block event, a
-  // file of one block, blocks too large for the memory budget).
+  // The worker pipeline, or null when blocks go through the virtual
+  // transforms one by one (Threads 1, a block event, blocks too large for
+  // the memory budget).
+  // A holder keeps it even when Threads changes meanwhile.
+  [[nodiscard]] std::shared_ptr<detail::TBlockPipeline> ParallelPipeline(bool Writing);
+  // ParallelPipeline for a file of Size bytes: null for a file of one block,
+  // which gains nothing from a hand-over to a worker.
   [[nodiscard]] detail::TBlockPipeline* PipelineFor(bool Writing, std::int64_t Size);
 
   // The overwrite question was answered "yes to all" in this operation.
   bool FOverwriteYesToAll = false;
 
  private:
+  // While it lasts, the blocks of the single-block files ahead of the walk
+  // are decoded by the workers (when the built-in codec runs on them).
+  class TDecodeAheadScope;
   // Opens the archive when needed, then runs Body inside the bracket of
   // Operation (closed on every path).
   void RunOperation(TArchiverOperation Operation, const std::function<void()>& Body);
@@ -313,7 +321,10 @@ class TCustomExtractor : public TArchiverRoot {
   // The unpacked inner archive of the open solid archive; empty otherwise.
   std::string FSolidTempName;
   int FThreads;
-  std::unique_ptr<detail::TBlockPipeline> FPipeline;
+  std::shared_ptr<detail::TBlockPipeline> FPipeline;
+  // Kept with its buffers from walk to walk; in use while FDecodingAhead.
+  std::unique_ptr<detail::TBlockDecodeAhead> FDecodeAhead;
+  bool FDecodingAhead = false;
 };
 
 }  // namespace zindora

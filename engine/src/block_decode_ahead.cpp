@@ -1,0 +1,184 @@
+#include "block_decode_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/archive_format.h"
+#include "support/block_crc.h"
+#include "support/file_stream.h"
+#include "support/stream_io.h"
+
+namespace zindora::detail {
+
+namespace {
+
+// Entry records and small blocks lie close together: one read takes many.
+constexpr std::size_t kChunkSize = 256 * 1024;
+
+// Reads up to Count bytes at Position; fewer only at the end of the file
+// or on an error.
+std::size_t ReadUpTo(int Handle, std::int64_t Position, std::uint8_t* Dest, std::size_t Count) {
+  std::size_t Done = 0;
+  while (Done < Count) {
+    const ssize_t Got = ::pread(Handle, Dest + Done, Count - Done, static_cast<off_t>(Position) + Done);
+    if (Got < 0 && errno == EINTR) continue;
+    if (Got <= 0) break;
+    Done += static_cast<std::size_t>(Got);
+  }
+  return Done;
+}
+
+}  // namespace
+
+TBlockDecodeAhead::TBlockDecodeAhead(std::shared_ptr<TBlockPipeline> Pipeline, std::int32_t BlockSize,
+                                     std::size_t BufferSize)
+    : FPipeline(std::move(Pipeline)), FBufferSize(BufferSize), FWindow(FPipeline->ReadAheadFor(BufferSize)) {
+  FSettings.BlockSize = BlockSize;
+}
+
+TBlockDecodeAhead::~TBlockDecodeAhead() { Stop(); }
+
+bool TBlockDecodeAhead::Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize,
+                                std::size_t BufferSize) const {
+  return &Pipeline == FPipeline.get() && BlockSize == FSettings.BlockSize && BufferSize == FBufferSize;
+}
+
+void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry, std::int64_t DataEnd) {
+  // Already reading this file, and not behind the walk.
+  if (FHandle >= 0 && Handle == FFollowedHandle && Segment == FSegment && NextEntry <= FCursor) return;
+  Stop();
+  FHandle = ::fcntl(Handle, F_DUPFD_CLOEXEC, 0);
+  if (FHandle < 0) return;
+  FFollowedHandle = Handle;
+  FSegment = Segment;
+  FCursor = NextEntry;
+  FDataEnd = DataEnd;
+  Refill();
+}
+
+void TBlockDecodeAhead::Stop() {
+  if (FTaken) Retire(std::move(FTaken));
+  while (!FJobs.empty()) {
+    Retire(std::move(FJobs.front()));
+    FJobs.pop_front();
+  }
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  FFollowedHandle = -1;
+  FChunkLength = 0;
+}
+
+bool TBlockDecodeAhead::ReadAt(std::int64_t Position, void* Dest, std::size_t Count) {
+  const bool InChunk = FChunkLength > 0 && Position >= FChunkStart &&
+                       Position + static_cast<std::int64_t>(Count) <= FChunkStart + static_cast<std::int64_t>(FChunkLength);
+  if (!InChunk) {
+    if (Count > kChunkSize) return ReadUpTo(FHandle, Position, static_cast<std::uint8_t*>(Dest), Count) == Count;
+    FChunk.resize(kChunkSize);
+    FChunkStart = Position;
+    FChunkLength = ReadUpTo(FHandle, Position, FChunk.data(), kChunkSize);
+    if (FChunkLength < Count) return false;
+  }
+  std::memcpy(Dest, FChunk.data() + (Position - FChunkStart), Count);
+  return true;
+}
+
+void TBlockDecodeAhead::Refill() {
+  while (FHandle >= 0 && FJobs.size() < FWindow && FCursor < FDataEnd) {
+    std::uint8_t LengthBytes[4];
+    if (!ReadAt(FCursor, LengthBytes, sizeof LengthBytes)) break;
+    const auto NameLength = static_cast<std::int32_t>(LoadUInt32(LengthBytes));
+    if (NameLength < 0 || NameLength > kMaxStoredNameLength) break;
+    std::vector<std::uint8_t> Record(static_cast<std::size_t>(NameLength + kEntrySizeWithoutName));
+    if (!ReadAt(FCursor, Record.data(), Record.size())) break;
+    TFileEntry Entry;
+    try {
+      TMemoryStream Stream(std::move(Record));
+      Entry = ReadEntryRecord(Stream);
+    } catch (const EStreamError&) {
+      break;
+    }
+    const std::int64_t DataStart = FCursor + NameLength + kEntrySizeWithoutName;
+    const std::int64_t DataLength = Entry.PartCompressedSize;
+    // Damage ends reading ahead; the walk will report it.
+    if (DataLength < 0 || DataStart + DataLength > FDataEnd) break;
+    FCursor = DataStart + DataLength;
+    if (Entry.Flags.Contains(efEncrypted) || Entry.Flags.Contains(efEmptyFolder)) continue;
+    std::unique_ptr<TJob> Job = SpareJob();
+    if (!ReadSingleBlock(DataStart, DataLength, *Job)) {
+      FSpare.push_back(std::move(Job));
+      continue;
+    }
+    TJob& Handed = *Job;
+    Job->Done = FPipeline->SubmitDecoding([this, &Handed](TBlockDecompressor& Decompressor) {
+      if (!Handed.Claimed.exchange(true)) DecodeSlot(Decompressor, FSettings, Handed.Slot);
+    });
+    FJobs.push_back(std::move(Job));
+  }
+  // Stopped short of a full window: damage or the end, so nothing more to
+  // read ahead in this file.
+  if (FJobs.size() < FWindow) FCursor = FDataEnd;
+}
+
+bool TBlockDecodeAhead::ReadSingleBlock(std::int64_t DataStart, std::int64_t DataLength, TJob& Job) {
+  if (DataLength <= kBlockRecordHeadSize || DataLength > static_cast<std::int64_t>(FBufferSize) + kBlockRecordHeadSize)
+    return false;
+  std::uint8_t Head[kBlockRecordHeadSize];
+  if (!ReadAt(DataStart, Head, sizeof Head)) return false;
+  const TBlockLength Length = UnpackBlockLength(static_cast<std::int32_t>(LoadUInt32(Head)));
+  if (Length.Length <= 0 || Length.Length + kBlockRecordHeadSize != DataLength) return false;
+  TDecodeSlot& Slot = Job.Slot;
+  if (!ReadAt(DataStart + kBlockRecordHeadSize, Slot.Payload.data(), static_cast<std::size_t>(Length.Length)))
+    return false;
+  Job.Position = DataStart;
+  Slot.PayloadLength = Length.Length;
+  Slot.IsCompressed = Length.IsCompressed;
+  Slot.StoredChecksum = LoadUInt32(Head + 4);
+  Slot.RecordLength = DataLength;
+  Slot.Outcome = TBlockOutcome::Corrupted;
+  return true;
+}
+
+const TDecodeSlot* TBlockDecodeAhead::Take(std::int64_t Position, std::int64_t RecordLength) {
+  if (FTaken) Retire(std::move(FTaken));
+  while (!FJobs.empty() && FJobs.front()->Position < Position) {
+    Retire(std::move(FJobs.front()));
+    FJobs.pop_front();
+  }
+  if (FJobs.empty() || FJobs.front()->Position != Position) {
+    Refill();
+    return nullptr;
+  }
+  FTaken = std::move(FJobs.front());
+  FJobs.pop_front();
+  // Rather than wait for a worker to get to it, decode it here.
+  if (!FTaken->Claimed.exchange(true)) DecodeSlot(FCallerDecompressor, FSettings, FTaken->Slot);
+  FTaken->Done.wait();
+  Refill();
+  const TDecodeSlot& Slot = FTaken->Slot;
+  return Slot.Outcome == TBlockOutcome::Done && Slot.RecordLength == RecordLength ? &Slot : nullptr;
+}
+
+std::unique_ptr<TBlockDecodeAhead::TJob> TBlockDecodeAhead::SpareJob() {
+  if (FSpare.empty()) {
+    auto Job = std::make_unique<TJob>();
+    Job->Slot.Payload.resize(FBufferSize);
+    Job->Slot.Plain.resize(static_cast<std::size_t>(FSettings.BlockSize));
+    return Job;
+  }
+  std::unique_ptr<TJob> Job = std::move(FSpare.back());
+  FSpare.pop_back();
+  Job->Claimed = false;
+  return Job;
+}
+
+void TBlockDecodeAhead::Retire(std::unique_ptr<TJob> Job) {
+  Job->Claimed = true;
+  if (Job->Done.valid()) Job->Done.wait();
+  FSpare.push_back(std::move(Job));
+}
+
+}  // namespace zindora::detail

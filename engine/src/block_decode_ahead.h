@@ -1,0 +1,90 @@
+// Decode-ahead for the walks that extract or check every file. While the
+// calling thread writes one file, the workers of the block pipeline already
+// check and inflate the blocks of the files after it: the calling thread
+// reads the entry records ahead through a handle of its own, hands each file
+// stored in a single block to a worker, and later takes the decoded block
+// when the walk reaches that record.
+//
+// Nothing here can fail a walk: a block is only used when it decoded
+// soundly, and anything else (a damaged record, a block that fails its
+// checksum, an encrypted file) is left to the walk's own reading, which
+// reports it as it always does.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "block_pipeline.h"
+
+namespace zindora::detail {
+
+class TBlockDecodeAhead {
+ public:
+  // Decodes blocks of BlockSize bytes at most from payload buffers of
+  // BufferSize bytes on Pipeline's workers.
+  TBlockDecodeAhead(std::shared_ptr<TBlockPipeline> Pipeline, std::int32_t BlockSize, std::size_t BufferSize);
+  ~TBlockDecodeAhead();
+  TBlockDecodeAhead(const TBlockDecodeAhead&) = delete;
+  TBlockDecodeAhead& operator=(const TBlockDecodeAhead&) = delete;
+
+  [[nodiscard]] bool Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize, std::size_t BufferSize) const;
+  // Where the walk is: the archive file open on Handle (segment Segment),
+  // whose next entry record starts at NextEntry and whose trusted data ends
+  // at DataEnd. Reading ahead (re)starts there unless it already follows
+  // this file.
+  void Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry, std::int64_t DataEnd);
+  // The decoded block whose record of RecordLength bytes starts at Position
+  // of the followed file, when it decoded soundly; null otherwise. Valid
+  // until the next call. Blocks read ahead before Position are dropped.
+  [[nodiscard]] const TDecodeSlot* Take(std::int64_t Position, std::int64_t RecordLength);
+  // Drops what was not taken and closes the handle; the buffers stay.
+  void Stop();
+
+ private:
+  struct TJob {
+    std::int64_t Position = 0;
+    TDecodeSlot Slot;
+    // Whoever claims the job decodes it: a worker, or the calling thread
+    // when it comes to the block before any worker did.
+    std::atomic<bool> Claimed = false;
+    std::future<void> Done;
+  };
+
+  // Reads entry records from the cursor and hands single-block files to the
+  // workers until the window is full or the data ends.
+  void Refill();
+  // Reads the block record of a single-block file into Job; false when the
+  // file is not one or the record cannot be read.
+  [[nodiscard]] bool ReadSingleBlock(std::int64_t DataStart, std::int64_t DataLength, TJob& Job);
+  // Exactly Count bytes at Position of the followed file; false otherwise.
+  [[nodiscard]] bool ReadAt(std::int64_t Position, void* Dest, std::size_t Count);
+  [[nodiscard]] std::unique_ptr<TJob> SpareJob();
+  void Retire(std::unique_ptr<TJob> Job);
+
+  std::shared_ptr<TBlockPipeline> FPipeline;
+  TCodecSettings FSettings;
+  std::size_t FBufferSize;
+  std::size_t FWindow;
+  TBlockDecompressor FCallerDecompressor;
+  // The followed file: a handle of our own, so that the walk's position
+  // and closing never disturb reading ahead.
+  int FHandle = -1;
+  int FFollowedHandle = -1;
+  std::uint16_t FSegment = 0;
+  std::int64_t FCursor = 0;
+  std::int64_t FDataEnd = 0;
+  // Bytes of the file read in one go from FChunkStart.
+  std::vector<std::uint8_t> FChunk;
+  std::int64_t FChunkStart = 0;
+  std::size_t FChunkLength = 0;
+  std::deque<std::unique_ptr<TJob>> FJobs;
+  std::unique_ptr<TJob> FTaken;
+  std::vector<std::unique_ptr<TJob>> FSpare;
+};
+
+}  // namespace zindora::detail
