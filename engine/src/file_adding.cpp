@@ -16,6 +16,7 @@
 #include "stored_name.h"
 #include "support/file_info.h"
 #include "support/native_path.h"
+#include "support/ole_time.h"
 
 namespace zindora {
 
@@ -35,10 +36,6 @@ bool IsRegularFile(const std::string& Path) {
 
 // An empty-folder path names the folder followed by "/.".
 bool IsEmptyFolderPath(const std::string& Path) { return ExtractFileName(Path) == "."; }
-
-bool IsSameFile(const struct stat& Left, const struct stat& Right) {
-  return Left.st_dev == Right.st_dev && Left.st_ino == Right.st_ino;
-}
 
 }  // namespace
 
@@ -140,8 +137,7 @@ bool TCustomArchiver::WalkFolder(const std::string& Relative) {
   std::vector<std::string> Files;
   for (const TFolderEntry& Entry : Entries) {
     if (Entry.Kind != TFolderEntryKind::File || !detail::MatchesFilter(Entry.Name, Filter())) continue;
-    std::string Path = Folder + Entry.Name;
-    if (!IsArchiveItself(Path)) Files.push_back(std::move(Path));
+    if (!IsArchiveItself(Entry.Device, Entry.Inode)) Files.push_back(Folder + Entry.Name);
   }
   bool IsEmpty = Files.empty();
   if (!AddEachFile(Files)) return false;
@@ -156,13 +152,14 @@ bool TCustomArchiver::WalkFolder(const std::string& Relative) {
   return true;
 }
 
-bool TCustomArchiver::IsArchiveItself(const std::string& Path) const {
-  struct stat Candidate {};
-  if (::stat(Path.c_str(), &Candidate) != 0) return false;
+bool TCustomArchiver::IsArchiveItself(dev_t Device, ino_t Inode) const {
+  const auto IsCandidate = [&](const struct stat& Archive) {
+    return Archive.st_dev == Device && Archive.st_ino == Inode;
+  };
   struct stat Archive {};
-  if (FStream && ::fstat(FStream->Handle(), &Archive) == 0 && IsSameFile(Candidate, Archive)) return true;
+  if (FStream && ::fstat(FStream->Handle(), &Archive) == 0 && IsCandidate(Archive)) return true;
   // While a solid archive's inner archive is open, the solid archive is the archive the user sees.
-  return IsSolid() && ::stat(FSavedFileName.c_str(), &Archive) == 0 && IsSameFile(Candidate, Archive);
+  return IsSolid() && ::stat(FSavedFileName.c_str(), &Archive) == 0 && IsCandidate(Archive);
 }
 
 // ---------------------------------------------------------------- one file
@@ -171,11 +168,12 @@ bool TCustomArchiver::AddFile(const std::string& Path) {
   return RunOperation(opAdding, [&] {
     CheckReadOnly();
     const bool IsEmptyFolder = IsEmptyFolderPath(Path);
-    if (!IsEmptyFolder && !IsRegularFile(Path) && FBaseFolder.empty()) return false;
+    if (FBaseFolder.empty() && !IsEmptyFolder && !IsRegularFile(Path)) return false;
     GoToLastSegment();
     // Only the last segment may grow (a middle one opened on its own may not).
     if (!FHeader.ArchiveFlags.Contains(afFinalSegment)) Fail(Messages().CantPerformThisOp);
-    if (!RunFileStep([&] { PrepareEntry(Path, IsEmptyFolder); })) return true;
+    struct stat Examined {};
+    if (!RunFileStep([&] { Examined = PrepareEntry(Path, IsEmptyFolder); })) return true;
     if (IsEmptyFolder) {
       WriteEmptyFolderEntry();
       return true;
@@ -193,7 +191,7 @@ bool TCustomArchiver::AddFile(const std::string& Path) {
       AddToLog(FormatText(Messages().AddingFile, {Path, FCurrentEntry.Size}));
     }
     (void)RunFileStep([&] {
-      if (const detail::TEncodeSlot* Encoded = FReadAhead ? FReadAhead->Take(Path, FCurrentEntry.Size) : nullptr) {
+      if (const detail::TEncodeSlot* Encoded = FReadAhead ? FReadAhead->Take(Path, Examined) : nullptr) {
         WriteFileData({nullptr, Encoded});
         return;
       }
@@ -221,19 +219,26 @@ bool TCustomArchiver::RunFileStep(TStep&& Step) {
       asPackingSolid);
 }
 
-void TCustomArchiver::PrepareEntry(const std::string& Path, bool IsEmptyFolder) {
+struct stat TCustomArchiver::PrepareEntry(const std::string& Path, bool IsEmptyFolder) {
   FCurrentEntry = TFileEntry{};
   // Named first, so that any failure below is reported with the file's name.
   FCurrentEntry.Name = StoredName(Path);
+  // An empty folder's entry describes the folder.
+  const std::string Examined = IsEmptyFolder ? RemoveTrailingSlash(ExtractFolder(Path)) : Path;
+  struct stat Info {};
+  const bool Found = ::stat(Examined.c_str(), &Info) == 0;
   // A listed file may have vanished before its turn came.
-  if (!IsEmptyFolder && !IsRegularFile(Path)) Fail(FormatText(Messages().CannotOpenFile, {Path}));
-  FCurrentEntry.Date = FileDateTime(Path);
-  FCurrentEntry.Attr = FileAttributesOf(IsEmptyFolder ? RemoveTrailingSlash(ExtractFolder(Path)) : Path);
+  if (!IsEmptyFolder && (!Found || !S_ISREG(Info.st_mode))) Fail(FormatText(Messages().CannotOpenFile, {Path}));
+  if (Found) {
+    FCurrentEntry.Date = UnixTimeToDateTime(Info.st_mtime);
+    FCurrentEntry.Attr = FileAttributesOf(Examined, Info);
+  }
   FCurrentEntry.Segment = FHeader.Segment;
   FCurrentEntry.Flags = IsEmptyFolder ? TFileEntryFlags{efEmptyFolder, efLastPart} : TFileEntryFlags{efFile};
-  const std::int64_t Size = FileSizeOf(Path);
+  const std::int64_t Size = S_ISREG(Info.st_mode) ? Info.st_size : 0;
   if (Size > kMaxArchivePosition) Fail(FormatText(Messages().FileTooLarge, {Path}));
   FCurrentEntry.Size = static_cast<std::int32_t>(Size);
+  return Info;
 }
 
 std::string TCustomArchiver::StoredName(const std::string& Path) const {

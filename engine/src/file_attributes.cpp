@@ -8,7 +8,10 @@ namespace zindora {
 
 std::int32_t FileAttributesOf(const std::string& Path) {
   struct stat Info {};
-  if (::stat(Path.c_str(), &Info) != 0) return 0;
+  return ::stat(Path.c_str(), &Info) == 0 ? FileAttributesOf(Path, Info) : 0;
+}
+
+std::int32_t FileAttributesOf(const std::string& Path, const struct stat& Info) {
   std::uint32_t Attributes = (static_cast<std::uint32_t>(Info.st_mode) & 0xFFFFu) << kPosixModeShift;
   if ((Info.st_mode & S_IWUSR) == 0) Attributes |= faReadOnly;
   if (ExtractFileName(RemoveTrailingSlash(Path)).starts_with('.')) Attributes |= faHidden;

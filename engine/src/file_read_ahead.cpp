@@ -123,13 +123,7 @@ void TFileReadAhead::ReadAndEncode(TJob& Job, TBlockCompressor& Compressor) cons
   Job.Ready = Slot.Outcome == TBlockOutcome::Done;
 }
 
-bool TFileReadAhead::StillTheFileRead(const TJob& Job, std::int64_t Size) const {
-  struct stat Now {};
-  return Job.Ready && Job.Read.st_size == Size && ::stat(Job.Path.c_str(), &Now) == 0 &&
-         SameFileAndVersion(Job.Read, Now);
-}
-
-const TEncodeSlot* TFileReadAhead::Take(const std::string& Path, std::int64_t Size) {
+const TEncodeSlot* TFileReadAhead::Take(const std::string& Path, const struct stat& Now) {
   if (FTaken) FSpare.push_back(std::move(FTaken));
   const auto Found =
       std::find_if(FJobs.begin(), FJobs.end(), [&](const std::unique_ptr<TJob>& Job) { return Job->Path == Path; });
@@ -146,7 +140,7 @@ const TEncodeSlot* TFileReadAhead::Take(const std::string& Path, std::int64_t Si
   if (!FTaken->Claimed.exchange(true)) ReadAndEncode(*FTaken, FCallerCompressor);
   FTaken->Done.wait();
   Refill();
-  return StillTheFileRead(*FTaken, Size) ? &FTaken->Slot : nullptr;
+  return FTaken->Ready && SameFileAndVersion(FTaken->Read, Now) ? &FTaken->Slot : nullptr;
 }
 
 }  // namespace zindora::detail

@@ -39,10 +39,11 @@ class TFileReadAhead {
   // Starts reading Paths, in the order their files will be taken;
   // LockSources takes the shared lock the add's own reads take.
   void Start(const std::vector<std::string>& Paths, bool LockSources);
-  // The encoded block of the file Path of Size bytes when the read-ahead
-  // holds it and the file has not changed since; null otherwise. Valid until
-  // the next call. Files started before Path and not taken are dropped.
-  [[nodiscard]] const TEncodeSlot* Take(const std::string& Path, std::int64_t Size);
+  // The encoded block of the file Path when the read-ahead holds it and the
+  // file is still as it was read (Now: what stat says of it at its turn);
+  // null otherwise. Valid until the next call. Files started before Path
+  // and not taken are dropped.
+  [[nodiscard]] const TEncodeSlot* Take(const std::string& Path, const struct stat& Now);
   // Drops what was not taken, once the workers are done with it; the
   // buffers stay for the next Start.
   void Stop();
@@ -64,7 +65,6 @@ class TFileReadAhead {
   void Refill();
   // The worker's part: reads the file of Job whole, then encodes it.
   void ReadAndEncode(TJob& Job, TBlockCompressor& Compressor) const;
-  [[nodiscard]] bool StillTheFileRead(const TJob& Job, std::int64_t Size) const;
 
   std::shared_ptr<TBlockPipeline> FPipeline;
   TBlockCompressor FCallerCompressor;

@@ -1,6 +1,7 @@
 #include "folder_listing.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -8,18 +9,23 @@
 #include <memory>
 #include <string_view>
 
-#include "support/native_path.h"
 
 namespace zindora::detail {
 
 namespace {
 
-TFolderEntryKind KindOf(const std::string& Path) {
+// Examined relative to the open folder: one name to look up, not a path.
+TFolderEntry EntryOf(int Folder, const char* Name) {
+  TFolderEntry Entry{Name, TFolderEntryKind::Other};
   struct stat Info {};
-  if (::lstat(Path.c_str(), &Info) != 0) return TFolderEntryKind::Other;
-  if (S_ISDIR(Info.st_mode)) return TFolderEntryKind::Folder;
-  if (S_ISLNK(Info.st_mode) && ::stat(Path.c_str(), &Info) != 0) return TFolderEntryKind::Other;
-  return S_ISREG(Info.st_mode) ? TFolderEntryKind::File : TFolderEntryKind::Other;
+  if (::fstatat(Folder, Name, &Info, AT_SYMLINK_NOFOLLOW) != 0) return Entry;
+  if (S_ISLNK(Info.st_mode) && (::fstatat(Folder, Name, &Info, 0) != 0 || S_ISDIR(Info.st_mode))) return Entry;
+  Entry.Kind = S_ISDIR(Info.st_mode)   ? TFolderEntryKind::Folder
+               : S_ISREG(Info.st_mode) ? TFolderEntryKind::File
+                                       : TFolderEntryKind::Other;
+  Entry.Device = Info.st_dev;
+  Entry.Inode = Info.st_ino;
+  return Entry;
 }
 
 }  // namespace
@@ -31,7 +37,7 @@ bool ListFolder(const std::string& Folder, std::vector<TFolderEntry>& Entries) {
   while (const dirent* Entry = ::readdir(Directory.get())) {
     const std::string_view Name = Entry->d_name;
     if (Name == "." || Name == "..") continue;
-    Entries.push_back({std::string(Name), KindOf(JoinPath(Folder, std::string(Name)))});
+    Entries.push_back(EntryOf(::dirfd(Directory.get()), Entry->d_name));
   }
   std::sort(Entries.begin(), Entries.end(),
             [](const TFolderEntry& Left, const TFolderEntry& Right) { return Left.Name < Right.Name; });

@@ -2,6 +2,8 @@
 // folder, summing a folder's size).
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ enum class TFolderEntryKind {
 struct TFolderEntry {
   std::string Name;
   TFolderEntryKind Kind;
+  // The identity of the file or folder (the one a link leads to).
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 // The entries of Folder except "." and "..", sorted by name so that walks

@@ -23,6 +23,8 @@
 //   if (!Archive.AddFiles({"/home/me/notes", "/home/me/todo.txt"})) ...;
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -275,10 +277,12 @@ class TCustomArchiver : public TCustomExtractor {
   // ahead of their turn (when the built-in codec runs on workers and files
   // are not encrypted).
   class TReadAheadScope;
-  // True when Path is the open archive's file (or a solid archive's own).
-  [[nodiscard]] bool IsArchiveItself(const std::string& Path) const;
-  // Fills CurrentEntry for Path; raises for a file that cannot be stored.
-  void PrepareEntry(const std::string& Path, bool IsEmptyFolder);
+  // True when the file Device/Inode is the open archive's file (or a solid
+  // archive's own).
+  [[nodiscard]] bool IsArchiveItself(dev_t Device, ino_t Inode) const;
+  // Fills CurrentEntry for Path from one look at the file, which it returns;
+  // raises for a file that cannot be stored.
+  struct stat PrepareEntry(const std::string& Path, bool IsEmptyFolder);
   void WriteEmptyFolderEntry();
   [[nodiscard]] std::unique_ptr<TFileStream> OpenSource(const std::string& Path) const;
   // Runs Step for CurrentEntry under the error policy: true when it

@@ -7,6 +7,8 @@
 //   // faHidden | faArchive, mode 0100644 above them
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -26,5 +28,7 @@ inline constexpr int kPosixModeShift = 16;
 // archive for a regular file, directory for a folder, and the mode above
 // them. 0 when Path cannot be examined.
 [[nodiscard]] std::int32_t FileAttributesOf(const std::string& Path);
+// The same from Info, what stat said of Path.
+[[nodiscard]] std::int32_t FileAttributesOf(const std::string& Path, const struct stat& Info);
 
 }  // namespace zindora
