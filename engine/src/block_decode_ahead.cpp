@@ -47,7 +47,8 @@ bool TBlockDecodeAhead::Matches(const TBlockPipeline& Pipeline, std::int32_t Blo
   return &Pipeline == FPipeline.get() && BlockSize == FSettings.BlockSize && BufferSize == FBufferSize;
 }
 
-void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry, std::int64_t DataEnd) {
+void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry,
+                               const std::function<std::int64_t()>& DataEnd) {
   // Already reading this file, and not behind the walk.
   if (FHandle >= 0 && Handle == FFollowedHandle && Segment == FSegment && NextEntry <= FCursor) return;
   Stop();
@@ -56,7 +57,7 @@ void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t N
   FFollowedHandle = Handle;
   FSegment = Segment;
   FCursor = NextEntry;
-  FDataEnd = DataEnd;
+  FDataEnd = DataEnd();
   Refill();
 }
 

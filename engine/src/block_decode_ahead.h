@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <future>
 #include <memory>
 #include <vector>
@@ -35,9 +36,10 @@ class TBlockDecodeAhead {
   [[nodiscard]] bool Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize, std::size_t BufferSize) const;
   // Where the walk is: the archive file open on Handle (segment Segment),
   // whose next entry record starts at NextEntry and whose trusted data ends
-  // at DataEnd. Reading ahead (re)starts there unless it already follows
-  // this file.
-  void Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry, std::int64_t DataEnd);
+  // where DataEnd says. Reading ahead (re)starts there unless it already
+  // follows this file.
+  void Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry,
+              const std::function<std::int64_t()>& DataEnd);
   // The decoded block whose record of RecordLength bytes starts at Position
   // of the followed file, when it decoded soundly; null otherwise. Valid
   // until the next call. Blocks read ahead before Position are dropped.

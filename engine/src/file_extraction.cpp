@@ -169,6 +169,7 @@ void TCustomExtractor::ExtractEntry(const std::string& DestName) {
 }
 
 bool TCustomExtractor::MayWrite(const std::string& DestName) {
+  if (FRestoreAction == raOverwrite) return true;  // no need to look
   const bool Exists = DestinationExists(DestName);
   switch (FRestoreAction) {
     case raOverwrite:
@@ -205,8 +206,8 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
   if (!Folder.empty()) ForceFolders(Folder);
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
   // A later part of a file goes into the file its earlier part produced.
-  const bool Continues = DestinationExists(DestName) &&
-                         (FCurrentEntry.PartStart != 0 || Options().Contains(oOpenSingleSegment));
+  const bool Continues = (FCurrentEntry.PartStart != 0 || Options().Contains(oOpenSingleSegment)) &&
+                         DestinationExists(DestName);
   std::unique_ptr<TExtractedFile> Output;
   try {
     Output = Continues ? TExtractedFile::OpenExisting(DestName) : TExtractedFile::CreateFor(DestName);
@@ -273,7 +274,7 @@ std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosi
   if (FDecodingAhead && !FCurrentEntry.Flags.Contains(efEncrypted)) {
     const std::int64_t Position = FStream->Position();
     FDecodeAhead->Follow(FStream->Handle(), FHeader.Segment, Position + FCurrentEntry.PartCompressedSize,
-                         SegmentDataEnd());
+                         [this] { return SegmentDataEnd(); });
     if (const detail::TDecodeSlot* Slot = FDecodeAhead->Take(Position, FCurrentEntry.PartCompressedSize)) {
       FStream->Seek(Slot->RecordLength, TSeekOrigin::Current);
       std::int64_t PartDone = 0;
