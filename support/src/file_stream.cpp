@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace zindora {
 
@@ -70,9 +71,10 @@ TFileStream::~TFileStream() {
   if (FHandle >= 0) ::close(FHandle);
 }
 
+// Reads and writes name their position, so that moving costs no system call.
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
   for (;;) {
-    const ssize_t Got = ::read(FHandle, Buffer, Count);
+    const ssize_t Got = ::pread(FHandle, Buffer, Count, static_cast<off_t>(FPosition));
     if (Got >= 0) {
       FPosition += Got;
       return static_cast<std::size_t>(Got);
@@ -83,7 +85,7 @@ std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
 
 std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
   for (;;) {
-    const ssize_t Put = ::write(FHandle, Buffer, Count);
+    const ssize_t Put = ::pwrite(FHandle, Buffer, Count, static_cast<off_t>(FPosition));
     if (Put >= 0) {
       FPosition += Put;
       return static_cast<std::size_t>(Put);
@@ -93,17 +95,13 @@ std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
-  // The position is kept here, so asking for it or moving to where the
-  // stream already is costs no system call: a directory walk does both per entry.
-  if (Origin != TSeekOrigin::End) {
-    const std::int64_t Target = Origin == TSeekOrigin::Beginning ? Offset : FPosition + Offset;
-    if (Target == FPosition) return FPosition;
-  }
-  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
-  if (Result < 0) throw EStreamError("Seek error on \"" + FFileName + "\": " + SystemReason());
-  FPosition = Result;
-  return Result;
+  // The position is only kept here: a directory walk asks for it and moves
+  // it for every entry.
+  const std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0 : Origin == TSeekOrigin::Current ? FPosition : Size();
+  if (Offset < -Base || Offset > std::numeric_limits<std::int64_t>::max() - Base)
+    throw EStreamError("Seek error on \"" + FFileName + "\": " + std::strerror(EINVAL));
+  FPosition = Base + Offset;
+  return FPosition;
 }
 
 std::int64_t TFileStream::Size() {

@@ -102,7 +102,7 @@ class TFileStream final : public TStream {
  private:
   std::string FFileName;
   int FHandle = -1;
-  std::int64_t FPosition = 0;  // the handle's offset, kept to spare system calls
+  std::int64_t FPosition = 0;  // where the next read or write goes; the handle's offset is unused
 };
 
 class TMemoryStream final : public TStream {
