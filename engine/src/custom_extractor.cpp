@@ -54,7 +54,10 @@ detail::TBlockPipeline* TCustomExtractor::PipelineFor(bool Writing, std::int64_t
 }
 
 void TCustomExtractor::StartOperation() {
-  if (!IsBusy()) FOverwriteYesToAll = false;
+  if (!IsBusy()) {
+    FOverwriteYesToAll = false;
+    FFolderMade.clear();
+  }
   TArchiverRoot::StartOperation();
 }
 

@@ -203,7 +203,10 @@ bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
 
 void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
   const std::string Folder = ExtractFolder(DestName);
-  if (!Folder.empty()) ForceFolders(Folder);
+  if (!Folder.empty() && Folder != FFolderMade) {
+    ForceFolders(Folder);
+    FFolderMade = Folder;
+  }
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
   // A later part of a file goes into the file its earlier part produced.
   const bool Continues = (FCurrentEntry.PartStart != 0 || Options().Contains(oOpenSingleSegment)) &&

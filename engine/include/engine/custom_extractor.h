@@ -270,6 +270,9 @@ class TCustomExtractor : public TArchiverRoot {
 
   // The overwrite question was answered "yes to all" in this operation.
   bool FOverwriteYesToAll = false;
+  // The destination folder this operation made sure of last: the files of
+  // a folder follow each other, and it need not be looked at for each.
+  std::string FFolderMade;
 
  private:
   // While it lasts, the blocks of the single-block files ahead of the walk
