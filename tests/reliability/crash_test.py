@@ -16,8 +16,9 @@ CLI reported with "added NAME" (and, for append, everything it held before)
 byte for byte; every file it gives back must match its source. The box then takes one more add, which must overwrite
 the interrupted tail cleanly.
 After a delete is killed the box is the old box or the new one, whole. After a
-solid add is killed the box is absent, the old box, the empty box created when
-the add started, or the complete new box.
+solid add is killed the box is absent, an empty file (killed between creating
+a new box and writing its header), the old box, the empty box created when the
+add started, or the complete new box.
 
 Each run has its own seed, printed with any failure, and a failing run can be
 repeated alone with --seed S --replay MODE:RUNSEED (the kill moment is a
@@ -366,6 +367,9 @@ class Harness:
             [name for name in self.tree_names if name.endswith(".bin")][:40],  # scattered files
             [f"tree/{name}" for name in folders[1:]],         # nearly everything
         ]
+        # A random tree may have a single folder or no .bin file: a set
+        # without patterns is no delete at all.
+        choices = [patterns for patterns in choices if patterns]
         index = rng.randrange(len(choices))
         return index, choices[index]
 
@@ -432,6 +436,13 @@ class Harness:
                 raise CheckFailure("files were reported stored, but the box is the old one")
             result.state = "old box"
             return
+        if not grow and box.stat().st_size == 0:
+            # Killed between creating the file and writing its header, as an
+            # add can be; the next add makes a box of it.
+            if reported:
+                raise CheckFailure("the box was left empty although files were reported stored")
+            result.state = "empty file"
+            return
         flags, end_of_data, file_count = read_header(box)
         if not flags & FLAG_SOLID:
             raise CheckFailure("the box lost its solid flag")
@@ -470,7 +481,8 @@ def run_one(harness, mode, run_seed, keep):
     except CheckFailure as failure:
         result.state, result.failure = "FAILED", str(failure)
     folder = harness.work / "runs" / f"{mode}-{run_seed}"
-    if result.failure and keep:
+    # A failure before the run made its folder leaves nothing to keep.
+    if result.failure and keep and folder.exists():
         kept = harness.args.keep_root / f"{mode}-{run_seed}"
         shutil.rmtree(kept, ignore_errors=True)
         shutil.copytree(folder, kept, symlinks=True)
