@@ -169,21 +169,21 @@ void TCustomExtractor::ExtractEntry(const std::string& DestName) {
 }
 
 bool TCustomExtractor::MayWrite(const std::string& DestName) {
-  if (FRestoreAction == raOverwrite) return true;  // no need to look
-  const bool Exists = DestinationExists(DestName);
+  // Looked at only when the action depends on it.
+  const auto Exists = [&] { return DestinationExists(DestName); };
   switch (FRestoreAction) {
     case raOverwrite:
       return true;
     case raSkip:
-      return !Exists;
+      return !Exists();
     case raUpdate:
-      return !Exists || IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
+      return !Exists() || IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
     case raAsk:
-      return !Exists || ConfirmOverwrite(DestName);
+      return !Exists() || ConfirmOverwrite(DestName);
     case raExistingOnly:
-      return Exists;
+      return Exists();
     case raUpdateExisting:
-      return Exists && IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
+      return Exists() && IsOlder(FileDateTime(DestName), FCurrentEntry.Date);
   }
   return false;
 }

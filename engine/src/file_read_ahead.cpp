@@ -71,13 +71,15 @@ void TFileReadAhead::Start(const std::vector<std::string>& Paths, bool LockSourc
 
 void TFileReadAhead::Stop() {
   FPlanned.clear();
-  if (FTaken) FSpare.push_back(std::move(FTaken));
-  for (std::unique_ptr<TJob>& Job : FJobs) {
-    Job->Claimed = true;
-    Job->Done.wait();
-    FSpare.push_back(std::move(Job));
-  }
+  if (FTaken) Retire(std::move(FTaken));
+  for (std::unique_ptr<TJob>& Job : FJobs) Retire(std::move(Job));
   FJobs.clear();
+}
+
+void TFileReadAhead::Retire(std::unique_ptr<TJob> Job) {
+  Job->Claimed = true;
+  if (Job->Done.valid()) Job->Done.wait();
+  FSpare.push_back(std::move(Job));
 }
 
 void TFileReadAhead::Refill() {
@@ -124,16 +126,12 @@ void TFileReadAhead::ReadAndEncode(TJob& Job, TBlockCompressor& Compressor) cons
 }
 
 const TEncodeSlot* TFileReadAhead::Take(const std::string& Path, const struct stat& Now) {
-  if (FTaken) FSpare.push_back(std::move(FTaken));
+  if (FTaken) Retire(std::move(FTaken));
   const auto Found =
       std::find_if(FJobs.begin(), FJobs.end(), [&](const std::unique_ptr<TJob>& Job) { return Job->Path == Path; });
   if (Found == FJobs.end()) return nullptr;
   // Files planned before Path were not added after all (skipped or failed early).
-  for (auto Job = FJobs.begin(); Job != Found; ++Job) {
-    (*Job)->Claimed = true;
-    (*Job)->Done.wait();
-    FSpare.push_back(std::move(*Job));
-  }
+  for (auto Job = FJobs.begin(); Job != Found; ++Job) Retire(std::move(*Job));
   FTaken = std::move(*Found);
   FJobs.erase(FJobs.begin(), Found + 1);
   // Rather than wait for a worker to get to it, read it here.

@@ -65,6 +65,8 @@ class TFileReadAhead {
   void Refill();
   // The worker's part: reads the file of Job whole, then encodes it.
   void ReadAndEncode(TJob& Job, TBlockCompressor& Compressor) const;
+  // Keeps Job's buffers once no worker will touch it again.
+  void Retire(std::unique_ptr<TJob> Job);
 
   std::shared_ptr<TBlockPipeline> FPipeline;
   TBlockCompressor FCallerCompressor;
