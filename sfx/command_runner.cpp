@@ -1,24 +1,16 @@
 #include "command_runner.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include "support/native_path.h"
 
 extern char** environ;
 
 namespace zindora::sfx {
 
 namespace {
-
-bool IsRegularFile(const std::string& Path) {
-  struct stat Info {};
-  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode);
-}
 
 class TSpawnActions {
  public:
@@ -57,9 +49,17 @@ std::vector<std::string> SplitArguments(const std::string& Arguments) {
   return Result;
 }
 
-TCommandResult RunCommand(std::string Program, const std::vector<std::string>& Arguments, const std::string& Folder) {
-  if (Program.find(kNativeSeparator) == std::string::npos && IsRegularFile(JoinPath(Folder, Program)))
-    Program = JoinPath(Folder, Program);
+std::string CommandText(const std::string& Program, const std::vector<std::string>& Arguments) {
+  const auto Quoted = [](const std::string& Word) {
+    return Word.empty() || Word.find_first_of(" \t") != std::string::npos ? '"' + Word + '"' : Word;
+  };
+  std::string Text = Quoted(Program);
+  for (const std::string& Argument : Arguments) Text += ' ' + Quoted(Argument);
+  return Text;
+}
+
+TCommandResult RunCommand(const std::string& Program, const std::vector<std::string>& Arguments,
+                          const std::string& Folder) {
   std::vector<std::string> Texts{Program};
   Texts.insert(Texts.end(), Arguments.begin(), Arguments.end());
   std::vector<char*> Argv;

@@ -20,10 +20,14 @@ struct TCommandResult {
   std::string Error;   // why it did not start
 };
 
-// Runs Program with Arguments in Folder and waits for it. A Program without
-// "/" names a file in Folder when one is there, else a program on the PATH;
-// a relative path with "/" counts from Folder.
-[[nodiscard]] TCommandResult RunCommand(std::string Program, const std::vector<std::string>& Arguments,
+// Runs Program with Arguments in Folder and waits for it. Program is a path
+// (TCommandProgram decides which file may run), or a name without "/" that
+// is looked up on the PATH.
+[[nodiscard]] TCommandResult RunCommand(const std::string& Program, const std::vector<std::string>& Arguments,
                                         const std::string& Folder);
+
+// The command as the run question shows it: program and arguments, those
+// with blanks in double quotes.
+[[nodiscard]] std::string CommandText(const std::string& Program, const std::vector<std::string>& Arguments);
 
 }  // namespace zindora::sfx

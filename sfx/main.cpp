@@ -10,22 +10,26 @@
 
 #include "engine/version.h"
 #include "self_extractor.h"
+#include "support/temp_files.h"
 #include "terminal_dialogs.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  // Decrypted inner archives that a killed run left behind.
+  zindora::RemoveStaleTempFolders();
   zindora::sfx::TRunOptions Options;
   Options.Interactive = ::isatty(STDIN_FILENO) != 0;
   CLI::App App{"Extracts the files this program carries.\n\n"
                "On a terminal it asks what its settings let you choose, offering their values as defaults;\n"
-               "without a terminal, or with --yes, it takes the defaults. Folder placeholders: <TD> the\n"
-               "temporary folder, <WD> ~/.config, <SD> ~/.local/lib, <PF> ~/.local/opt, <AD> the folder\n"
-               "the files went to.",
+               "without a terminal, or with --yes, it takes the defaults. Folder placeholders: <TD> a new\n"
+               "folder of this run in the temporary folder that only you can enter, <WD> ~/.config,\n"
+               "<SD> ~/.local/lib, <PF> ~/.local/opt, <AD> the folder the files went to.",
                std::filesystem::path(argv[0]).filename().string()};
   App.set_version_flag("--version", std::string("zindora-sfx ") + zindora::ZindoraVersion());
   App.add_flag("-y,--yes", Options.AssumeYes, "take every default without asking; overwrite when asked to confirm");
   App.add_option("-o,--output", Options.Destination, "extract into this folder");
-  App.add_flag("--no-run", Options.NoRun, "do not run the program's command, where its settings allow that");
+  App.add_flag("--no-run", Options.NoRun,
+               "do not run the program's command (in a script only where its settings allow that)");
   App.add_flag("--raw-key", Options.RawKey, "use keys as typed, without the box's suffix for short keys");
   try {
     App.parse(argc, argv);

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -32,14 +35,21 @@ std::string HomeFolder() {
 TPlaceholderFolders UserPlaceholderFolders() {
   const std::string Home = HomeFolder();
   const std::string Config = Environment("XDG_CONFIG_HOME");
-  return {TempFolder(), Config.empty() ? Home + ".config/" : AddTrailingSlash(Config), Home + ".local/lib/",
+  return {{}, Config.empty() ? Home + ".config/" : AddTrailingSlash(Config), Home + ".local/lib/",
           Home + ".local/opt/", {}};
+}
+
+std::string MakePrivateTempFolder() {
+  std::string Pattern = TempFolder() + "zindora-sfx-XXXXXX";
+  if (::mkdtemp(Pattern.data()) == nullptr)
+    throw std::runtime_error("cannot create the folder " + Pattern + ": " + std::strerror(errno));
+  return AddTrailingSlash(Pattern);
 }
 
 std::string ExpandPlaceholders(const std::string& Text, const TPlaceholderFolders& Folders) {
   std::vector<std::pair<std::string, const std::string*>> Keywords = {
-      {"<TD>", &Folders.Temporary}, {"<WD>", &Folders.Windows}, {"<SD>", &Folders.System},
-      {"<PF>", &Folders.ProgramFiles}};
+      {"<WD>", &Folders.Windows}, {"<SD>", &Folders.System}, {"<PF>", &Folders.ProgramFiles}};
+  if (!Folders.Temporary.empty()) Keywords.emplace_back("<TD>", &Folders.Temporary);
   if (!Folders.Extracted.empty()) Keywords.emplace_back("<AD>", &Folders.Extracted);
   std::string Result;
   std::size_t At = 0;

@@ -6,9 +6,12 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
+#include "command_program.h"
 #include "command_runner.h"
 #include "engine/archiver.h"
 #include "engine/key_convention.h"
@@ -38,16 +41,20 @@ constexpr const char* KOverwriteModeNames[kSFXOverwriteModeCount] = {
 // only read (a running program cannot be opened for writing anyway).
 class TAttachedArchive final : public TArchiver {
  public:
-  explicit TAttachedArchive(std::int32_t PrefixSize) : FPrefixSize(PrefixSize) {}
+  TAttachedArchive(std::string ProgramFile, std::int32_t PrefixSize)
+      : FProgramFile(std::move(ProgramFile)), FPrefixSize(PrefixSize) {}
 
  protected:
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
-  void DetectSFX(const std::string&) override {
+  // Only the program file has the prefix: the further segment files and the
+  // unpacked inner archive of a solid box start at their first byte.
+  void DetectSFX(const std::string& FileName) override {
     FSFXSize = FPrefixSize;
-    FStartOffset = FPrefixSize;
+    FStartOffset = FileName == FProgramFile ? FPrefixSize : 0;
   }
 
  private:
+  std::string FProgramFile;
   std::int32_t FPrefixSize;
 };
 
@@ -90,12 +97,20 @@ TRestoreAction RestoreActionOf(std::uint8_t Mode) {
 class TSelfExtraction {
  public:
   TSelfExtraction(const std::string& ProgramFile, const TRunOptions& Options, const TProgramPrefix& Prefix);
+  // An extraction folder made for "<TD>" goes when nothing went into it.
+  ~TSelfExtraction();
+  TSelfExtraction(const TSelfExtraction&) = delete;
+  TSelfExtraction& operator=(const TSelfExtraction&) = delete;
   [[nodiscard]] int Run();
 
  private:
   // The tag lets the user choose, and the user is there to be asked.
   [[nodiscard]] bool MayAsk(bool TagAllows) const { return TagAllows && FOptions.Interactive && !FOptions.AssumeYes; }
   [[nodiscard]] std::string Native(const std::string& Stored) const { return FArchive.NameEncoding().ToNative(Stored); }
+  // The file Entry goes to in Folder.
+  [[nodiscard]] std::string DestinationOf(const std::string& Folder, const TFileEntry& Entry) const;
+  // Text with its placeholders replaced; "<TD>" makes this run's folder.
+  [[nodiscard]] std::string Expand(const std::string& Text);
   [[nodiscard]] bool Confirm(const std::string& Question);
   void Warn(const std::string& Text);
   [[nodiscard]] std::string AskKey();
@@ -103,6 +118,7 @@ class TSelfExtraction {
   [[nodiscard]] TRestoreAction ChooseRestoreAction();
   [[nodiscard]] std::vector<std::string> ChoosePatterns();
   [[nodiscard]] bool Extract(const std::string& Destination);
+  void PrepareTagCommand(const std::string& Destination);
   void RunTagCommand(const std::string& Destination);
 
   std::string FProgramFile;
@@ -112,6 +128,10 @@ class TSelfExtraction {
   cli::TProgressBar FProgress;
   TPlaceholderFolders FFolders = UserPlaceholderFolders();
   bool FWarned = false;
+  // The tag's command, with placeholders expanded, from before the extraction on.
+  std::string FCommandName;
+  std::vector<std::string> FCommandArguments;
+  std::optional<TCommandProgram> FCommandProgram;
 };
 
 TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptions& Options,
@@ -119,7 +139,7 @@ TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptio
     : FProgramFile(ProgramFile),
       FOptions(Options),
       FTag(Prefix.Tag),
-      FArchive(Prefix.Size),
+      FArchive(ProgramFile, Prefix.Size),
       FProgress(::isatty(STDERR_FILENO) != 0) {
   FArchive.SetLanguage(FTag.LanguageCode <= lgCzech ? static_cast<TLanguage>(FTag.LanguageCode) : lgAutomatic);
   FArchive.SetErrorAction(eaContinue);
@@ -133,7 +153,22 @@ TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptio
   FArchive.OnDisplayMessage = [this](TArchiverRoot&, const std::string& Text) { FProgress.SetLabel(Text); };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
     Warn(cli::EntryPath(Native(Entry.Name)) + ": " + E.what());
+    if (FCommandProgram) FCommandProgram->Failed(Entry.Name);
   };
+}
+
+TSelfExtraction::~TSelfExtraction() {
+  if (!FFolders.Temporary.empty()) (void)::rmdir(FFolders.Temporary.c_str());  // fails unless empty
+}
+
+std::string TSelfExtraction::DestinationOf(const std::string& Folder, const TFileEntry& Entry) const {
+  const std::string Name = Native(Entry.Name);
+  return JoinPath(Folder, Name.substr(Name.find_last_of("\\/") + 1));
+}
+
+std::string TSelfExtraction::Expand(const std::string& Text) {
+  if (FFolders.Temporary.empty() && Text.find("<TD>") != std::string::npos) FFolders.Temporary = MakePrivateTempFolder();
+  return ExpandPlaceholders(Text, FFolders);
 }
 
 void TSelfExtraction::Warn(const std::string& Text) {
@@ -160,7 +195,7 @@ std::string TSelfExtraction::AskKey() {
 }
 
 std::string TSelfExtraction::ChooseDestination() {
-  std::string Folder = FOptions.Destination.value_or(NativeSeparators(ExpandPlaceholders(Native(FTag.ExtractFolder), FFolders)));
+  std::string Folder = FOptions.Destination.value_or(NativeSeparators(Expand(Native(FTag.ExtractFolder))));
   if (!FOptions.Destination && MayAsk(true) && !InputQueryDialog(Native(FTag.Caption), "Extract to:", Folder))
     throw EAbort();
   if (Folder.empty()) Folder = ".";
@@ -204,11 +239,15 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
   FArchive.SetExtractPath(Destination);
   FArchive.SetRestoreAction(ChooseRestoreAction());
   cli::TEntryPatterns Patterns(ChoosePatterns());
-  FArchive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+  FArchive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& Folder, bool& Accept) {
     Accept = Patterns.Matches(cli::EntryPath(Native(Entry.Name)));
+    if (FCommandProgram) FCommandProgram->Offered(DestinationOf(Folder, Entry), Entry.Name);
   };
   std::int32_t Extracted = 0;
-  FArchive.OnFileExtracted = [&](TArchiverRoot&, const TFileEntry&, const std::string&) { ++Extracted; };
+  FArchive.OnFileExtracted = [&](TArchiverRoot&, const TFileEntry& Entry, const std::string& Folder) {
+    ++Extracted;
+    if (FCommandProgram) FCommandProgram->Written(DestinationOf(Folder, Entry));
+  };
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
@@ -216,20 +255,33 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
   return !StopRequested;
 }
 
-void TSelfExtraction::RunTagCommand(const std::string& Destination) {
+void TSelfExtraction::PrepareTagCommand(const std::string& Destination) {
   if (!FTag.ExecuteFile || FTag.CommandLine.empty()) return;
-  TPlaceholderFolders Folders = FFolders;
-  Folders.Extracted = AddTrailingSlash(Destination);
+  FFolders.Extracted = AddTrailingSlash(Destination);
   const TSFXCommand Command = SplitSFXCommandLine(Native(FTag.CommandLine));
-  const std::string Program = NativeSeparators(ExpandPlaceholders(Command.Program, Folders));
-  const std::vector<std::string> Arguments = SplitArguments(ExpandPlaceholders(Command.Arguments, Folders));
-  if (FTag.UserMayNotRun && (FOptions.NoRun || (MayAsk(true) && !Confirm("Run " + Program + " now?")))) return;
-  if (FOptions.NoRun && !FTag.UserMayNotRun) std::cerr << "This program must run " << Program << ".\n";
-  const TCommandResult Result = RunCommand(Program, Arguments, Destination);
+  FCommandName = NativeSeparators(Expand(Command.Program));
+  FCommandArguments = SplitArguments(Expand(Command.Arguments));
+  FCommandProgram.emplace(FCommandName, Destination);
+}
+
+void TSelfExtraction::RunTagCommand(const std::string& Destination) {
+  if (!FCommandProgram) return;
+  const std::string Shown = CommandText(FCommandName, FCommandArguments);
+  // On a terminal --no-run is the user's own answer, even where the tag
+  // would not let them decline; a script gets what the tag says.
+  if (FOptions.NoRun && (FTag.UserMayNotRun || FOptions.Interactive)) return;
+  if (FTag.UserMayNotRun && MayAsk(true) && !Confirm("Run " + Shown + " now?")) return;
+  if (FOptions.NoRun) std::cerr << "This program must run " << Shown << ".\n";
+  const TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
+  if (!Verdict.MayRun) {
+    Warn(FCommandName + " is not run: " + Verdict.Refusal);
+    return;
+  }
+  const TCommandResult Result = RunCommand(Verdict.Program, FCommandArguments, Destination);
   if (!Result.Started)
-    Warn(Program + " could not be started: " + Result.Error);
+    Warn(FCommandName + " could not be started: " + Result.Error);
   else if (Result.ExitStatus != 0)
-    Warn(Program + " ended with exit status " + std::to_string(Result.ExitStatus));
+    Warn(FCommandName + " ended with exit status " + std::to_string(Result.ExitStatus));
 }
 
 int TSelfExtraction::Run() {
@@ -242,6 +294,7 @@ int TSelfExtraction::Run() {
     if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
   }
   const std::string Destination = ChooseDestination();
+  PrepareTagCommand(Destination);
   if (!Extract(Destination)) return kExitStopped;
   if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
     std::cerr << '\n' << Comment.After << "\n\n";

@@ -26,6 +26,13 @@ TCliResult RunProgram(const std::string& Program, const std::vector<std::string>
                       const std::string& Input = "", const std::string& WorkingFolder = "",
                       const TEnvironment& Environment = {});
 
+// As RunProgram, with a terminal (a pseudo-terminal) as standard input,
+// output and error: Input is typed ahead, line by line, and Out collects all
+// the terminal showed, the echoed input included.
+TCliResult RunOnTerminal(const std::string& Program, const std::vector<std::string>& Arguments,
+                         const std::string& Input, const std::string& WorkingFolder = "",
+                         const TEnvironment& Environment = {});
+
 // Starts the tool and kills it with SIGKILL after Delay (unless it ended
 // before); returns its exit code, or 128 + 9 when it was killed.
 int RunCliKilledAfter(const std::vector<std::string>& Arguments, std::chrono::microseconds Delay);

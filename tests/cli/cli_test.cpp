@@ -445,7 +445,8 @@ class CliSfx : public ::testing::Test {
     return RunCli(Arguments);
   }
   TCliResult RunBox(const std::vector<std::string>& Arguments, const std::string& Name = "box.exe") const {
-    return testing::RunProgram(Folder / Name, Arguments, "", Folder.Path().string(), {{"TMPDIR", Folder / "tmp"}});
+    return testing::RunProgram(Folder / Name, Arguments, "", Folder.Path().string(),
+                               {{"TMPDIR", Folder / "tmp"}, {"XDG_CONFIG_HOME", Folder / "config"}});
   }
   [[nodiscard]] std::int32_t TagFileSize() const { return Int32At(Program, StubSize + 5); }
 
@@ -523,18 +524,18 @@ TEST_F(CliSfx, TheCommandIsDeclinedOnlyWhereTheTagAllowsIt) {
 }
 
 TEST_F(CliSfx, TheTagsFolderAndOverwriteModeAreTheDefaults) {
-  Folder.WriteFile("tmp/unpacked/tree/one.txt", "older");
-  ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked", "--overwrite", "skip"}).ExitCode, 0);
+  Folder.WriteFile("config/unpacked/tree/one.txt", "older");
+  ASSERT_EQ(MakeProgram({"--folder", "<WD>unpacked", "--overwrite", "skip"}).ExitCode, 0);
   ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
-  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
-  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/text.txt"), ReadWholeFile(Folder.Path() / "tree/text.txt"));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/one.txt"), "older");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/text.txt"), ReadWholeFile(Folder.Path() / "tree/text.txt"));
 
   // "Ask" with nobody to ask keeps files, unless --yes answers.
-  ASSERT_EQ(MakeProgram({"--folder", "<TD>unpacked"}).ExitCode, 0);
+  ASSERT_EQ(MakeProgram({"--folder", "<WD>unpacked"}).ExitCode, 0);
   ASSERT_EQ(RunBox({}).ExitCode, 0);
-  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "older");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/one.txt"), "older");
   ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
-  EXPECT_EQ(ReadWholeFile(Folder.Path() / "tmp/unpacked/tree/one.txt"), "x");
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/one.txt"), "x");
 }
 
 TEST_F(CliSfx, AddingToTheProgramRefreshesItsSize) {

@@ -283,6 +283,71 @@ class Cases:
         self.record("a source that vanishes during the walk", "a", code, out, 1, "2-vanishes.txt", kept,
                     "the other files are stored and pass t")
 
+    # ------------------------------------------------------------ self-extracting programs
+
+    def program(self, name, *sfx_options, damaged=False):
+        """name.exe holding setup.sh, which leaves ours-ran.txt in the folder it runs in and
+        runs after the extraction."""
+        folder = os.path.join(self.work, "installer")
+        os.makedirs(folder, exist_ok=True)
+        script = os.path.join(folder, "setup.sh")
+        with open(script, "wb") as f:
+            f.write(b"#!/bin/sh\necho ours > ours-ran.txt\n")
+        os.chmod(script, 0o755)
+        box = os.path.join(self.work, name + ".diz")
+        if os.path.exists(box):
+            os.remove(box)
+        code, out = self.run("a", "--paths", "none", box, script)
+        assert code == 0, f"making {name}: {code} {out}"
+        if damaged:
+            pos, entry = self.entries(box)[0]
+            self.patch(box, pos + 4 + len(entry.encode("gb18030")) + ENTRY_FIXED - 4 + BLOCK_HEAD + 2, b"\xAA\x55")
+        code, out = self.run("sfx", box, "--run", "setup.sh", *sfx_options)
+        assert code == 0, f"making {name}.exe: {code} {out}"
+        return box[:-len(".diz")] + ".exe"
+
+    def plant(self, folder):
+        """A setup.sh of someone else's in folder; answers the file it leaves when it runs."""
+        os.makedirs(folder, exist_ok=True)
+        marker = os.path.join(self.work, "planted-ran.txt")
+        if os.path.exists(marker):
+            os.remove(marker)
+        with open(os.path.join(folder, "setup.sh"), "w") as f:
+            f.write(f"#!/bin/sh\necho planted > {marker}\n")
+        os.chmod(os.path.join(folder, "setup.sh"), 0o777)
+        return marker
+
+    def run_program(self, program, *args, temp):
+        proc = subprocess.run([program, *args], stdin=subprocess.DEVNULL, capture_output=True, cwd=self.work,
+                              env={**os.environ, "TMPDIR": temp, "LC_ALL": "C"}, timeout=60)
+        return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace")
+
+    def planted_programs(self):
+        shared = os.path.join(self.work, "shared-tmp")
+        marker = self.plant(shared)
+        program = self.program("planted")
+        code, out = self.run_program(program, temp=shared)
+        ours = [os.path.join(shared, n) for n in os.listdir(shared) if n.startswith("zindora-sfx-")]
+        for folder in ours:
+            out = out.replace(os.path.basename(folder), "zindora-sfx-XXXXXX")
+        self.record("setup.sh planted in the shared temporary folder", "box.exe", code, out, 0, "extracted to", not
+                    os.path.exists(marker) and len(ours) == 1 and os.path.isfile(os.path.join(ours[0], "ours-ran.txt")),
+                    "the box's own setup.sh runs, in a new folder only its user enters; the planted one never")
+
+        destination = os.path.join(self.work, "dest-skip")
+        marker = self.plant(destination)
+        program = self.program("kept", "--overwrite", "skip")
+        code, out = self.run_program(program, "-o", destination, temp=shared)
+        self.record("setup.sh planted in the destination, kept by \"skip\"", "box.exe -o", code, out, 1,
+                    "not extracted by this run", not os.path.exists(marker), "the planted file is not run")
+
+        destination = os.path.join(self.work, "dest-damaged")
+        marker = self.plant(destination)
+        program = self.program("damaged", "--overwrite", "always", damaged=True)
+        code, out = self.run_program(program, "-o", destination, temp=shared)
+        self.record("setup.sh damaged in the box, a planted one in the destination", "box.exe -o", code, out, 1,
+                    "not extracted by this run", not os.path.exists(marker), "the planted file is not run")
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -294,7 +359,7 @@ def main():
         cases = Cases(os.path.abspath(args.cli), work)
         for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
                      cases.hostile_names, cases.not_archives, cases.read_only_folder, cases.full_disk,
-                     cases.vanishing_sources):
+                     cases.vanishing_sources, cases.planted_programs):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")
