@@ -19,7 +19,7 @@ inline constexpr int kExitStopped = 255;
 struct TRunOptions {
   bool Interactive = false;  // standard input is a terminal
   bool AssumeYes = false;    // take every default, overwrite when the mode asks
-  bool NoRun = false;        // decline the command, where the tag allows it
+  bool NoRun = false;        // decline the command (without a terminal only where the tag allows it)
   bool RawKey = false;       // use keys as typed, without the box's suffix
   std::optional<std::string> Destination;
 };
