@@ -15,10 +15,12 @@ std::string Normal(const std::string& Path) { return std::filesystem::path(Path)
 }  // namespace
 
 TCommandProgram::TCommandProgram(const std::string& Program, const std::string& Folder)
-    : FName(Program), FPath(Normal(JoinPath(Folder, Program))) {
-  if (!Program.empty() && Program.front() == kNativeSeparator) FPath = Normal(Program);
+    : FName(Program) {
+  const bool Absolute = !Program.empty() && Program.front() == kNativeSeparator;
+  FPath = Normal(Absolute ? Program : JoinPath(Folder, Program));
   const std::filesystem::path Inside = std::filesystem::path(FPath).lexically_relative(Normal(Folder));
-  FInFolder = !Inside.empty() && *Inside.begin() != "..";
+  // A relative name counts from the folder, also one that climbs out of it.
+  FInFolder = !Absolute || (!Inside.empty() && *Inside.begin() != "..");
 }
 
 void TCommandProgram::Offered(const std::string& Path, const std::string& StoredName) {

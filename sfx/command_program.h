@@ -1,8 +1,8 @@
 // The program a self-extracting program's command names, followed through
 // the extraction so that only the file this run wrote is ever run.
 //
-// A name without "/" or a relative path names a file in the destination
-// folder, and so does an absolute path into it. Such a file runs only when
+// A name without "/" or a relative path names a file from the destination
+// folder on, and so does an absolute path into it. Such a file runs only when
 // this run extracted it without a failure and it is still the file that was
 // committed (same device and inode): a file someone planted in the folder
 // beforehand, one the overwrite mode kept, or one whose extraction failed is

@@ -285,8 +285,8 @@ class Cases:
 
     # ------------------------------------------------------------ self-extracting programs
 
-    def program(self, name, *sfx_options, damaged=False):
-        """name.exe holding setup.sh, which leaves ours-ran.txt in the folder it runs in and
+    def program(self, name, *sfx_options, damaged=False, command="setup.sh"):
+        """name.exe holding setup.sh, which leaves ours-ran.txt in the folder it runs in; command
         runs after the extraction."""
         folder = os.path.join(self.work, "installer")
         os.makedirs(folder, exist_ok=True)
@@ -302,7 +302,7 @@ class Cases:
         if damaged:
             pos, entry = self.entries(box)[0]
             self.patch(box, pos + 4 + len(entry.encode("gb18030")) + ENTRY_FIXED - 4 + BLOCK_HEAD + 2, b"\xAA\x55")
-        code, out = self.run("sfx", box, "--run", "setup.sh", *sfx_options)
+        code, out = self.run("sfx", box, "--run", command, *sfx_options)
         assert code == 0, f"making {name}.exe: {code} {out}"
         return box[:-len(".diz")] + ".exe"
 
@@ -333,6 +333,11 @@ class Cases:
         self.record("setup.sh planted in the shared temporary folder", "box.exe", code, out, 0, "extracted to", not
                     os.path.exists(marker) and len(ours) == 1 and os.path.isfile(os.path.join(ours[0], "ours-ran.txt")),
                     "the box's own setup.sh runs, in a new folder only its user enters; the planted one never")
+
+        program = self.program("climbing", command="../setup.sh")
+        code, out = self.run_program(program, temp=shared)
+        self.record("a command that climbs out of the new folder to a planted file", "box.exe", code, out, 1,
+                    "not extracted by this run", not os.path.exists(marker), "the planted file is not run")
 
         destination = os.path.join(self.work, "dest-skip")
         marker = self.plant(destination)
