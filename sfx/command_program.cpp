@@ -14,8 +14,7 @@ std::string Normal(const std::string& Path) { return std::filesystem::path(Path)
 
 }  // namespace
 
-TCommandProgram::TCommandProgram(const std::string& Program, const std::string& Folder)
-    : FName(Program) {
+TCommandProgram::TCommandProgram(const std::string& Program, const std::string& Folder) : FName(Program) {
   const bool Absolute = !Program.empty() && Program.front() == kNativeSeparator;
   FPath = Normal(Absolute ? Program : JoinPath(Folder, Program));
   const std::filesystem::path Inside = std::filesystem::path(FPath).lexically_relative(Normal(Folder));
