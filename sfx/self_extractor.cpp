@@ -270,9 +270,14 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
   // On a terminal --no-run is the user's own answer, even where the tag
   // would not let them decline; a script gets what the tag says.
   if (FOptions.NoRun && (FTag.UserMayNotRun || FOptions.Interactive)) return;
-  if (FTag.UserMayNotRun && MayAsk(true) && !Confirm("Run " + Shown + " now?")) return;
   if (FOptions.NoRun) std::cerr << "This program must run " << Shown << ".\n";
-  const TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
+  // Nobody is asked about a file that may not run; the verdict is taken
+  // again after the answer, as close to the start as it can be.
+  TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
+  if (Verdict.MayRun && FTag.UserMayNotRun && MayAsk(true)) {
+    if (!Confirm("Run " + Shown + " now?")) return;
+    Verdict = FCommandProgram->Judge();
+  }
   if (!Verdict.MayRun) {
     Warn(FCommandName + " is not run: " + Verdict.Refusal);
     return;

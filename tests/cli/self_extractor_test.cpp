@@ -188,5 +188,19 @@ TEST_F(SelfExtractor, OnATerminalTheRunQuestionShowsTheArgumentsAndNoRunWins) {
   EXPECT_FALSE(fs::exists(Folder.Path() / "declined/marker"));
 }
 
+TEST_F(SelfExtractor, OnATerminalNobodyIsAskedToRunAFileTheRunKeptInsteadOfExtracting) {
+  const std::string Script = Folder.WriteFile("tree/setup.sh", "#!/bin/sh\necho ours > ran.txt\n");
+  ::chmod(Script.c_str(), 0755);
+  MakeProgram({"--run", "tree/setup.sh", "--all-files", "--fixed-overwrite", "--overwrite", "skip"});
+  const std::string Planted = Folder.WriteFile("dest/tree/setup.sh", "#!/bin/sh\necho planted > ran.txt\n");
+  ::chmod(Planted.c_str(), 0755);
+  const TCliResult Ran =
+      RunOnTerminal(Folder / "box.exe", {"-o", Folder / "dest"}, "y\n", Folder.Path().string(), Environment());
+  EXPECT_EQ(Ran.ExitCode, 1) << Ran.Out;
+  EXPECT_EQ(Ran.Out.find("now?"), std::string::npos) << Ran.Out;
+  EXPECT_NE(Ran.Out.find("tree/setup.sh is not run: it was not extracted by this run"), std::string::npos) << Ran.Out;
+  EXPECT_FALSE(fs::exists(Folder.Path() / "dest/ran.txt"));
+}
+
 }  // namespace
 }  // namespace zindora
