@@ -459,8 +459,10 @@ class Harness:
         paths = self.verify_box(cli, folder, box, everything, 0)
         if paths != everything:
             raise CheckFailure("the solid box is neither old nor complete")
-        if outcome.killed and sorted(reported) not in ([], self.tree_names):
-            raise CheckFailure("a killed solid add reported only some files")
+        # The lines come after the rename, so a kill while they are printed
+        # cuts the report short; but every name printed must be in the box.
+        if not set(reported) <= set(paths):
+            raise CheckFailure("a killed solid add reported a file the box lacks")
         result.state = "new box"
 
     def run(self, mode, run_seed, result):
