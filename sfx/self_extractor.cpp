@@ -18,6 +18,7 @@
 #include "progress_bar.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
+#include "terminal_text.h"
 
 namespace zindora::sfx {
 
@@ -138,7 +139,7 @@ TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptio
 
 void TSelfExtraction::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << ExtractFileName(FProgramFile) << ": " << Text << '\n';
+  std::cerr << cli::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -187,7 +188,7 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
   if (!MayAsk(FTag.UserChoosesFiles)) return {};
   FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
     FProgress.Clear();
-    std::cerr << "  " << cli::EntryPath(Native(Entry.Name)) << "  (" << Entry.Size << ")\n";
+    std::cerr << "  " << cli::ForStandardError(cli::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
   };
   FArchive.EnumerateFiles();
   FArchive.OnEnumeration = nullptr;
@@ -212,7 +213,7 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
-  std::cerr << Extracted << " file(s) extracted to " << Destination << '\n';
+  std::cerr << Extracted << " file(s) extracted to " << cli::ForStandardError(Destination) << '\n';
   return !StopRequested;
 }
 
@@ -224,7 +225,7 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
   const std::string Program = NativeSeparators(ExpandPlaceholders(Command.Program, Folders));
   const std::vector<std::string> Arguments = SplitArguments(ExpandPlaceholders(Command.Arguments, Folders));
   if (FTag.UserMayNotRun && (FOptions.NoRun || (MayAsk(true) && !Confirm("Run " + Program + " now?")))) return;
-  if (FOptions.NoRun && !FTag.UserMayNotRun) std::cerr << "This program must run " << Program << ".\n";
+  if (FOptions.NoRun && !FTag.UserMayNotRun) std::cerr << "This program must run " << cli::ForStandardError(Program) << ".\n";
   const TCommandResult Result = RunCommand(Program, Arguments, Destination);
   if (!Result.Started)
     Warn(Program + " could not be started: " + Result.Error);
@@ -233,18 +234,18 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
 }
 
 int TSelfExtraction::Run() {
-  std::cerr << Native(FTag.Caption) << '\n';
-  if (!FTag.Notice.empty()) std::cerr << Native(FTag.Notice) << '\n';
+  std::cerr << cli::ForStandardError(Native(FTag.Caption)) << '\n';
+  if (!FTag.Notice.empty()) std::cerr << cli::ForStandardError(Native(FTag.Notice), true) << '\n';
   FArchive.Open();
   const TSFXComment Comment = ParseSFXComment(Native(FArchive.Header().Comment));
   if ((FTag.CommentFlags & kSFXCommentBefore) != 0 && !Comment.Before.empty()) {
-    std::cerr << '\n' << Comment.Before << "\n\n";
+    std::cerr << '\n' << cli::ForStandardError(Comment.Before, true) << "\n\n";
     if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
   }
   const std::string Destination = ChooseDestination();
   if (!Extract(Destination)) return kExitStopped;
   if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
-    std::cerr << '\n' << Comment.After << "\n\n";
+    std::cerr << '\n' << cli::ForStandardError(Comment.After, true) << "\n\n";
   RunTagCommand(Destination);
   return FWarned ? kExitWarning : kExitOk;
 }
@@ -260,7 +261,7 @@ int RunSelfExtractor(const std::string& ProgramFile, const TRunOptions& Options)
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << ExtractFileName(ProgramFile) << ": " << Error.what() << '\n';
+    std::cerr << cli::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
     return kExitFatal;
   }
 }
