@@ -145,5 +145,19 @@ TEST_F(CliKeys, DashPAsksOnTheTerminalWhateverStandardInputIs) {
   EXPECT_FALSE(fs::exists(Folder / "cancelled.diz"));
 }
 
+// Ctrl+C while the first file of a new box is read: the box held nothing of
+// the user's, and an empty one left behind would decide the next add's
+// options (encryption, solid) with its header.
+TEST(CliAdd, AFirstAddStoppedBeforeAnyFileLeavesNoBox) {
+  TTempFolder Folder;
+  Folder.WriteFile("big.bin", testing::Noise(32 << 20, 8));
+  const std::string Box = Folder / "box.diz";
+  // The first progress line shows the file is being read: Ctrl+C then.
+  const TCliResult Stopped =
+      RunOnTerminal(ZINDORA_CLI_PATH, {"a", Box, Folder / "big.bin", "--level", "max"}, Folder.Path().string(), {"\x03"});
+  EXPECT_EQ(Stopped.ExitCode, 255) << Stopped.Out;
+  EXPECT_FALSE(fs::exists(Box));
+}
+
 }  // namespace
 }  // namespace zindora
