@@ -126,7 +126,12 @@ std::string TListingTotals::Lines() const {
 
 std::string HeaderText(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
                        const TNameEncoding& Encoding) {
-  const auto Count = [](double Value) { return FormatThousands(static_cast<std::int64_t>(Value)); };
+  // Sizes are reals in the header: a damaged one may be any value, even one no integer holds.
+  const auto Count = [](double Value) {
+    char Digits[512];
+    std::snprintf(Digits, sizeof Digits, "%.0f", Value);
+    return GroupDigits(Digits);
+  };
   const std::vector<std::pair<std::string, std::string>> Fields = {
       {"Signature", std::to_string(Header.Signature)},
       {"Version", std::to_string(Header.Version)},

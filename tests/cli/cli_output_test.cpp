@@ -170,6 +170,7 @@ TEST(CliTerminal, ControlCharactersFromTheArchiveAreShownEscaped) {
       {"progress and added names", ZINDORA_CLI_PATH, {"a", "-v", Folder / "again.diz", Folder / "tree"}},
       {"a failed file", ZINDORA_CLI_PATH, {"x", Box, "-y", "-o", Folder / "blocked"}},
       {"the overwrite question", ZINDORA_CLI_PATH, {"x", Box, "-o", Folder / "existing"}},
+      {"a repair report", ZINDORA_CLI_PATH, {"repair", Box, Folder / "repaired.diz"}},
       {"self-extractor", Folder / "box.exe", {"--yes", "-o", Folder / "sfx"}},
   };
   for (const TCase& Case : Cases) {
