@@ -55,14 +55,15 @@ int main(int argc, char** argv) {
 
   CLI::App App{"zindora-cli - the Zindora compression box on the command line\n\n"
                "Keys are asked on the terminal; without a terminal a key is read as one line of standard input,\n"
-               "which serves every question of the command.",
+               "which serves every question of the command. The options below may also follow the command.",
                "zindora-cli"};
   App.set_version_flag("--version", std::string("zindora-cli ") + zindora::ZindoraVersion());
   App.add_flag("--raw-key", Settings.RawKey, "use keys as typed, without the box's suffix for short keys");
   App.add_flag("-p,--ask-key", Settings.AskKeyOnTerminal,
                "ask for keys on the terminal, also when standard input is not one");
   App.add_option("--key-file", Settings.KeyFile,
-                 "read the key from the first line of this file (which only its owner may read)");
+                 "read the key from the first line of this file (which only its owner may read)")
+      ->type_name("FILE");
   App.add_flag("-q,--quiet", Settings.Quiet, "no per-file messages");
   App.add_option("--threads", Settings.Threads, "worker threads for compressing and checking (default: one per core)")
       ->check(CLI::Range(1, 64));
