@@ -274,7 +274,8 @@ class Cases:
         box = self.box("escapes.diz")
         os.remove(os.path.join(self.work, name))
         code, shown = self.on_terminal("l", box)
-        self.record("names with terminal escapes: list on a terminal", "l", code, shown, 0, "\\x1b",
+        names = "\n".join(line.split("  ")[-1] for line in shown.splitlines())   # the name column
+        self.record("names with terminal escapes: list on a terminal", "l", code, names, 0, "\\x1b",
                     "\x1b" not in shown and "\x07" not in shown, "control characters shown escaped, none sent raw")
 
     def on_terminal(self, *args):
