@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -130,9 +131,14 @@ TEST(CliListing, JsonIsWrittenAsTheEntriesComeNotBuiltWhole) {
   TTempFolder Folder;
   constexpr std::int32_t kEntries = 20000;
   const std::string Box = BoxOfEmptyFiles(Folder, kEntries);
-  const TCliResult Table = RunCli({"l", Box});
+  // AddressSanitizer keeps freed memory in a quarantine that the resident
+  // set would count: in this run the tool gets it back at once.
+  const char* const Sanitizer = std::getenv("ASAN_OPTIONS");
+  const testing::TEnvironment Environment = {
+      {"ASAN_OPTIONS", (Sanitizer != nullptr ? std::string(Sanitizer) + ":" : "") + "quarantine_size_mb=0"}};
+  const TCliResult Table = RunCli({"l", Box}, "", "", Environment);
   ASSERT_EQ(Table.ExitCode, 0) << Table.Err;
-  const TCliResult Json = RunCli({"l", Box, "--json"});
+  const TCliResult Json = RunCli({"l", Box, "--json"}, "", "", Environment);
   ASSERT_EQ(Json.ExitCode, 0) << Json.Err;
   const nlohmann::json Entries = nlohmann::json::parse(Json.Out);
   ASSERT_EQ(Entries.size(), static_cast<std::size_t>(kEntries));
