@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "entry_patterns.h"
 #include "support/native_path.h"
+#include "terminal_text.h"
 
 namespace zindora::cli {
 
@@ -39,7 +40,7 @@ class TAddedReport {
  public:
   explicit TAddedReport(TArchiver& Archive) : FArchive(Archive) {
     Archive.OnFileAdded = [this](TArchiverRoot&, const TFileEntry& Entry) {
-      std::string Line = "added " + EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
+      std::string Line = ForStandardOutput("added " + EntryPath(FArchive.NameEncoding().ToNative(Entry.Name)));
       if (FArchive.IsSolid())
         FPacked.push_back(std::move(Line));
       else
@@ -64,6 +65,33 @@ class TAddedReport {
   std::vector<std::string> FPacked;
 };
 
+// A new archive whose first add stops (cancelled or failed) before it holds
+// a file goes again: nothing of the user's is in it, and an empty box left
+// behind would take the next add's options (encryption, solid) from this one.
+class TNewArchiveGuard {
+ public:
+  TNewArchiveGuard(TArchiver& Archive, bool IsNew)
+      : FArchive(Archive), FIsNew(IsNew), FExceptions(std::uncaught_exceptions()) {}
+  TNewArchiveGuard(const TNewArchiveGuard&) = delete;
+  TNewArchiveGuard& operator=(const TNewArchiveGuard&) = delete;
+  ~TNewArchiveGuard() {
+    if (!FIsNew || std::uncaught_exceptions() == FExceptions || !FArchive.Active() || !FArchive.IsEmpty()) return;
+    const std::string Name = FArchive.FileName();
+    try {
+      FArchive.Close();
+    } catch (const std::exception&) {
+      // Closing reports the failure already on its way out; the file goes anyway.
+    }
+    std::error_code Ignored;  // the same failure is reported, whatever becomes of the file
+    std::filesystem::remove(Name, Ignored);
+  }
+
+ private:
+  TArchiver& FArchive;
+  bool FIsNew;
+  int FExceptions;
+};
+
 }  // namespace
 
 int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
@@ -76,7 +104,10 @@ int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
     Archive.SetOptions(AddOptions(Archive.Options(), Command, Settings));
     if (Command.BlockSize) Archive.SetBlockSize(*Command.BlockSize);
     if (Command.VolumeSize) Archive.SetMaxSegmentSize(static_cast<std::int32_t>(*Command.VolumeSize));
+    // The new key is checked (or asked for) before the archive is touched.
+    if (Command.Encrypt || Command.CryptArchive) (void)Session.Keys().NewKey();
     const bool IsNew = !std::filesystem::exists(Archive.FileName());
+    const TNewArchiveGuard Guard(Archive, IsNew);
     Archive.Open();
     if (IsNew && Command.Comment) Archive.SetArchiveComment(Archive.NameEncoding().ToStored(*Command.Comment));
 

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "engine/key_convention.h"
 #include "entry_patterns.h"
 #include "engine/text_format.h"
 #include "sfx/stub_resource.h"
+#include "terminal_text.h"
 
 namespace zindora::cli {
 
@@ -22,25 +22,39 @@ std::atomic<bool> StopRequested{false};
 
 extern "C" void OnInterrupt(int) { StopRequested = true; }
 
+// The catalogue groups the size's digits when it names a file being added
+// but not one being extracted or checked; the per-file lines of every
+// command show sizes alike.
+void GroupSizeDigits(TArchMessages& Messages) {
+  for (std::string* Text : {&Messages.ExtractingFile, &Messages.CheckingFile})
+    if (const std::size_t At = Text->rfind("%d"); At != std::string::npos) Text->replace(At, 2, "%.0n");
+}
+
 }  // namespace
 
 TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionSettings& Settings)
     : FSettings(Settings),
       FArchiveName(ArchiveName),
       FSFXGenerator(SFXStubResource()),
-      FProgress(::isatty(STDERR_FILENO) != 0) {
+      FProgress(::isatty(STDERR_FILENO) != 0),
+      FKeys({Settings.RawKey, Settings.Interactive, Settings.AskKeyOnTerminal, Settings.KeyFile}, FArchive.Messages()) {
   std::signal(SIGINT, OnInterrupt);
   FArchive.SetSFXGenerator(&FSFXGenerator);
   FArchive.SetLanguage(lgAutomatic);
+  GroupSizeDigits(FArchive.Messages());
   // A failing file is reported and skipped; the exit code tells scripts.
   FArchive.SetErrorAction(eaContinue);
   FArchive.SetFileName(ArchiveName);
   if (Settings.Threads > 0) FArchive.SetThreads(Settings.Threads);
   FArchive.SetFlushPolicy(Settings.Flush);
 
-  FArchive.OnEnterCryptKey = [this](TArchiverRoot&, std::string& Key) { Key = AskKey(FArchive.Messages().EnterCryptKey, true); };
+  FArchive.OnEnterCryptKey = [this](TArchiverRoot&, std::string& Key) {
+    FProgress.Clear();
+    Key = FKeys.NewKey();
+  };
   FArchive.OnRequestCryptKey = [this](TArchiverRoot&, std::string& Key) {
-    Key = AskKey(FArchive.Messages().EnterDecryptKey, false);
+    FProgress.Clear();
+    Key = FKeys.ExistingKey();
   };
   FArchive.OnFileProgress = [this](TArchiverRoot& Sender, std::int32_t Percent) {
     if (StopRequested) Sender.RequestAbort();
@@ -78,7 +92,7 @@ void TArchiveSession::OpenExisting() {
 
 void TArchiveSession::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << "zindora-cli: " << FArchiveName << ": " << Text << '\n';
+  std::cerr << ForStandardError("zindora-cli: " + FArchiveName + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -90,31 +104,6 @@ void TArchiveSession::AskForSegment(const std::string& Prompt, std::string& Name
   throw EArchiver(Missing + " of the archive is missing (looked for " + Expected + ")");
 }
 
-std::string TArchiveSession::AskKey(const std::string& Prompt, bool Confirm) {
-  FProgress.Clear();
-  std::string Typed;
-  if (!FSettings.Interactive) {
-    // Scripts hand the key in on standard input, one line.
-    if (!std::getline(std::cin, Typed)) throw EAbort();
-  } else {
-    for (;;) {
-      Typed.clear();
-      if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, Prompt, Typed)) throw EAbort();
-      if (!Confirm) break;
-      if (static_cast<std::int32_t>(Typed.size()) < kMinTypedKeyLength) {
-        (void)EngineMessageBox(FormatText(FArchive.Messages().KeyTooShort, {kMinTypedKeyLength}), mtWarning, mbOK);
-        continue;
-      }
-      std::string Confirmation;
-      if (!PasswordQueryDialog(FArchive.Messages().SystemMessage, FArchive.Messages().ConfirmCryptKey, Confirmation))
-        throw EAbort();
-      if (Confirmation == Typed) break;
-      (void)EngineMessageBox(FArchive.Messages().KeyNotConfirmed, mtWarning, mbOK);
-    }
-  }
-  return FSettings.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
-}
-
 int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body) {
   try {
     const int Code = Body();
@@ -122,7 +111,7 @@ int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body)
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << "zindora-cli: " << ArchiveName << ": " << Error.what() << '\n';
+    std::cerr << ForStandardError("zindora-cli: " + ArchiveName + ": " + Error.what()) << '\n';
     return kExitFatal;
   }
 }

@@ -1,14 +1,15 @@
-// One archive component as the command line drives it: keys asked on the
-// terminal (or read from standard input in scripts) and lengthened by the
-// box's key convention, progress on a terminal, catalogue messages, per-file
+// One archive component as the command line drives it: keys from the
+// command's key source, progress on a terminal, catalogue messages, per-file
 // failures reported and counted, and Ctrl+C turned into a clean stop.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
+#include "key_source.h"
 #include "progress_bar.h"
 
 namespace zindora::cli {
@@ -23,6 +24,8 @@ inline constexpr int kExitStopped = 255;
 struct TSessionSettings {
   bool Interactive = false;  // standard input is a terminal
   bool RawKey = false;       // use keys as typed, without the suffix
+  bool AskKeyOnTerminal = false;       // keys from the controlling terminal, whatever standard input is
+  std::optional<std::string> KeyFile;  // keys from this file's first line
   bool Quiet = false;        // no per-file messages
   int Threads = 0;           // worker threads for the block codec; 0: one per core
   TFlushPolicy Flush = fpInterval;
@@ -36,6 +39,9 @@ class TArchiveSession {
   TArchiveSession& operator=(const TArchiveSession&) = delete;
 
   [[nodiscard]] TArchiver& Archive() { return FArchive; }
+  // Where the component's keys come from. A new key asked for before the
+  // archive is opened is checked before anything is written.
+  [[nodiscard]] TKeySource& Keys() { return FKeys; }
   // Open for commands that read or change an archive that must be there:
   // the component would create a missing (or empty) file as a new archive.
   void OpenExisting();
@@ -56,7 +62,6 @@ class TArchiveSession {
   void ClearProgress() { FProgress.Clear(); }
 
  private:
-  [[nodiscard]] std::string AskKey(const std::string& Prompt, bool Confirm);
   // Asks for the file of a missing segment (Name proposes one). Without a
   // terminal nobody can answer: an error naming Missing and Name.
   void AskForSegment(const std::string& Prompt, std::string& Name, const std::string& Missing);
@@ -70,6 +75,7 @@ class TArchiveSession {
   std::vector<TFailure> FFailures;
   bool FWarned = false;
   TArchiver FArchive;
+  TKeySource FKeys;
 };
 
 // Runs Body and maps what escapes it to an exit code: a silent abort or

@@ -1,7 +1,10 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #include "entry_patterns.h"
 #include "support/block_crc.h"
@@ -37,6 +40,23 @@ std::string IsoDate(TDateTime Date) {
   std::string Text = DateTimeToString(Date);
   if (Text.size() > 10) Text[10] = 'T';
   return Text;
+}
+
+// The flags for people: "compressed, final segment".
+std::string FlagList(TArchiveFlags Flags) {
+  constexpr const char* kTexts[] = {"encrypted", "compressed", "solid", "read-only", "final segment"};
+  std::string List;
+  for (std::size_t Bit = 0; Bit < std::size(kTexts); ++Bit)
+    if ((Flags.Bits() >> Bit) & 1u) List += (List.empty() ? "" : ", ") + std::string(kTexts[Bit]);
+  return List.empty() ? "none" : List;
+}
+
+// The size, stored size, ratio and date columns of a table line.
+std::string SizeColumns(std::int64_t Size, std::int64_t Stored, const std::string& Date) {
+  char Line[128];
+  std::snprintf(Line, sizeof Line, "%15s %15s %4d%%  %-19s  ", FormatThousands(Size).c_str(),
+                FormatThousands(Stored).c_str(), CompressionRatio(Size, Stored), Date.c_str());
+  return Line;
 }
 
 nlohmann::json InfoJson(const TArchiveInfo& Info) {
@@ -87,21 +107,53 @@ std::string EntryTableHeader() {
 }
 
 std::string EntryLine(const TFileEntry& Entry, const TNameEncoding& Encoding) {
-  char Line[128];
-  std::snprintf(Line, sizeof Line, "%15s %15s %4d%%  %-19s  ", FormatThousands(Entry.Size).c_str(),
-                FormatThousands(Entry.CompressedSize).c_str(), CompressionRatio(Entry.Size, Entry.CompressedSize),
-                DateTimeToString(Entry.Date).c_str());
-  return Line + EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
+  return SizeColumns(Entry.Size, Entry.CompressedSize, DateTimeToString(Entry.Date)) +
+         EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
          (Entry.Flags.Contains(efEncrypted) ? " *" : "");
 }
 
+void TListingTotals::Add(const TFileEntry& Entry) {
+  if (!Entry.Flags.Contains(efEmptyFolder)) ++FFiles;
+  FSize += Entry.Size;
+  FStored += Entry.CompressedSize;
+}
+
+std::string TListingTotals::Lines() const {
+  return std::string(15, '-') + ' ' + std::string(15, '-') + ' ' + std::string(5, '-') + "  " + std::string(19, ' ') +
+         "  " + std::string(8, '-') + '\n' + SizeColumns(FSize, FStored, "") + FormatThousands(FFiles) +
+         (FFiles == 1 ? " file" : " files");
+}
+
 std::string HeaderText(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
-                                     const TNameEncoding& Encoding) {
-  std::ostringstream Text;
-  const nlohmann::json Fields = HeaderJson(Header, StartOffset, IsSolid, Encoding);
-  for (const auto& [Key, Value] : Fields.items())
-    Text << Key << ": " << (Value.is_string() ? Value.get<std::string>() : Value.dump()) << '\n';
-  return Text.str();
+                       const TNameEncoding& Encoding) {
+  // Sizes are reals in the header: a damaged one may be any value, even one no integer holds.
+  const auto Count = [](double Value) {
+    char Digits[512];
+    std::snprintf(Digits, sizeof Digits, "%.0f", Value);
+    return GroupDigits(Digits);
+  };
+  const std::vector<std::pair<std::string, std::string>> Fields = {
+      {"Signature", std::to_string(Header.Signature)},
+      {"Version", std::to_string(Header.Version)},
+      {"Archive ID", std::to_string(Header.ArchiveID)},
+      {"Block size", FormatThousands(Header.BlockSize)},
+      {"End of data", FormatThousands(Header.EndOfData)},
+      {"Segment", std::to_string(Header.Segment)},
+      {"Flags", FlagList(Header.ArchiveFlags)},
+      {"Files", Count(Header.ArchiveInfo.FileCount)},
+      {"Size", Count(Header.ArchiveInfo.Size)},
+      {"Stored", Count(Header.ArchiveInfo.CompressedSize)},
+      {"Files in segment", Count(Header.SegmentInfo.FileCount)},
+      {"Size in segment", Count(Header.SegmentInfo.Size)},
+      {"Stored in segment", Count(Header.SegmentInfo.CompressedSize)},
+      {"Comment", Encoding.ToNative(Header.Comment)},
+      {"Start offset", FormatThousands(StartOffset)},
+      {"Solid", IsSolid ? "yes" : "no"}};
+  std::size_t Width = 0;
+  for (const auto& Field : Fields) Width = std::max(Width, Field.first.size());
+  std::string Text;
+  for (const auto& [Name, Value] : Fields) Text += Name + ":" + std::string(Width - Name.size() + 1, ' ') + Value + '\n';
+  return Text;
 }
 
 }  // namespace zindora::cli

@@ -18,7 +18,23 @@ namespace zindora::cli {
 // One table line: size, stored size, ratio, date, name.
 [[nodiscard]] std::string EntryLine(const TFileEntry& Entry, const TNameEncoding& Encoding);
 [[nodiscard]] std::string EntryTableHeader();
-// The header fields and totals, one "name: value" line each.
+
+// The sums under a table of entries: files (empty folders not counted),
+// their sizes and stored sizes.
+class TListingTotals {
+ public:
+  void Add(const TFileEntry& Entry);
+  // A rule under the table, then the totals in its columns.
+  [[nodiscard]] std::string Lines() const;
+
+ private:
+  std::int64_t FFiles = 0;
+  std::int64_t FSize = 0;
+  std::int64_t FStored = 0;
+};
+
+// The header fields and totals, one "name: value" line each, the values
+// aligned and the counts grouped in thousands.
 [[nodiscard]] std::string HeaderText(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
                                      const TNameEncoding& Encoding);
 

@@ -54,10 +54,16 @@ int main(int argc, char** argv) {
   zindora::SetDialogHandler(&Dialogs);
 
   CLI::App App{"zindora-cli - the Zindora compression box on the command line\n\n"
-               "Keys are asked on the terminal; without a terminal a key is read as one line of standard input.",
+               "Keys are asked on the terminal; without a terminal a key is read as one line of standard input,\n"
+               "which serves every question of the command. The options below may also follow the command.",
                "zindora-cli"};
   App.set_version_flag("--version", std::string("zindora-cli ") + zindora::ZindoraVersion());
   App.add_flag("--raw-key", Settings.RawKey, "use keys as typed, without the box's suffix for short keys");
+  App.add_flag("-p,--ask-key", Settings.AskKeyOnTerminal,
+               "ask for keys on the terminal, also when standard input is not one");
+  App.add_option("--key-file", Settings.KeyFile,
+                 "read the key from the first line of this file (which only its owner may read)")
+      ->type_name("FILE");
   App.add_flag("-q,--quiet", Settings.Quiet, "no per-file messages");
   App.add_option("--threads", Settings.Threads, "worker threads for compressing and checking (default: one per core)")
       ->check(CLI::Range(1, 64));
@@ -67,6 +73,9 @@ int main(int argc, char** argv) {
          "second; the default), file (after every file)")
       ->check(CLI::IsMember(kFlushPolicies));
   App.require_subcommand(0, 1);
+  // The options above are accepted after the command word too ("x box.diz -q"):
+  // what a command does not know falls through to them.
+  App.fallthrough();
 
   TAddCommand Add;
   CLI::App* AddSub = App.add_subcommand("a", "add files and folders (creates the archive when missing)");

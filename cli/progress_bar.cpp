@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "terminal_text.h"
+
 namespace zindora::cli {
 
 namespace {
@@ -20,7 +22,10 @@ void TProgressBar::Update(int Percent) {
   FLastDraw = Now;
   const int Shown = std::clamp(Percent, 0, 100);
   const int Filled = Shown * kBarWidth / 100;
-  std::string Label = FLabel.size() > kLabelWidth ? "..." + FLabel.substr(FLabel.size() - kLabelWidth + 3) : FLabel;
+  // The bar is drawn on a terminal only, and its label may name a file.
+  const std::string Escaped = EscapeControls(FLabel);
+  const std::string Label =
+      Escaped.size() > kLabelWidth ? "..." + Escaped.substr(Escaped.size() - kLabelWidth + 3) : Escaped;
   std::fprintf(stderr, "\r[%s%s] %3d%% %-*s", std::string(static_cast<std::size_t>(Filled), '#').c_str(),
                std::string(static_cast<std::size_t>(kBarWidth - Filled), '.').c_str(), Shown,
                static_cast<int>(kLabelWidth), Label.c_str());

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "listing.h"
+#include "terminal_text.h"
 
 namespace zindora::cli {
 
@@ -23,14 +24,20 @@ int RunList(const TReadCommand& Command, const TSessionSettings& Settings) {
     OpenWithDirectory(Session);
     Session.ClearProgress();
     if (Command.Json) {
-      nlohmann::json Entries = nlohmann::json::array();
+      // One entry per line as it comes: the array is never built whole.
+      std::cout << '[';
       for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index)
-        Entries.push_back(EntryJson(Archive.Files(Index).Entry, Archive.NameEncoding()));
-      std::cout << Entries.dump(1) << '\n';
+        std::cout << (Index == 0 ? "\n" : ",\n") << EntryJson(Archive.Files(Index).Entry, Archive.NameEncoding()).dump();
+      std::cout << (Archive.FileCount() > 0 ? "\n]\n" : "]\n");
     } else {
       std::cout << EntryTableHeader() << '\n';
-      for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index)
-        std::cout << EntryLine(Archive.Files(Index).Entry, Archive.NameEncoding()) << '\n';
+      TListingTotals Totals;
+      for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index) {
+        const TFileEntry& Entry = Archive.Files(Index).Entry;
+        std::cout << ForStandardOutput(EntryLine(Entry, Archive.NameEncoding())) << '\n';
+        Totals.Add(Entry);
+      }
+      std::cout << Totals.Lines() << '\n';
     }
     return Session.ExitCode();
   });
@@ -63,7 +70,8 @@ int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings) {
       std::cout << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)
                 << '\n';
     else
-      std::cout << HeaderText(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding());
+      std::cout << ForStandardOutput(
+          HeaderText(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()), true);
     return Session.ExitCode();
   });
 }

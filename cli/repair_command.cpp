@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "engine/archive_repair.h"
 #include "entry_patterns.h"
+#include "terminal_text.h"
 
 namespace zindora::cli {
 
@@ -117,7 +118,7 @@ int RunRepair(const TRepairCommand& Command, const TSessionSettings& Settings) {
     Repair.OnItem = [&](const TRepairItem& Item) {
       if (Command.Json || (Settings.Quiet && Item.Outcome != TRepairOutcome::Lost)) return;
       Session.ClearProgress();
-      std::cout << ItemLine(Item, Encoding) << std::endl;
+      std::cout << ForStandardOutput(ItemLine(Item, Encoding)) << std::endl;
     };
     const TRepairReport Report = Repair.Repair(Damaged, Out);
     Session.ClearProgress();

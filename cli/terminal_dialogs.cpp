@@ -1,11 +1,13 @@
 #include "terminal_dialogs.h"
 
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+
+#include "terminal_echo.h"
+#include "terminal_text.h"
 
 namespace zindora::cli {
 
@@ -16,26 +18,6 @@ std::string WithoutAccelerator(std::string Text) {
   Text.erase(std::remove(Text.begin(), Text.end(), '&'), Text.end());
   return Text;
 }
-
-// Turns terminal echo off for its lifetime.
-class TEchoOff {
- public:
-  TEchoOff() : FActive(::tcgetattr(STDIN_FILENO, &FSaved) == 0) {
-    if (!FActive) return;
-    termios Silent = FSaved;
-    Silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &Silent);
-  }
-  ~TEchoOff() {
-    if (FActive) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &FSaved);
-  }
-  TEchoOff(const TEchoOff&) = delete;
-  TEchoOff& operator=(const TEchoOff&) = delete;
-
- private:
-  termios FSaved{};
-  bool FActive;
-};
 
 // Questions start on a clean line: a progress bar may be showing.
 void StartQuestion() {
@@ -48,7 +30,7 @@ TTerminalDialogs::TTerminalDialogs(bool Interactive) : FInteractive(Interactive)
 
 bool TTerminalDialogs::ReadAnswer(std::string& Answer, bool Echo) const {
   if (Echo) return static_cast<bool>(std::getline(std::cin, Answer));
-  const TEchoOff Silent;
+  const TEchoOff Silent(STDIN_FILENO);
   const bool Read = static_cast<bool>(std::getline(std::cin, Answer));
   std::cerr << '\n';
   return Read;
@@ -68,7 +50,7 @@ int TTerminalDialogs::Choose(const std::string& Question, const std::string& Let
 bool TTerminalDialogs::InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   if (!FInteractive) return FCancelling.InputQuery(Caption, Prompt, Value);
   StartQuestion();
-  std::cerr << Prompt << (Value.empty() ? "" : " [" + Value + "]") << ' ' << std::flush;
+  std::cerr << ForStandardError(Prompt + (Value.empty() ? "" : " [" + Value + "]")) << ' ' << std::flush;
   std::string Answer;
   if (!ReadAnswer(Answer, true)) return false;
   if (!Answer.empty()) Value = Answer;
@@ -78,7 +60,7 @@ bool TTerminalDialogs::InputQuery(const std::string& Caption, const std::string&
 bool TTerminalDialogs::PasswordQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   if (!FInteractive) return FCancelling.PasswordQuery(Caption, Prompt, Value);
   StartQuestion();
-  std::cerr << Prompt << ' ' << std::flush;
+  std::cerr << ForStandardError(Prompt) << ' ' << std::flush;
   return ReadAnswer(Value, false);
 }
 
@@ -86,10 +68,10 @@ int TTerminalDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
   if (!FInteractive) return FCancelling.QueryFileOverwrite(Params);
   StartQuestion();
   const TDialogTexts& Texts = DialogTexts();
-  std::cerr << Texts.ReplaceFile << ' ' << Params.ExistingName << "\n  "
+  std::cerr << Texts.ReplaceFile << ' ' << ForStandardError(Params.ExistingName) << "\n  "
             << FormatSizeDateLine(Params.ExistingSize, Params.ExistingDate) << '\n'
-            << Texts.WithFile << ' ' << Params.NewName << "\n  " << FormatSizeDateLine(Params.NewSize, Params.NewDate)
-            << '\n';
+            << Texts.WithFile << ' ' << ForStandardError(Params.NewName) << "\n  "
+            << FormatSizeDateLine(Params.NewSize, Params.NewDate) << '\n';
   // yes, no, all, cancel
   static constexpr int kResults[] = {qrYes, qrNo, qrYesToAll, qrCancel};
   const int Choice = Choose(WithoutAccelerator(Texts.ConfirmFileOverwrite) + " (" + WithoutAccelerator(Texts.Yes) +
@@ -103,8 +85,8 @@ int TTerminalDialogs::QueryContinue(const TQueryContinueParams& Params) {
   if (!FInteractive) return FCancelling.QueryContinue(Params);
   StartQuestion();
   const TDialogTexts& Texts = DialogTexts();
-  std::cerr << Texts.Error << " : " << Params.ErrorText << '\n'
-            << Texts.AFile << " : " << Params.EntryName << "\n  "
+  std::cerr << Texts.Error << " : " << ForStandardError(Params.ErrorText) << '\n'
+            << Texts.AFile << " : " << ForStandardError(Params.EntryName) << "\n  "
             << FormatSizeDateLine(Params.EntrySize, Params.EntryDate) << '\n';
   static constexpr int kResults[] = {qrYes, qrCancel, qrYesToAll};
   const int Choice = Choose(Texts.CanContinue + " (" + WithoutAccelerator(Texts.Yes) + "/" +
@@ -116,7 +98,7 @@ int TTerminalDialogs::QueryContinue(const TQueryContinueParams& Params) {
 int TTerminalDialogs::MessageBox(const std::string& Text, int DialogType, TMsgDlgButtons Buttons) {
   StartQuestion();
   const TMessageBoxStyle Style = MessageBoxStyle(DialogType);
-  std::cerr << WithoutAccelerator(Style.Caption) << ": " << Text << '\n';
+  std::cerr << WithoutAccelerator(Style.Caption) << ": " << ForStandardError(Text, true) << '\n';
   const TButtonLayout Layout = ChooseButtonLayout(Buttons);
   if (Layout == TButtonLayout::Ok) return mrOk;
   if (!FInteractive) return FCancelling.MessageBox(Text, DialogType, Buttons);

@@ -21,6 +21,7 @@
 #include "progress_bar.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
+#include "terminal_text.h"
 
 namespace zindora::sfx {
 
@@ -173,7 +174,7 @@ std::string TSelfExtraction::Expand(const std::string& Text) {
 
 void TSelfExtraction::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << ExtractFileName(FProgramFile) << ": " << Text << '\n';
+  std::cerr << cli::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -222,7 +223,7 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
   if (!MayAsk(FTag.UserChoosesFiles)) return {};
   FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
     FProgress.Clear();
-    std::cerr << "  " << cli::EntryPath(Native(Entry.Name)) << "  (" << Entry.Size << ")\n";
+    std::cerr << "  " << cli::ForStandardError(cli::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
   };
   FArchive.EnumerateFiles();
   FArchive.OnEnumeration = nullptr;
@@ -251,7 +252,7 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
-  std::cerr << Extracted << " file(s) extracted to " << Destination << '\n';
+  std::cerr << Extracted << " file(s) extracted to " << cli::ForStandardError(Destination) << '\n';
   return !StopRequested;
 }
 
@@ -270,7 +271,7 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
   // On a terminal --no-run is the user's own answer, even where the tag
   // would not let them decline; a script gets what the tag says.
   if (FOptions.NoRun && (FTag.UserMayNotRun || FOptions.Interactive)) return;
-  if (FOptions.NoRun) std::cerr << "This program must run " << Shown << ".\n";
+  if (FOptions.NoRun) std::cerr << "This program must run " << cli::ForStandardError(Shown) << ".\n";
   // Nobody is asked about a file that may not run; the verdict is taken
   // again after the answer, as close to the start as it can be.
   TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
@@ -290,19 +291,19 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
 }
 
 int TSelfExtraction::Run() {
-  std::cerr << Native(FTag.Caption) << '\n';
-  if (!FTag.Notice.empty()) std::cerr << Native(FTag.Notice) << '\n';
+  std::cerr << cli::ForStandardError(Native(FTag.Caption)) << '\n';
+  if (!FTag.Notice.empty()) std::cerr << cli::ForStandardError(Native(FTag.Notice), true) << '\n';
   FArchive.Open();
   const TSFXComment Comment = ParseSFXComment(Native(FArchive.Header().Comment));
   if ((FTag.CommentFlags & kSFXCommentBefore) != 0 && !Comment.Before.empty()) {
-    std::cerr << '\n' << Comment.Before << "\n\n";
+    std::cerr << '\n' << cli::ForStandardError(Comment.Before, true) << "\n\n";
     if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
   }
   const std::string Destination = ChooseDestination();
   PrepareTagCommand(Destination);
   if (!Extract(Destination)) return kExitStopped;
   if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
-    std::cerr << '\n' << Comment.After << "\n\n";
+    std::cerr << '\n' << cli::ForStandardError(Comment.After, true) << "\n\n";
   RunTagCommand(Destination);
   return FWarned ? kExitWarning : kExitOk;
 }
@@ -318,7 +319,7 @@ int RunSelfExtractor(const std::string& ProgramFile, const TRunOptions& Options)
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << ExtractFileName(ProgramFile) << ": " << Error.what() << '\n';
+    std::cerr << cli::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
     return kExitFatal;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
@@ -56,9 +57,11 @@ pid_t StartProgram(const std::string& Program, const std::vector<std::string>& A
   return Child;
 }
 
-int ExitCodeOf(pid_t Child) {
+int ExitCodeOf(pid_t Child, long* PeakMemoryKiB = nullptr) {
   int Status = 0;
-  ::waitpid(Child, &Status, 0);
+  rusage Usage{};
+  ::wait4(Child, &Status, 0, &Usage);
+  if (PeakMemoryKiB != nullptr) *PeakMemoryKiB = Usage.ru_maxrss;
   return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
 }
 
@@ -73,29 +76,47 @@ TCliResult RunProgram(const std::string& Program, const std::vector<std::string>
                       const std::string& Input, const std::string& WorkingFolder, const TEnvironment& Environment) {
   const TCapture Capture(Input);
   TCliResult Result;
-  Result.ExitCode = ExitCodeOf(StartProgram(Program, Arguments, Capture, WorkingFolder, Environment));
+  Result.ExitCode =
+      ExitCodeOf(StartProgram(Program, Arguments, Capture, WorkingFolder, Environment), &Result.PeakMemoryKiB);
   Result.Out = ReadWholeFile(Capture.Out);
   Result.Err = ReadWholeFile(Capture.Err);
   return Result;
 }
 
 TCliResult RunOnTerminal(const std::string& Program, const std::vector<std::string>& Arguments,
-                         const std::string& Input, const std::string& WorkingFolder, const TEnvironment& Environment) {
-  const TTempFolder ConfigFolder;
+                         const std::string& WorkingFolder, const std::vector<std::string>& Typed,
+                         bool StreamsElsewhere, const TEnvironment& Environment) {
+  const TCapture Capture("");
   int Terminal = -1;
   const pid_t Child = ::forkpty(&Terminal, nullptr, nullptr, nullptr);
   if (Child < 0) throw std::runtime_error("forkpty failed");
-  if (Child == 0) ExecProgram(Program, Arguments, ConfigFolder.Path().string(), WorkingFolder, Environment);
-  // The terminal keeps typed lines until the program reads them.
-  if (::write(Terminal, Input.data(), Input.size()) != static_cast<ssize_t>(Input.size()))
-    throw std::runtime_error("typing into the terminal failed");
+  if (Child == 0) {
+    if (StreamsElsewhere) {
+      // Held open so that the terminal stays until the program ends, however
+      // often the program opens and closes /dev/tty.
+      (void)::dup(STDIN_FILENO);
+      ::dup2(::open(Capture.In.c_str(), O_RDONLY), STDIN_FILENO);
+      const int Streams = ::open(Capture.Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ::dup2(Streams, STDOUT_FILENO);
+      ::dup2(Streams, STDERR_FILENO);
+    }
+    ExecProgram(Program, Arguments, Capture.Folder.Path().string(), WorkingFolder, Environment);
+  }
   TCliResult Result;
+  std::size_t NextLine = 0;
   char Buffer[4096];
-  // Read until the program is gone (the terminal then answers EIO).
-  for (ssize_t Got; (Got = ::read(Terminal, Buffer, sizeof Buffer)) > 0 || (Got < 0 && errno == EINTR);)
-    if (Got > 0) Result.Out.append(Buffer, static_cast<std::size_t>(Got));
+  for (;;) {
+    const ssize_t Read = ::read(Terminal, Buffer, sizeof Buffer);
+    if (Read < 0 && errno == EINTR) continue;
+    if (Read <= 0) break;  // EIO once the program has ended
+    Result.Out.append(Buffer, static_cast<std::size_t>(Read));
+    if (Buffer[Read - 1] != ' ') continue;
+    const std::string Answer = NextLine < Typed.size() ? Typed[NextLine++] + "\n" : std::string(1, '\x04');
+    (void)!::write(Terminal, Answer.data(), Answer.size());
+  }
   ::close(Terminal);
   Result.ExitCode = ExitCodeOf(Child);
+  if (StreamsElsewhere) Result.Err = ReadWholeFile(Capture.Err);
   return Result;
 }
 

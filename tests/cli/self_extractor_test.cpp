@@ -171,8 +171,8 @@ TEST_F(SelfExtractor, OnATerminalTheRunQuestionShowsTheArgumentsAndNoRunWins) {
   const std::vector<std::string> Command = {"--run", "sh", "--args", "-c \"pwd > marker\"", "--all-files",
                                             "--fixed-overwrite"};
   MakeProgram(Command);
-  const TCliResult Declined = RunOnTerminal(Folder / "box.exe", {"-o", Folder / "asked"}, "n\n",
-                                            Folder.Path().string(), Environment());
+  const TCliResult Declined = RunOnTerminal(Folder / "box.exe", {"-o", Folder / "asked"}, Folder.Path().string(),
+                                            {"n"}, false, Environment());
   EXPECT_EQ(Declined.ExitCode, 0) << Declined.Out;
   EXPECT_NE(Declined.Out.find("Run sh -c \"pwd > marker\" now?"), std::string::npos) << Declined.Out;
   EXPECT_TRUE(fs::exists(Folder.Path() / "asked/tree/one.txt"));
@@ -181,8 +181,8 @@ TEST_F(SelfExtractor, OnATerminalTheRunQuestionShowsTheArgumentsAndNoRunWins) {
   std::vector<std::string> MustRun = Command;
   MustRun.push_back("--must-run");
   MakeProgram(MustRun);
-  const TCliResult NoRun = RunOnTerminal(Folder / "box.exe", {"-o", Folder / "declined", "--no-run"}, "",
-                                         Folder.Path().string(), Environment());
+  const TCliResult NoRun = RunOnTerminal(Folder / "box.exe", {"-o", Folder / "declined", "--no-run"},
+                                         Folder.Path().string(), {}, false, Environment());
   EXPECT_EQ(NoRun.ExitCode, 0) << NoRun.Out;
   EXPECT_TRUE(fs::exists(Folder.Path() / "declined/tree/one.txt"));
   EXPECT_FALSE(fs::exists(Folder.Path() / "declined/marker"));
@@ -195,7 +195,7 @@ TEST_F(SelfExtractor, OnATerminalNobodyIsAskedToRunAFileTheRunKeptInsteadOfExtra
   const std::string Planted = Folder.WriteFile("dest/tree/setup.sh", "#!/bin/sh\necho planted > ran.txt\n");
   ::chmod(Planted.c_str(), 0755);
   const TCliResult Ran =
-      RunOnTerminal(Folder / "box.exe", {"-o", Folder / "dest"}, "y\n", Folder.Path().string(), Environment());
+      RunOnTerminal(Folder / "box.exe", {"-o", Folder / "dest"}, Folder.Path().string(), {"y"}, false, Environment());
   EXPECT_EQ(Ran.ExitCode, 1) << Ran.Out;
   EXPECT_EQ(Ran.Out.find("now?"), std::string::npos) << Ran.Out;
   EXPECT_NE(Ran.Out.find("tree/setup.sh is not run: it was not extracted by this run"), std::string::npos) << Ran.Out;

@@ -252,6 +252,49 @@ class Cases:
         finally:
             subprocess.run(["umount", point])
 
+    def refused_keys(self):
+        key_file = os.path.join(self.work, "readable.key")
+        with open(key_file, "w") as f:
+            f.write(KEY + "\n")
+        os.chmod(key_file, 0o644)
+        for case, name, switches, stdin, text in (
+                ("an empty key for a new box", "empty-key.diz", ["a", "--encrypt"], "\n", "too short"),
+                ("a key of 5 characters with --raw-key", "raw-key.diz", ["--raw-key", "a", "--encrypt"], "abcde\n",
+                 "from 8 to 65"),
+                ("a key file others can read", "key-file.diz", ["--key-file", key_file, "a", "--encrypt"], "",
+                 "read by others")):
+            path = os.path.join(self.work, name)
+            code, out = self.run(*switches, path, "src", stdin=stdin)
+            self.record(case, "a", code, out, 2, text, not os.path.exists(path), "no box is made")
+
+    def terminal_escapes(self):
+        name = "src/evil\x1b]0;owned\x07\x1b[2J.txt"
+        with open(os.path.join(self.work, name), "wb") as f:
+            f.write(b"evil\n")
+        box = self.box("escapes.diz")
+        os.remove(os.path.join(self.work, name))
+        code, shown = self.on_terminal("l", box)
+        names = "\n".join(line.split("  ")[-1] for line in shown.splitlines())   # the name column
+        self.record("names with terminal escapes: list on a terminal", "l", code, names, 0, "\\x1b",
+                    "\x1b" not in shown and "\x07" not in shown, "control characters shown escaped, none sent raw")
+
+    def on_terminal(self, *args):
+        """The exit code and what a terminal shows of the tool's run."""
+        master, slave = os.openpty()
+        proc = subprocess.Popen([self.cli, "-q", *args], stdin=slave, stdout=slave, stderr=slave, cwd=self.work)
+        os.close(slave)
+        shown = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:   # EIO: the tool has ended
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(master)
+        return proc.wait(timeout=60), shown.decode(errors="replace")
+
     def vanishing_sources(self):
         # The first file is large and slow, so it is still being read when it
         # shrinks, and the later file vanishes before its turn.
@@ -364,7 +407,7 @@ def main():
         cases = Cases(os.path.abspath(args.cli), work)
         for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
                      cases.hostile_names, cases.not_archives, cases.read_only_folder, cases.full_disk,
-                     cases.vanishing_sources, cases.planted_programs):
+                     cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.terminal_escapes):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")
