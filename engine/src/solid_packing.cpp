@@ -62,7 +62,8 @@ void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::stri
   StoreFileName(SolidFile);
   // The later segments first: segment 1 is what makes the new archive the archive.
   MoveWrittenSegments(Replacement.Name(), SolidFile);
-  ReplaceArchiveFile(Replacement.Name(), SolidFile);
+  // The new solid archive is held as the old one was, until closing.
+  FSolidArchiveFile = ReplaceArchiveFile(Replacement.Name(), SolidFile);
   Replacement.Keep() = true;  // it is the solid archive now, or it was copied there
 }
 
