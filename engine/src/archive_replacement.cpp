@@ -64,8 +64,7 @@ std::string TCustomArchiver::ReserveReplacementFile(const std::string& Archive) 
     std::string Beside = CreateFileBeside(Archive);
     if (!Beside.empty()) return Beside;
   }
-  const std::string Extension = ReplacementExtension(Archive);
-  return Extension.empty() ? MakeTempFileName() : MakeTempFileName(Extension);
+  return IsExeFile(Archive) ? MakeTempFileName(".exe") : MakeTempFileName();
 }
 
 std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement,
@@ -89,10 +88,10 @@ std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::stri
     }
     if (!Copied) Fail(Messages().CouldNotCopyArchive);
   }
-  if (ArchiveExists) (void)::chmod(Staged.Name().c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
   // Locked before it takes the name: a writer that opens the name from then
   // on finds it held, as it found the old archive held until now.
   std::unique_ptr<TFileStream> Locked = OpenFile(Staged.Name(), TArchiveOpenMode::ReadWrite);
+  if (ArchiveExists) (void)::chmod(Staged.Name().c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
   if (std::rename(Staged.Name().c_str(), Archive.c_str()) != 0)
     Fail(FormatText(Messages().CouldNotRenameArchive, {Staged.Name(), Archive}));
   Staged.Keep() = true;  // it is the archive now
