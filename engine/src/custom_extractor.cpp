@@ -114,6 +114,7 @@ void TCustomExtractor::BeforeClose() {
 void TCustomExtractor::OpenSolid() {
   FIsSolid = FHeader.ArchiveFlags.Contains(afSolid);
   if (!FIsSolid) return;
+  FSolidArchiveFlags = FHeader.ArchiveFlags;
   FSolidTempDate = 0;
   const std::string TempName = MakeTempFileName();
   const bool HasInnerArchive = FHeader.SegmentInfo.FileCount > 0;

@@ -20,7 +20,12 @@ void TCustomArchiver::PackSolidArchive() {
   if (!IsSolid()) return;
   const std::string Comment = FHeader.Comment;
   CloseArchiveFile();
-  SetOptions(FSavedOptions);
+  // Packed back as encrypted and compressed as it was opened, whatever the
+  // caller left in Options: a change must never write a keyed box in clear.
+  TOptions PackingOptions = FSavedOptions;
+  if (FSolidArchiveFlags.Contains(afCrypted)) PackingOptions.Include(oCrypt);
+  if (FSolidArchiveFlags.Contains(afCompressed)) PackingOptions.Include(oCompress);
+  SetOptions(PackingOptions);
   FMaxSegmentSize = FSavedMaxSegmentSize;
   if (FileName() == FSavedFileName) return;
   const std::string WorkingFile = FileName();

@@ -331,6 +331,24 @@ TEST_F(SolidPacking, StaysLockedUntilItIsPackedBack) {
   EXPECT_EQ(Second.FileCount(), 3);
 }
 
+TEST_F(SolidPacking, KeepsItsEncryptionAndCompressionWhateverTheCallerAsks) {
+  Create(TOptions{oCrypt});
+  TArchiver Writer;
+  Writer.SetFileName(Name);
+  // A caller that only adds (or deletes) leaves the creation options alone.
+  Writer.SetOptions(Writer.Options().Exclude(oCompress));
+  Writer.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 12"; };
+  Writer.OnEnterCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 12"; };
+  ASSERT_TRUE(Writer.AddFiles({Folder.WriteFile("c.txt", "c")}));
+  Writer.Close();
+  const TArchiveImage Outer = ReadArchiveImage(Name);
+  EXPECT_TRUE(Outer.Header.ArchiveFlags.Contains(afCrypted));
+  EXPECT_TRUE(Outer.Header.ArchiveFlags.Contains(afCompressed));
+  // The inner archive, names and contents, is nowhere in clear.
+  EXPECT_EQ(FileBytes(Name).find("b.txt"), std::string::npos);
+  EXPECT_EQ(FileBytes(Name).find(std::string(100, 'a')), std::string::npos);
+}
+
 TEST_F(SolidPacking, AFailedPackingLeavesTheSolidArchiveAsItWas) {
   Create(TOptions{oCrypt});
   const std::string Packed = FileBytes(Name);

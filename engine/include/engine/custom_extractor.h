@@ -155,6 +155,8 @@ class TCustomExtractor : public TArchiverRoot {
   // The solid archive itself while its inner archive is open: kept open so
   // that its lock holds until the inner archive is packed back into it.
   std::unique_ptr<TFileStream> FSolidArchiveFile;
+  // The flags of the solid archive as it was opened.
+  TArchiveFlags FSolidArchiveFlags;
 
   // ---- Segments. A segment file counts as segment n of this archive only
   // when its header has this archive's ArchiveID and the Segment number n.
