@@ -90,6 +90,11 @@ void TArchiveSession::OpenExisting() {
   FArchive.Open();
 }
 
+void TArchiveSession::OpenForReading() {
+  FArchive.SetReadAccess(true);
+  OpenExisting();
+}
+
 void TArchiveSession::Warn(const std::string& Text) {
   FProgress.Clear();
   std::cerr << ForStandardError("zindora-cli: " + FArchiveName + ": " + Text) << '\n';

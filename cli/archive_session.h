@@ -31,6 +31,21 @@ struct TSessionSettings {
   TFlushPolicy Flush = fpInterval;
 };
 
+// The archive component of a session. Commands that only read open the
+// archive as readers do: they share it with other readers and keep writers out.
+class TSessionArchiver final : public TArchiver {
+ public:
+  void SetReadAccess(bool Value) { FReadAccess = Value; }
+
+ protected:
+  [[nodiscard]] TArchiveOpenMode GetOpenMode() const override {
+    return FReadAccess ? TArchiveOpenMode::ReadDenyWrite : TArchiver::GetOpenMode();
+  }
+
+ private:
+  bool FReadAccess = false;
+};
+
 class TArchiveSession {
  public:
   TArchiveSession(const std::string& ArchiveName, const TSessionSettings& Settings);
@@ -45,6 +60,8 @@ class TArchiveSession {
   // Open for commands that read or change an archive that must be there:
   // the component would create a missing (or empty) file as a new archive.
   void OpenExisting();
+  // OpenExisting for commands that never change the archive.
+  void OpenForReading();
   // Attached to the archive: ".exe" archives carry the embedded self-extractor.
   [[nodiscard]] TSFXGenerator& SFXGenerator() { return FSFXGenerator; }
   // A per-file problem: reported on standard error, and the exit code
@@ -74,7 +91,7 @@ class TArchiveSession {
   TProgressBar FProgress;
   std::vector<TFailure> FFailures;
   bool FWarned = false;
-  TArchiver FArchive;
+  TSessionArchiver FArchive;
   TKeySource FKeys;
 };
 

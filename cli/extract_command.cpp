@@ -40,7 +40,7 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
       if (Accept && Action == raSkip && !Command.Overwrite && std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path))))
         SkippedExisting = true;
     };
-    Session.OpenExisting();
+    Session.OpenForReading();
     Archive.ExtractFiles();
     Archive.Close();
     Session.ClearProgress();

@@ -12,7 +12,7 @@ namespace {
 void OpenWithDirectory(TArchiveSession& Session) {
   TArchiver& Archive = Session.Archive();
   Archive.SetOptions(Archive.Options().Include(oMaintainFileDirectory));
-  Session.OpenExisting();
+  Session.OpenForReading();
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ int RunTest(const TReadCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    Session.OpenExisting();
+    Session.OpenForReading();
     Archive.CheckIntegrity();
     Archive.Close();
     Session.ClearProgress();
@@ -64,7 +64,7 @@ int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    Session.OpenExisting();
+    Session.OpenForReading();
     Session.ClearProgress();
     if (Command.Json)
       std::cout << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)

@@ -25,11 +25,16 @@ using detail::ListFolder;
 using detail::TFolderEntry;
 using detail::TFolderEntryKind;
 
+// A replacement of a program is a program too: the name decides that the
+// archive starts behind the code and that the tag follows the size.
+std::string ReplacementExtension(const std::string& Archive) { return IsExeFile(Archive) ? ".exe" : ""; }
+
 // A new file with a unique name beside Archive, created exclusively; empty
 // when the folder takes none. A stale one left by a crash is never reused.
 std::string CreateFileBeside(const std::string& Archive) {
-  std::string Pattern = ExtractFolder(Archive) + "~" + ExtractFileName(Archive) + "-XXXXXX";
-  const int Handle = ::mkstemp(Pattern.data());
+  const std::string Extension = ReplacementExtension(Archive);
+  std::string Pattern = ExtractFolder(Archive) + "~" + ExtractFileName(Archive) + "-XXXXXX" + Extension;
+  const int Handle = ::mkstemps(Pattern.data(), static_cast<int>(Extension.size()));
   if (Handle < 0) return "";
   ::close(Handle);
   return Pattern;
@@ -40,11 +45,12 @@ std::string CreateFileBeside(const std::string& Archive) {
 void RemoveStaleReplacements(const std::string& Archive) {
   const std::string Folder = ExtractFolder(Archive);
   const std::string Prefix = "~" + ExtractFileName(Archive) + "-";
+  const std::string Extension = ReplacementExtension(Archive);
   std::vector<TFolderEntry> Entries;
   if (!ListFolder(Folder.empty() ? "." : Folder, Entries)) return;
   for (const TFolderEntry& Entry : Entries)
-    if (Entry.Kind == TFolderEntryKind::File && Entry.Name.size() == Prefix.size() + 6 &&
-        Entry.Name.compare(0, Prefix.size(), Prefix) == 0)
+    if (Entry.Kind == TFolderEntryKind::File && Entry.Name.size() == Prefix.size() + 6 + Extension.size() &&
+        Entry.Name.starts_with(Prefix) && Entry.Name.ends_with(Extension))
       (void)::unlink((Folder + Entry.Name).c_str());  // one that stays is tried again next time
 }
 
@@ -58,10 +64,11 @@ std::string TCustomArchiver::ReserveReplacementFile(const std::string& Archive) 
     std::string Beside = CreateFileBeside(Archive);
     if (!Beside.empty()) return Beside;
   }
-  return MakeTempFileName();
+  return IsExeFile(Archive) ? MakeTempFileName(".exe") : MakeTempFileName();
 }
 
-void TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive) {
+std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement,
+                                                                  const std::string& Archive) {
   struct stat ArchiveInfo {};
   const bool ArchiveExists = ::stat(Archive.c_str(), &ArchiveInfo) == 0;
   // Only a rename within the archive's folder replaces it in one step, so a
@@ -81,11 +88,15 @@ void TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement, const s
     }
     if (!Copied) Fail(Messages().CouldNotCopyArchive);
   }
+  // Locked before it takes the name: a writer that opens the name from then
+  // on finds it held, as it found the old archive held until now.
+  std::unique_ptr<TFileStream> Locked = OpenFile(Staged.Name(), TArchiveOpenMode::ReadWrite);
   if (ArchiveExists) (void)::chmod(Staged.Name().c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
   if (std::rename(Staged.Name().c_str(), Archive.c_str()) != 0)
     Fail(FormatText(Messages().CouldNotRenameArchive, {Staged.Name(), Archive}));
   Staged.Keep() = true;  // it is the archive now
   if (Staged.Name() != Replacement) (void)std::remove(Replacement.c_str());
+  return Locked;
 }
 
 }  // namespace zindora

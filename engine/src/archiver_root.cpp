@@ -69,6 +69,19 @@ int LockOf(TArchiveOpenMode Mode) {
   return LOCK_SH;
 }
 
+// True when Name still names the file open as Handle: a writer that renames
+// a new archive over the old one releases the old one's lock only after the
+// rename, so a lock won on the old file came too late.
+bool StillNamedBy(int Handle, const std::string& Name) {
+  struct stat Opened {};
+  struct stat Named {};
+  return ::fstat(Handle, &Opened) == 0 && ::stat(Name.c_str(), &Named) == 0 && Opened.st_dev == Named.st_dev &&
+         Opened.st_ino == Named.st_ino;
+}
+
+// Tries of opening a name that another writer keeps replacing under us.
+constexpr int kOpenAttempts = 3;
+
 TFileMode FileModeOf(TArchiveOpenMode Mode) {
   switch (Mode) {
     case TArchiveOpenMode::ReadOnly:
@@ -178,12 +191,12 @@ std::string TArchiverRoot::GetSegmentName(std::uint32_t Segment) {
   return SegmentFileName(FNameParts, Segment);
 }
 
-std::string TArchiverRoot::MakeTempFileName() const {
+std::string TArchiverRoot::MakeTempFileName(std::string_view Extension) const {
   auto Number = static_cast<std::uint32_t>(TickCount()) + 1;
   for (int Attempt = 0; Attempt <= 1000; ++Attempt, ++Number) {
     char Name[32];
-    std::snprintf(Name, sizeof Name, "~Archiv-%x.tmp", Number);
-    const std::string Candidate = PrivateTempFolder() + Name;
+    std::snprintf(Name, sizeof Name, "~Archiv-%x", Number);
+    const std::string Candidate = PrivateTempFolder() + Name + std::string(Extension);
     if (CreateExclusiveFile(Candidate)) return Candidate;
   }
   throw EGeneralError(Messages().CanNotBuildTempFileName);
@@ -204,7 +217,14 @@ void TArchiverRoot::Open() {
   FNameSegment = 1;
   BeforeOpen();
   if (FFileName.empty()) Fail(Messages().FileNameNeeded);
-  OpenOrCreateArchive();
+  try {
+    OpenOrCreateArchive();
+  } catch (...) {
+    // A creation that failed half way (the header, the program code) must
+    // not leave the file open and locked for the next Open to stumble on.
+    DropArchiveFile();
+    throw;
+  }
   try {
     bool Accept = true;
     if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
@@ -315,6 +335,18 @@ void TArchiverRoot::OpenArchiveFile() {
     FReadOnlyFile = true;
     FStream = OpenFile(FFileName, TArchiveOpenMode::ReadDenyWrite);
   }
+  ReadOpenedHeader();
+}
+
+void TArchiverRoot::AdoptArchiveFile(std::unique_ptr<TFileStream> Locked) {
+  CloseArchiveFile();
+  DetectSFX(FFileName);
+  FReadOnlyFile = false;
+  FStream = std::move(Locked);
+  ReadOpenedHeader();
+}
+
+void TArchiverRoot::ReadOpenedHeader() {
   try {
     ReadArchiveHeader();
   } catch (...) {
@@ -339,7 +371,9 @@ void TArchiverRoot::CreateArchiveFile() {
   FReadOnlyFile = false;
 }
 
-void TArchiverRoot::CloseArchiveFile() {
+void TArchiverRoot::CloseArchiveFile() { (void)DetachArchiveFile(); }
+
+std::unique_ptr<TFileStream> TArchiverRoot::DetachArchiveFile() {
   if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) &&
       !FReadOnlyFile) {
     FHeader.ArchiveFlags.Include(afReadOnly);
@@ -352,9 +386,15 @@ void TArchiverRoot::CloseArchiveFile() {
   } catch (const EStreamError&) {
     Failure = std::current_exception();
   }
-  FStream.reset();
+  std::unique_ptr<TFileStream> Detached = std::move(FStream);
   FFlusher.Forget();
   if (Failure) std::rethrow_exception(Failure);
+  return Detached;
+}
+
+void TArchiverRoot::DropArchiveFile() noexcept {
+  FStream.reset();
+  FFlusher.Forget();
 }
 
 void TArchiverRoot::ReadArchiveHeader() {
@@ -368,11 +408,15 @@ void TArchiverRoot::ReadArchiveHeader() {
   } catch (const EStreamError&) {
     Recognised = false;  // too short to hold a header: not an archive
   }
+  CheckHeaderRecord(Recognised, Found);
+  FHeader = std::move(Found);
+}
+
+void TArchiverRoot::CheckHeaderRecord(bool Recognised, const TArchiveHeader& Found) const {
   // A block size outside what any writer produces is damage, not a format.
   if (!Recognised || Found.BlockSize <= 0 || Found.BlockSize > kMaxBlockSize)
     Fail(FormatText(Messages().BadSignature, {FFileName}));
   if (Found.Version > kArchiveVersion) throw EGeneralError(Messages().UnknownVersion);
-  FHeader = std::move(Found);
 }
 
 bool TArchiverRoot::ReadHeaderOf(const std::string& FileName, TArchiveHeader& Target) {
@@ -394,17 +438,22 @@ void TArchiverRoot::CheckReadOnly() const {
 
 std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TArchiveOpenMode Mode) const {
   const std::string& Text = Mode == TArchiveOpenMode::Create ? Messages().CannotCreateFile : Messages().CannotOpenFile;
-  std::unique_ptr<TFileStream> Stream;
-  try {
-    // A created file is emptied only once it is locked, so that an archive
-    // someone else holds is never truncated under them.
-    Stream = std::make_unique<TFileStream>(Name, FileModeOf(Mode));
-  } catch (const EStreamError&) {
-    Fail(FormatText(Text, {Name}));
+  for (int Attempt = 1; Attempt <= kOpenAttempts; ++Attempt) {
+    std::unique_ptr<TFileStream> Stream;
+    try {
+      // A created file is emptied only once it is locked, so that an archive
+      // someone else holds is never truncated under them.
+      Stream = std::make_unique<TFileStream>(Name, FileModeOf(Mode));
+    } catch (const EStreamError&) {
+      Fail(FormatText(Text, {Name}));
+    }
+    if (::flock(Stream->Handle(), LockOf(Mode) | LOCK_NB) != 0) Fail(FormatText(Text, {Name}));
+    // Replaced while we waited for the lock: the name holds a newer file.
+    if (!StillNamedBy(Stream->Handle(), Name)) continue;
+    if (Mode == TArchiveOpenMode::Create) Stream->SetSize(0);
+    return Stream;
   }
-  if (::flock(Stream->Handle(), LockOf(Mode) | LOCK_NB) != 0) Fail(FormatText(Text, {Name}));
-  if (Mode == TArchiveOpenMode::Create) Stream->SetSize(0);
-  return Stream;
+  Fail(FormatText(Text, {Name}));
 }
 
 void TArchiverRoot::ForceFolders(const std::string& Folder) const {

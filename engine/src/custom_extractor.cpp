@@ -2,15 +2,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "state_scope.h"
+#include "engine/text_format.h"
 #include "support/block_crc.h"
+#include "support/drives.h"
 #include "support/file_info.h"
+#include "support/native_path.h"
 #include "support/stream_io.h"
 
 namespace zindora {
@@ -108,6 +114,7 @@ void TCustomExtractor::BeforeClose() {
 void TCustomExtractor::OpenSolid() {
   FIsSolid = FHeader.ArchiveFlags.Contains(afSolid);
   if (!FIsSolid) return;
+  FSolidArchiveFlags = FHeader.ArchiveFlags;
   FSolidTempDate = 0;
   const std::string TempName = MakeTempFileName();
   const bool HasInnerArchive = FHeader.SegmentInfo.FileCount > 0;
@@ -116,6 +123,7 @@ void TCustomExtractor::OpenSolid() {
     if (HasInnerArchive) {
       ReadArchiveHeader();
       ReadNextEntry();
+      CheckRoomForInnerArchive(TempName);
       ExtractFileTo(1, FCurrentEntry.Offset, TempName, std::llround(FArchiveTotal));
       FBytesProcessed = 0;
       ResetElapsedTime();
@@ -129,7 +137,7 @@ void TCustomExtractor::OpenSolid() {
     CloseArchiveFile();
     throw;
   }
-  CloseArchiveFile();
+  FSolidArchiveFile = DetachArchiveFile();
   // Nothing written to the inner archive is compressed, encrypted, solid,
   // self-extracting or segmented: the solid archive does all that for it.
   TOptions InnerOptions = Options();
@@ -155,7 +163,31 @@ void TCustomExtractor::CloseSolid() {
   // unpacking FileName may still name the solid archive itself.
   if (!FSolidTempName.empty()) ::unlink(FSolidTempName.c_str());
   FSolidTempName.clear();
+  FSolidArchiveFile.reset();
   FIsSolid = false;
+}
+
+void TCustomExtractor::CheckRoomForInnerArchive(const std::string& TempName) const {
+  const double Free = DiskSpace(ExtractFolder(TempName)).FreeBytes;
+  // A volume that does not tell (-1) leaves it to the write errors.
+  if (Free >= 0 && Free < FCurrentEntry.Size)
+    Fail(FormatText(Messages().CannotCreateFile, {TempName}) + ": " + std::strerror(ENOSPC));
+}
+
+void TCustomExtractor::CheckInnerArchiveStart(const std::uint8_t* Data, std::int32_t Length) {
+  // The header's fixed part always fits the first block; a long comment may
+  // go on in the next ones, so the fixed part is read as a header of its own.
+  std::vector<std::uint8_t> Fixed(Data, Data + std::clamp(Length, 0, kHeaderSizeWithoutComment));
+  if (Fixed.size() == kHeaderSizeWithoutComment) StoreUInt32(Fixed.data() + kHeaderSizeWithoutComment - 4, 0);
+  TMemoryStream Head(std::move(Fixed));
+  TArchiveHeader Found;
+  bool Recognised = false;
+  try {
+    Recognised = ReadHeaderRecord(Head, Found, GetSignature());
+  } catch (const EStreamError&) {
+    Recognised = false;  // shorter than any header
+  }
+  CheckHeaderRecord(Recognised, Found);
 }
 
 // ---------------------------------------------------------------- block transforms

@@ -62,11 +62,14 @@ void TCustomArchiver::RebuildWithoutDeletedFiles() {
     WorkingCopy->FStream->Flush();
     WorkingCopy->Close();
   }
-  CloseArchiveFile();
-  ReplaceArchiveFile(Replacement.Name(), FileName());
+  // The old archive stays locked until the new one, locked as well, has
+  // taken its name: no other writer slips in between.
+  std::unique_ptr<TFileStream> OldArchive = DetachArchiveFile();
+  std::unique_ptr<TFileStream> NewArchive = ReplaceArchiveFile(Replacement.Name(), FileName());
   Replacement.Keep() = true;  // it is the archive now, or it was copied there
   FModified = true;
-  OpenArchiveFile();
+  OldArchive.reset();
+  AdoptArchiveFile(std::move(NewArchive));
   FArchiveTotal = FHeader.ArchiveInfo.CompressedSize;
 }
 

@@ -331,6 +331,7 @@ void TCustomExtractor::PutDecodedBlock(TStream* Stream, const std::uint8_t* Data
   // Never write more than the entry announced, nor read past its part.
   if (PartDone > FCurrentEntry.PartCompressedSize || FilePosition + Length > FCurrentEntry.Size)
     throw EArchiverBadCRC(Messages().BadCRC);
+  if (FilePosition == 0 && FState.Contains(asUnpackingSolid)) CheckInnerArchiveStart(Data, Length);
   if (Stream != nullptr) Stream->WriteBuffer(Data, static_cast<std::size_t>(Length));
   FilePosition += Length;
   FBytesProcessed += static_cast<double>(RecordLength);

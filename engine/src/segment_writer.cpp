@@ -327,7 +327,7 @@ void TCustomArchiver::MoveWrittenSegments(const std::string& FirstSegment, const
   for (const auto& [Segment, Written] : FWrittenSegments) {
     const std::string Folder =
         ExtractFolder(Written) == ExtractFolder(FirstSegment) ? ExtractFolder(Archive) : ExtractFolder(Written);
-    ReplaceArchiveFile(Written, SegmentFileName(SplitArchiveName(Folder + ExtractFileName(Archive)), Segment));
+    (void)ReplaceArchiveFile(Written, SegmentFileName(SplitArchiveName(Folder + ExtractFileName(Archive)), Segment));
   }
   FWrittenSegments.clear();
 }

@@ -59,7 +59,8 @@ bool TCustomArchiver::MakeSFXArchive() {
   const TOptions InnerOptions = Options();
   const std::int32_t InnerMaxSegmentSize = FMaxSegmentSize;
   const auto ReopenInnerArchive = [&] {
-    CloseArchiveFile();
+    // The solid archive stays held while its inner archive is open again.
+    if (FStream) FSolidArchiveFile = DetachArchiveFile();
     StoreFileName(WorkingFile);
     SetOptions(InnerOptions);
     FMaxSegmentSize = InnerMaxSegmentSize;
@@ -68,6 +69,8 @@ bool TCustomArchiver::MakeSFXArchive() {
   bool Made = false;
   try {
     PackSolidArchive();
+    // Read through the file that holds its lock: another open would be refused.
+    AdoptArchiveFile(std::move(FSolidArchiveFile));
     Made = WriteSFXProgram();
   } catch (...) {
     ReopenInnerArchive();

@@ -37,7 +37,8 @@ void TCustomSFXGenerator::SetLanguage(TLanguage Value) {
 
 void TCustomSFXGenerator::ReadSizes(const std::string& FileName) {
   struct stat Info {};
-  if (::stat(FileName.c_str(), &Info) != 0) {
+  // An empty file is a name reserved for a program about to be written.
+  if (::stat(FileName.c_str(), &Info) != 0 || Info.st_size == 0) {
     FCodeSize = FDefaultCodeSize;
     FTagSize = FDefaultTagSize;
     return;

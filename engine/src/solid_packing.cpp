@@ -20,7 +20,12 @@ void TCustomArchiver::PackSolidArchive() {
   if (!IsSolid()) return;
   const std::string Comment = FHeader.Comment;
   CloseArchiveFile();
-  SetOptions(FSavedOptions);
+  // Packed back as encrypted and compressed as it was opened, whatever the
+  // caller left in Options: a change must never write a keyed box in clear.
+  TOptions PackingOptions = FSavedOptions;
+  if (FSolidArchiveFlags.Contains(afCrypted)) PackingOptions.Include(oCrypt);
+  if (FSolidArchiveFlags.Contains(afCompressed)) PackingOptions.Include(oCompress);
+  SetOptions(PackingOptions);
   FMaxSegmentSize = FSavedMaxSegmentSize;
   if (FileName() == FSavedFileName) return;
   const std::string WorkingFile = FileName();
@@ -62,7 +67,8 @@ void TCustomArchiver::RebuildSolidArchive(std::string SolidFile, const std::stri
   StoreFileName(SolidFile);
   // The later segments first: segment 1 is what makes the new archive the archive.
   MoveWrittenSegments(Replacement.Name(), SolidFile);
-  ReplaceArchiveFile(Replacement.Name(), SolidFile);
+  // The new solid archive is held as the old one was, until closing.
+  FSolidArchiveFile = ReplaceArchiveFile(Replacement.Name(), SolidFile);
   Replacement.Keep() = true;  // it is the solid archive now, or it was copied there
 }
 

@@ -156,6 +156,30 @@ TEST(ArchiverRootOpen, OneWriterHoldsTheArchiveAlone) {
   EXPECT_TRUE(Second.Active());
 }
 
+TEST(ArchiverRootOpen, AFailedCreationLeavesTheFileClosedAndUnlocked) {
+  TTempFolder Folder;
+  const std::string Name = Folder / "box.exe";
+  TArchiver Archive;
+  Archive.SetLanguage(lgEnglish);
+  Archive.SetFileName(Name);
+  bool DriveFull = true;
+  Archive.OnWriteSFXCode = [&](TArchiverRoot&, TStream&) {
+    if (DriveFull) throw EWriteError(Name + ": No space left on device");
+  };
+  EXPECT_THROW(Archive.Open(), EWriteError);
+  EXPECT_FALSE(Archive.Active());
+
+  // Nobody holds the file any more ...
+  TArchiver Other;
+  Other.SetFileName(Name);
+  EXPECT_NO_THROW(Other.Open());
+  Other.Close();
+  // ... and the next Open really opens instead of returning with nothing open.
+  DriveFull = false;
+  Archive.Open();
+  EXPECT_TRUE(Archive.Active());
+}
+
 TEST(ArchiverRootSettings, BlockSizeBelow1024IsIgnored) {
   TArchiver Archive;
   Archive.SetBlockSize(1000);

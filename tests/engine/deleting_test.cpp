@@ -309,6 +309,46 @@ TEST_F(SolidPacking, AComponentDestroyedWithoutClosePacksItsChanges) {
   EXPECT_EQ(Reader.FileCount(), 3);
 }
 
+TEST_F(SolidPacking, StaysLockedUntilItIsPackedBack) {
+  Create();
+  TArchiver Writer;
+  Writer.SetFileName(Name);
+  ASSERT_TRUE(Writer.AddFiles({Folder.WriteFile("c.txt", "c")}));
+  ASSERT_TRUE(Writer.IsSolid());
+  // While the inner archive is worked on, other writers and readers wait.
+  TArchiver Second;
+  Second.SetLanguage(lgEnglish);
+  Second.SetFileName(Name);
+  Second.SetOptions(Second.Options().Include(oMaintainFileDirectory));
+  try {
+    Second.Open();
+    ADD_FAILURE() << "a second component opened the solid archive while the first changed it";
+  } catch (const EArchiver& Error) {
+    EXPECT_EQ(std::string(Error.what()), "Can not open " + Name);
+  }
+  Writer.Close();
+  Second.Open();
+  EXPECT_EQ(Second.FileCount(), 3);
+}
+
+TEST_F(SolidPacking, KeepsItsEncryptionAndCompressionWhateverTheCallerAsks) {
+  Create(TOptions{oCrypt});
+  TArchiver Writer;
+  Writer.SetFileName(Name);
+  // A caller that only adds (or deletes) leaves the creation options alone.
+  Writer.SetOptions(Writer.Options().Exclude(oCompress));
+  Writer.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 12"; };
+  Writer.OnEnterCryptKey = [](TArchiverRoot&, std::string& Key) { Key = "secret key 12"; };
+  ASSERT_TRUE(Writer.AddFiles({Folder.WriteFile("c.txt", "c")}));
+  Writer.Close();
+  const TArchiveImage Outer = ReadArchiveImage(Name);
+  EXPECT_TRUE(Outer.Header.ArchiveFlags.Contains(afCrypted));
+  EXPECT_TRUE(Outer.Header.ArchiveFlags.Contains(afCompressed));
+  // The inner archive, names and contents, is nowhere in clear.
+  EXPECT_EQ(FileBytes(Name).find("b.txt"), std::string::npos);
+  EXPECT_EQ(FileBytes(Name).find(std::string(100, 'a')), std::string::npos);
+}
+
 TEST_F(SolidPacking, AFailedPackingLeavesTheSolidArchiveAsItWas) {
   Create(TOptions{oCrypt});
   const std::string Packed = FileBytes(Name);
@@ -397,7 +437,20 @@ TEST(ArchiveReplacement, AReplacementBuiltElsewhereIsCopiedBesideAndRenamed) {
   ASSERT_EQ(::chmod(Archive.c_str(), 0640), 0);
   const std::string Replacement = Elsewhere.WriteFile("rebuilt.tmp", "new archive");
   testing::TWriterProbe Writer;
-  Writer.ReplaceArchiveFile(Replacement, Archive);
+  Writer.SetLanguage(lgEnglish);
+  {
+    // The new archive comes back locked: until it is let go, nobody else opens it.
+    const std::unique_ptr<TFileStream> Locked = Writer.ReplaceArchiveFile(Replacement, Archive);
+    TArchiver Other;
+    Other.SetLanguage(lgEnglish);
+    Other.SetFileName(Archive);
+    try {
+      Other.Open();
+      ADD_FAILURE() << "opened a locked archive";
+    } catch (const EArchiver& Error) {
+      EXPECT_EQ(std::string(Error.what()), "Can not open " + Archive);
+    }
+  }
   EXPECT_EQ(testing::FileBytes(Archive), "new archive");
   EXPECT_FALSE(std::filesystem::exists(Replacement));
   EXPECT_EQ(WorkingFilesBeside(Folder), 0);
@@ -406,7 +459,7 @@ TEST(ArchiveReplacement, AReplacementBuiltElsewhereIsCopiedBesideAndRenamed) {
   EXPECT_EQ(Info.st_mode & 07777, 0640u);
 
   // A replacement that cannot be read leaves the archive as it was.
-  EXPECT_THROW(Writer.ReplaceArchiveFile(Elsewhere / "missing.tmp", Archive), EArchiver);
+  EXPECT_THROW((void)Writer.ReplaceArchiveFile(Elsewhere / "missing.tmp", Archive), EArchiver);
   EXPECT_EQ(testing::FileBytes(Archive), "new archive");
   EXPECT_EQ(WorkingFilesBeside(Folder), 0);
 }

@@ -277,6 +277,37 @@ TEST(SolidUnpacking, AFailedUnpackingRemovesItsTemporaryFileAndKeepsTheArchive) 
   }
 }
 
+TEST(SolidUnpacking, AnInnerFileThatIsNoArchiveStopsAfterItsFirstBlock) {
+  testing::TScriptedDialogs Dialogs;
+  TTempFolder Scratch;
+  // A megabyte of zeros packs into a few kilobytes: unpacked whole, all of it
+  // would land in the temporary folder before the inner header is read.
+  const std::string SolidName = Scratch / "bomb.diz";
+  {
+    TArchiver Writer;
+    Writer.SetBlockSize(4096);
+    Writer.SetFileName(SolidName);
+    ASSERT_TRUE(Writer.AddFiles({Scratch.WriteFile("zeros.bin", std::string(1 << 20, '\0'))}));
+  }
+  MarkSolid(SolidName);
+  TArchiver Archive;
+  Archive.SetLanguage(lgEnglish);
+  Archive.SetFileName(SolidName);
+  std::uintmax_t MostUnpacked = 0;
+  Archive.OnFileProgress = [&](TArchiverRoot&, std::int32_t) {
+    for (const auto& Item : std::filesystem::recursive_directory_iterator(PrivateTempFolder()))
+      if (Item.is_regular_file()) MostUnpacked = std::max(MostUnpacked, Item.file_size());
+  };
+  try {
+    Archive.Open();
+    ADD_FAILURE() << "opened a solid archive of zeros";
+  } catch (const EArchiver& Error) {
+    EXPECT_EQ(std::string(Error.what()), "Bad signature: file \"" + SolidName + "\" is not a valid archive");
+  }
+  EXPECT_LE(MostUnpacked, 4096u);
+  EXPECT_FALSE(Archive.Active());
+}
+
 TEST(SolidUnpacking, FixtureSolidArchivesUnpackAndAnEmptyOneNeedsAWriter) {
   testing::TScriptedDialogs Dialogs;
   TTempFolder Scratch;

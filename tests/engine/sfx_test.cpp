@@ -412,6 +412,33 @@ TEST_F(SelfExtracting, ANewExeArchiveStartsWithStubAndTag) {
   EXPECT_EQ(Names(Folder / "new.exe"), KNames);
 }
 
+TEST_F(SelfExtracting, PackingASolidProgramKeepsItsCodeAndTag) {
+  {
+    TArchiver Solid;
+    Configure(Solid);
+    Solid.SetOptions(Solid.Options().Include(oCreateSolidArchives));
+    Solid.SetFileName(ProgramName);
+    EXPECT_TRUE(Solid.AddFiles({Folder / "in"}));
+  }
+  // Created, then changed: both packings write the program anew.
+  for (const char* Late : {"late.txt", "later.txt"}) {
+    TArchiver Writer;
+    Configure(Writer);
+    Writer.SetFileName(ProgramName);
+    EXPECT_TRUE(Writer.AddFiles({Folder.WriteFile(Late, Late)}));
+    Writer.Close();
+    const std::string Program = ReadWholeFile(ProgramName);
+    ASSERT_GT(Program.size(), SFXStubResource().size() + 315) << Late;
+    EXPECT_TRUE(Program.substr(0, SFXStubResource().size()) == AsText(SFXStubResource())) << Late;
+    EXPECT_EQ(TagFileSize(ProgramName), static_cast<std::int32_t>(Program.size())) << Late;
+    EXPECT_NE(testing::PermissionsOf(ProgramName) & 0100, 0u) << Late;
+  }
+  EXPECT_EQ(Names(ProgramName), (std::vector<std::string>{"a.txt", "sub\\b.bin", "late.txt", "later.txt"}));
+  // Its replacement was built under a program's name and went into its place.
+  for (const auto& Item : std::filesystem::directory_iterator(Folder.Path()))
+    EXPECT_FALSE(Item.path().filename().string().starts_with("~")) << Item.path();
+}
+
 TEST_F(SelfExtracting, AProgramIsNotMadeOfAProgramNorOfASegmentedArchive) {
   ASSERT_TRUE(Archive.MakeSFXArchive());
   Archive.SetFileName(ProgramName);

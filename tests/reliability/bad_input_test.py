@@ -11,6 +11,7 @@ import hashlib
 import os
 import random
 import re
+import resource
 import shutil
 import struct
 import subprocess
@@ -21,6 +22,7 @@ import time
 HEADER_SIZE = 273          # header without comment
 ENTRY_FIXED = 45           # entry record without the name
 BLOCK_HEAD = 8             # block record: signed length, checksum
+FLAG_SOLID = 0x04
 KEY = "correct horse 1"
 
 
@@ -49,9 +51,12 @@ class Cases:
 
     # ------------------------------------------------------------ helpers
 
-    def run(self, *args, stdin=""):
+    def run(self, *args, stdin="", env=None, file_limit=None):
+        """file_limit: the largest file the tool may write (RLIMIT_FSIZE); a
+        larger write kills it with SIGXFSZ."""
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))) if file_limit else None
         proc = subprocess.run([self.cli, "-q", *args], input=stdin.encode(), capture_output=True,
-                              cwd=self.work, timeout=60)
+                              cwd=self.work, timeout=60, env=dict(os.environ, **(env or {})), preexec_fn=limit)
         return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace")
 
     def box(self, name, *options, stdin=""):
@@ -295,6 +300,38 @@ class Cases:
         os.close(master)
         return proc.wait(timeout=60), shown.decode(errors="replace")
 
+    def solid_unpacking(self):
+        # 16 MiB of zeros pack into a few kilobytes; a solid box unpacks its
+        # one file into the temporary folder before anything else.
+        zeros = os.path.join(self.work, "zeros.bin")
+        with open(zeros, "wb") as f:
+            f.truncate(16 * 1024 * 1024)
+        limit = 1024 * 1024
+        bomb = os.path.join(self.work, "bomb.diz")
+        code, out = self.run("a", "--level", "max", bomb, "zeros.bin")
+        assert code == 0, out
+        with open(bomb, "rb") as f:
+            f.seek(24)   # ArchiveFlags
+            flags = f.read(1)[0]
+        self.patch(bomb, 24, bytes([flags | FLAG_SOLID]))
+        code, out = self.run("l", bomb, file_limit=limit)
+        self.record("a solid box whose one file is no archive (16 MiB of zeros)", "l", code, out, 2,
+                    "not a valid archive", code >= 0, "unpacking stops after the first block (within a 1 MiB file limit)")
+        point = self.mounted("4m")
+        if point is None:
+            self.skipped("a solid box larger than the free temporary space", "l")
+            return
+        try:
+            solid = os.path.join(self.work, "big-solid.diz")
+            code, out = self.run("a", "--solid", solid, "zeros.bin")
+            assert code == 0, out
+            code, out = self.run("l", solid, env={"TMPDIR": point}, file_limit=limit)
+            self.record("a solid box larger than the free temporary space", "l", code, out, 2, "no space left",
+                        code >= 0 and os.path.getsize(solid) > 0,
+                        "refused before unpacking (within a 1 MiB file limit); the box is kept")
+        finally:
+            subprocess.run(["umount", point])
+
     def vanishing_sources(self):
         # The first file is large and slow, so it is still being read when it
         # shrinks, and the later file vanishes before its turn.
@@ -407,7 +444,8 @@ def main():
         cases = Cases(os.path.abspath(args.cli), work)
         for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
                      cases.hostile_names, cases.not_archives, cases.read_only_folder, cases.full_disk,
-                     cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.terminal_escapes):
+                     cases.solid_unpacking, cases.vanishing_sources, cases.planted_programs, cases.refused_keys,
+                     cases.terminal_escapes):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -224,8 +225,9 @@ class TArchiverRoot {
   void ReadEntry(TFileEntry& Entry);
   // The file name of a segment; remembers it as the last built one.
   [[nodiscard]] virtual std::string GetSegmentName(std::uint32_t Segment);
-  // A fresh, exclusively created temporary archive name.
-  [[nodiscard]] std::string MakeTempFileName() const;
+  // A fresh, exclusively created temporary archive name, ending in
+  // Extension (".exe" for a program being built).
+  [[nodiscard]] std::string MakeTempFileName(std::string_view Extension = ".tmp") const;
 
   // ---- Operation bracket
   virtual void StartOperation();
@@ -322,7 +324,17 @@ class TArchiverRoot {
   void OpenArchiveFile();
   void CreateArchiveFile();
   void CloseArchiveFile();
+  // As CloseArchiveFile, but hands the file over still open, so that its
+  // lock outlives the closing (the caller closes it when the lock may go).
+  [[nodiscard]] std::unique_ptr<TFileStream> DetachArchiveFile();
+  // As OpenArchiveFile, through a file this component already opened and
+  // locked as FileName.
+  void AdoptArchiveFile(std::unique_ptr<TFileStream> Locked);
   void ReadArchiveHeader();
+  // The checks of a header record read from FileName (Recognised: its
+  // signature matched): raises EArchiver BadSignature or the general error
+  // UnknownVersion.
+  void CheckHeaderRecord(bool Recognised, const TArchiveHeader& Found) const;
   // Reads the header of another archive file; false on any failure.
   [[nodiscard]] bool ReadHeaderOf(const std::string& FileName, TArchiveHeader& Target);
   void CheckReadOnly() const;
@@ -396,6 +408,10 @@ class TArchiverRoot {
   // operation, as FlushPolicy asks.
   void SettleWrites();
   void OpenOrCreateArchive();
+  // Reads the header of the file just opened; a failure closes it again.
+  void ReadOpenedHeader();
+  // Closes the file without writing to it or pushing it: after a failure.
+  void DropArchiveFile() noexcept;
 
   std::int32_t FBlockSize = kDefaultBlockSize;
   TErrorAction FErrorAction = eaAsk;

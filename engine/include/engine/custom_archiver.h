@@ -253,8 +253,10 @@ class TCustomArchiver : public TCustomExtractor {
   // one rename, keeping Archive's permissions; a replacement built elsewhere
   // is first copied beside Archive and flushed. Archive is never partly
   // overwritten: on failure (EArchiver CouldNotCopyArchive or
-  // CouldNotRenameArchive) it is as it was.
-  void ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive);
+  // CouldNotRenameArchive) it is as it was. Returns the new Archive open
+  // and locked for writing since before the rename: the caller decides how
+  // long the lock holds.
+  std::unique_ptr<TFileStream> ReplaceArchiveFile(const std::string& Replacement, const std::string& Archive);
 
  private:
   // Opens the archive when needed (Open passes the busy guard, so before the

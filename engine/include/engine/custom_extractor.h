@@ -152,6 +152,11 @@ class TCustomExtractor : public TArchiverRoot {
   // Closes the inner archive, deletes it and returns to the solid archive's
   // FileName and Options.
   void CloseSolid() override;
+  // The solid archive itself while its inner archive is open: kept open so
+  // that its lock holds until the inner archive is packed back into it.
+  std::unique_ptr<TFileStream> FSolidArchiveFile;
+  // The flags of the solid archive as it was opened.
+  TArchiveFlags FSolidArchiveFlags;
 
   // ---- Segments. A segment file counts as segment n of this archive only
   // when its header has this archive's ArchiveID and the Segment number n.
@@ -308,6 +313,12 @@ class TCustomExtractor : public TArchiverRoot {
   void PutDecodedBlock(TStream* Stream, const std::uint8_t* Data, std::int32_t Length, std::int64_t RecordLength,
                        std::int64_t& PartDone, std::int64_t& FilePosition);
   [[nodiscard]] std::string ArchiveDisplayName() const;
+  // Refuses to unpack an inner archive larger than the free space of the
+  // temporary folder TempName lies in.
+  void CheckRoomForInnerArchive(const std::string& TempName) const;
+  // Refuses an inner archive whose first block does not start with an
+  // archive header, before anything more of it is unpacked.
+  void CheckInnerArchiveStart(const std::uint8_t* Data, std::int32_t Length);
   // The archive's last segment among the files of Drive + Folder named
   // after BaseName; empty when there is none.
   [[nodiscard]] std::string FindLastSegmentOnDisk();

@@ -62,7 +62,8 @@ class TCustomSFXGenerator {
 
   // CodeSize and TagSize of FileName from its version information
   // ("SFXCodeSize", "TagInfoSize"; 0 for a missing or malformed value), or
-  // the defaults when the file does not exist.
+  // the defaults when the file does not exist or is empty (a name reserved
+  // for a program about to be written).
   void ReadSizes(const std::string& FileName);
 
   virtual void LanguageChanged() {}
