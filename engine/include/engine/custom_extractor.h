@@ -60,6 +60,8 @@ struct TBlowfishSchedule;
 namespace detail {
 class TBlockDecodeAhead;
 class TBlockPipeline;
+class TDestinationFolder;
+class TExtractedFile;
 }
 
 // What extraction does with a destination file that exists already.
@@ -131,6 +133,8 @@ class TCustomExtractor : public TArchiverRoot {
   explicit TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue);
 
   void StartOperation() override;
+  // Also lets go of the destination folder after the outermost operation.
+  void FinishOperation() override;
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
   // For an ".exe" name with a generator attached: SFXSize from the sizes the
   // generator reads for FileName, and a start offset of 0 when it finds
@@ -184,9 +188,10 @@ class TCustomExtractor : public TArchiverRoot {
   // total the open segment's header shows, while reading.
   void UpdateProgressTotal();
   // The prompts for a missing segment. Each asks until the wanted file is
-  // found; a cancelled question raises EAbort. The disk prompts take only
-  // an answer that names a mounted directory (other answers keep the drive
-  // asked about) and replace the drive of FileName, keeping its folder; the
+  // found; a cancelled question raises EAbort. The disk prompts take the
+  // drive asked about back unchanged (or an empty answer) to look again, or
+  // a mounted directory, which replaces the drive of FileName, keeping its
+  // folder; any other answer raises EInvalidDrive ("Not a valid drive ID"). The
   // file prompts take the folder and name of the file picked for the later
   // segments too.
   void AskForSegmentDisk(std::uint16_t Segment);
@@ -270,9 +275,6 @@ class TCustomExtractor : public TArchiverRoot {
 
   // The overwrite question was answered "yes to all" in this operation.
   bool FOverwriteYesToAll = false;
-  // The destination folder this operation made sure of last: the files of
-  // a folder follow each other, and it need not be looked at for each.
-  std::string FFolderMade;
 
  private:
   // While it lasts, the blocks of the single-block files ahead of the walk
@@ -297,6 +299,14 @@ class TCustomExtractor : public TArchiverRoot {
   [[nodiscard]] bool MayWrite(const std::string& DestName);
   [[nodiscard]] bool ConfirmOverwrite(const std::string& DestName);
   void WriteEntryTo(const std::string& DestName);
+  // The descriptor of the folder that receives DestName: the levels below
+  // ExtractPath come from the archive and are never reached through a link.
+  // Raises EArchiver for a link in the way or a folder that cannot be made.
+  [[nodiscard]] int EnterDestinationFolder(const std::string& DestName);
+  // The file CurrentEntry's data goes into: a new one, or for a later part
+  // the file an earlier part of this component left unfinished. Raises
+  // EArchiver.
+  [[nodiscard]] std::unique_ptr<detail::TExtractedFile> OpenOutput(int FolderHandle, const std::string& DestName);
   // Decodes the blocks of CurrentEntry's part; returns the file position
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
@@ -328,6 +338,7 @@ class TCustomExtractor : public TArchiverRoot {
   // Kept with its buffers from walk to walk; in use while FDecodingAhead.
   std::unique_ptr<detail::TBlockDecodeAhead> FDecodeAhead;
   bool FDecodingAhead = false;
+  std::unique_ptr<detail::TDestinationFolder> FDestination;
 };
 
 }  // namespace zindora
