@@ -84,6 +84,32 @@ TEST_F(SegmentReading, OneSegmentOnItsOwnIsReadAloneWithProgressByFiles) {
   EXPECT_TRUE(Dialogs.Prompts.empty());
 }
 
+TEST_F(SegmentReading, SegmentsReadOnTheirOwnContinueOnlyTheFileTheirComponentBegan) {
+  TTempFolder Destination;
+  const auto ReadAlone = [&](TArchiver& Archive, std::uint16_t Segment) {
+    Archive.SetLanguage(lgEnglish);
+    Archive.SetOptions(Archive.Options().Include(oOpenSingleSegment));
+    Archive.SetRestoreAction(raOverwrite);
+    Archive.SetExtractPath(Destination.Path().string());
+    Archive.SetFileName(SegmentName(Segment));
+    Archive.ExtractFiles();
+  };
+  for (std::uint16_t Segment = 1; Segment <= 3; ++Segment) ReadAlone(Reader, Segment);
+  EXPECT_TRUE(testing::ReadWholeFile(Destination / "big.bin") == Contents["big.bin"]);
+  Reader.Close();
+
+  // Another component began no file: its later part is damage, and the
+  // file there stays as it is.
+  TArchiver Later;
+  std::vector<testing::TRecordedError> Errors;
+  testing::RecordErrors(Later, Errors);
+  ReadAlone(Later, 3);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "big.bin");
+  EXPECT_EQ(Errors[0].Message, "The archive " + SegmentName(3) + " is damaged");
+  EXPECT_TRUE(testing::ReadWholeFile(Destination / "big.bin") == Contents["big.bin"]);
+}
+
 TEST_F(SegmentReading, AMissingSegmentIsAskedForAndLaterOnesAreLookedForBesideIt) {
   const std::string Moved2 = MoveSegment(2, "moved");
   const std::string Moved3 = MoveSegment(3, "moved");
