@@ -114,7 +114,7 @@ void TCustomExtractor::ExtractFiles() {
       if (OnExtractFile) OnExtractFile(*this, FCurrentEntry, Folder, Accept);
       if (OnExtractFileByIndex) OnExtractFileByIndex(*this, EntryIndex, Folder, Accept);
       if (Accept)
-        ExtractEntry(AddTrailingSlash(Folder) + Name);
+        ExtractEntry(AddTrailingSlash(Folder) + Name, ExtractionRootOf(Folder));
       else
         SkipFile(FCurrentEntry.Offset);
     });
@@ -140,12 +140,13 @@ void TCustomExtractor::ExtractOne(std::uint16_t Segment, std::int32_t Offset, st
     if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(TotalSize);
     GoToSegment(Segment);
     ReadEntryAt(Offset);
-    std::string DestName;
-    if (DestFileName != nullptr)
-      DestName = *DestFileName;
-    else if (!RunFileStep([&] { DestName = BuildDestFolder(FCurrentEntry) + DestFileNameOf(FCurrentEntry); }))
+    if (DestFileName != nullptr) {
+      ExtractEntry(*DestFileName, "");
       return;
-    ExtractEntry(DestName);
+    }
+    std::string Folder;
+    if (!RunFileStep([&] { Folder = BuildDestFolder(FCurrentEntry); })) return;
+    ExtractEntry(Folder + DestFileNameOf(FCurrentEntry), ExtractionRootOf(Folder));
   });
 }
 
@@ -160,7 +161,7 @@ void TCustomExtractor::CheckIntegrity() {
 
 // ---------------------------------------------------------------- one entry
 
-void TCustomExtractor::ExtractEntry(const std::string& DestName) {
+void TCustomExtractor::ExtractEntry(const std::string& DestName, const std::string& Root) {
   // The inner archive of a solid archive goes to the name reserved for it.
   const bool UnpackingSolid = FState.Contains(asUnpackingSolid);
   if (!UnpackingSolid && !MayWrite(DestName)) {
@@ -174,7 +175,7 @@ void TCustomExtractor::ExtractEntry(const std::string& DestName) {
     DisplayMessage(FormatText(Messages().ExtractingFile, {ExtractFileName(DestName), FCurrentEntry.Size}));
     AddToLog(FormatText(Messages().ExtractingFile, {DestName, FCurrentEntry.Size}));
   }
-  (void)RunFileStep([&] { WriteEntryTo(DestName); });
+  (void)RunFileStep([&] { WriteEntryTo(DestName, Root); });
 }
 
 bool TCustomExtractor::MayWrite(const std::string& DestName) {
@@ -210,8 +211,8 @@ bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
   return Answer == qrYes || Answer == qrYesToAll;
 }
 
-void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
-  const int FolderHandle = EnterDestinationFolder(DestName);
+void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::string& Root) {
+  const int FolderHandle = EnterDestinationFolder(DestName, Root);
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
   std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, DestName);
   ExtractFileData(Output.get());
@@ -238,18 +239,21 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
   (void)CheckSegmentEnd();
 }
 
-int TCustomExtractor::EnterDestinationFolder(const std::string& DestName) {
+std::string TCustomExtractor::ExtractionRootOf(const std::string& Folder) const {
+  // Only the folders below ExtractPath come from the archive; a folder an
+  // application chose elsewhere is its own business, links included.
+  const std::string Root = AddTrailingSlash(FExtractPath);
+  return !FExtractPath.empty() && AddTrailingSlash(Folder).starts_with(Root) ? Root : "";
+}
+
+int TCustomExtractor::EnterDestinationFolder(const std::string& DestName, const std::string& Root) {
   // Refused before any folder of it is made.
   if (!detail::FitsPathLimits(DestName))
     Fail(FormatText(Messages().DestinationTooLong, {ShortenNativePath(DestName, 50)}));
   // A bare name goes to the working folder.
   const std::string Folder = ExtractFolder(DestName).empty() ? "./" : ExtractFolder(DestName);
-  // Only the folders below ExtractPath come from the archive; a folder an
-  // application chose elsewhere is its own business, links included.
-  const std::string Root = AddTrailingSlash(FExtractPath);
-  const bool BelowExtractPath = !FExtractPath.empty() && Folder.starts_with(Root);
   try {
-    return FDestination->Enter(BelowExtractPath ? Root : Folder, Folder);
+    return FDestination->Enter(Root.empty() ? Folder : Root, Folder);
   } catch (const detail::EDestinationFault& Fault) {
     if (Fault.Kind() == detail::EDestinationFault::TKind::LinkInTheWay)
       Fail(FormatText(Messages().LinkInDestination, {Fault.Path()}));

@@ -163,7 +163,7 @@ TEST_F(Extraction, ALinkWhereAFolderBelongsIsRefusedForItsEntriesOnly) {
   for (const auto& Link : Links) EXPECT_TRUE(std::filesystem::is_symlink(Destination + "/" + Link.Link));
 }
 
-TEST_F(Extraction, TheExtractionFolderItselfMayBeReachedThroughALink) {
+TEST_F(Extraction, LinksTheCallerChoseAreFollowed) {
   Write({File("docs\\a.txt", "alpha")});
   std::filesystem::create_directories(Scratch / "real-out");
   std::filesystem::create_directory_symlink(Scratch / "real-out", Scratch / "linked-out");
@@ -171,6 +171,11 @@ TEST_F(Extraction, TheExtractionFolderItselfMayBeReachedThroughALink) {
   Archive.ExtractFiles();
   EXPECT_TRUE(Errors.empty());
   EXPECT_EQ(testing::ReadWholeFile(Scratch / "real-out/docs/a.txt"), "alpha");
+  // A whole destination name the application gives is its own.
+  std::filesystem::create_directories(Scratch / "app");
+  std::filesystem::create_directory_symlink(Scratch / "app", Scratch / "real-out/app-link");
+  Archive.ExtractFileTo(1, Offsets[0], Scratch / "linked-out/app-link/copy.txt", 5);
+  EXPECT_EQ(testing::ReadWholeFile(Scratch / "app/copy.txt"), "alpha");
 }
 
 TEST_F(Extraction, NamesBeyondTheSystemsLimitsAreRefusedBeforeAnyFolderIsMade) {

@@ -13,10 +13,16 @@
 // with NameEncoding() before they are taken apart, a name with a ".."
 // component is refused through the error policy (UnsafeEntryName), and drive
 // letters ("C:\x") or server and share ("\\srv\share\x") become folders below
-// the destination. Each file is written to a temporary name beside its
-// destination and renamed into place once complete, so a failure leaves
-// neither a half-written file nor a damaged original; an existing symbolic
-// link at the destination is replaced by the file, never followed.
+// the destination. The folders below the destination are opened one level
+// at a time without following links: a symbolic link where one of them
+// belongs fails that entry (LinkInDestination), and a name beyond PATH_MAX
+// or NAME_MAX fails before any folder is made (DestinationTooLong). Each
+// file is written to a temporary name beside its destination and renamed
+// into place once complete, so a failure leaves neither a half-written file
+// nor a damaged original; an existing symbolic link at the destination is
+// replaced by the file, never followed. A later part of a file (segments
+// read on their own) goes only into a file whose earlier part this
+// component wrote. Restored modes pass through the umask.
 //
 // A segmented archive is read across its segment files, which the reader
 // finds by name next to the file it has open. A missing segment is asked
@@ -225,8 +231,10 @@ class TCustomExtractor : public TArchiverRoot {
   // The native file name part of Entry's stored name; raises as BuildDestFolder.
   [[nodiscard]] std::string DestFileNameOf(const TFileEntry& Entry) const;
   // Extracts CurrentEntry (just read) to DestName under RestoreAction and
-  // the error policy.
-  void ExtractEntry(const std::string& DestName);
+  // the error policy. The folders of DestName below Root (a prefix with a
+  // trailing "/", or empty when the caller chose the whole name) come from
+  // the archive: they are never reached through a symbolic link.
+  void ExtractEntry(const std::string& DestName, const std::string& Root);
   // Decodes every part of CurrentEntry, writing into Stream at the entry's
   // PartStart; a null Stream decodes and discards (the integrity check).
   // Raises EArchiverBadCRC, EArchiverBadKey or EArchiverUncompress.
@@ -298,11 +306,13 @@ class TCustomExtractor : public TArchiverRoot {
   // RestoreAction's answer for CurrentEntry and DestName: write or skip.
   [[nodiscard]] bool MayWrite(const std::string& DestName);
   [[nodiscard]] bool ConfirmOverwrite(const std::string& DestName);
-  void WriteEntryTo(const std::string& DestName);
-  // The descriptor of the folder that receives DestName: the levels below
-  // ExtractPath come from the archive and are never reached through a link.
-  // Raises EArchiver for a link in the way or a folder that cannot be made.
-  [[nodiscard]] int EnterDestinationFolder(const std::string& DestName);
+  void WriteEntryTo(const std::string& DestName, const std::string& Root);
+  // ExtractPath with a trailing "/" when Folder lies below it, else empty.
+  [[nodiscard]] std::string ExtractionRootOf(const std::string& Folder) const;
+  // The descriptor of the folder that receives DestName, walked below Root
+  // as ExtractEntry says. Raises EArchiver for a name beyond the system's
+  // limits, a link in the way or a folder that cannot be made.
+  [[nodiscard]] int EnterDestinationFolder(const std::string& DestName, const std::string& Root);
   // The file CurrentEntry's data goes into: a new one, or for a later part
   // the file an earlier part of this component left unfinished. Raises
   // EArchiver.
