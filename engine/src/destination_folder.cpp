@@ -43,11 +43,11 @@ bool FitsPathLimits(const std::string& Path) {
 TDestinationFolder::~TDestinationFolder() { Leave(); }
 
 int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder) {
-  if (FHandle >= 0 && Folder == FPath) return FHandle;
+  if (FHandle >= 0 && Folder == FPath && Root == FRoot) return FHandle;
   int Handle = -1;
   std::size_t Walked = 0;
-  // A folder below the current one goes on from it.
-  if (FHandle >= 0 && FPath.size() >= Root.size() && Folder.starts_with(FPath)) {
+  // A folder below the current one of the same walk goes on from it.
+  if (FHandle >= 0 && Root == FRoot && Folder.starts_with(FPath)) {
     Handle = std::exchange(FHandle, -1);
     Walked = FPath.size();
   } else {
@@ -67,6 +67,7 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
   }
   FHandle = Handle;
   FPath = Folder;
+  FRoot = Root;
   if (!Created && FSwept.insert(Folder).second) RemoveStalePartFiles(FHandle);
   return FHandle;
 }

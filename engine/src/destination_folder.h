@@ -83,6 +83,7 @@ class TDestinationFolder {
   void CloseFolder();
 
   std::string FPath;
+  std::string FRoot;  // of the walk that reached FPath
   int FHandle = -1;
   std::set<std::string> FSwept;
   mode_t FCreationMask = 0;
