@@ -220,8 +220,9 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   // A file whose later parts lie in segments read on their own stays open
   // to them, and writable for its owner until its last part.
   const bool Unfinished = !FCurrentEntry.Flags.Contains(efLastPart);
-  const detail::TFileIdentity Identity = Unfinished || FCurrentEntry.PartStart != 0 ? Output->Identity()
-                                                                                     : detail::TFileIdentity{};
+  // Looked at only for a file of several parts.
+  std::optional<detail::TFileIdentity> Identity;
+  if (Unfinished || FCurrentEntry.PartStart != 0) Identity = Output->Identity();
   // The private copy of an inner archive keeps its private mode.
   std::optional<std::uint32_t> Mode;
   if (!FState.Contains(asUnpackingSolid))
@@ -231,10 +232,10 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   } catch (const EStreamError&) {
     Fail(FormatText(Messages().CannotCreateFile, {DestName}));
   }
-  if (Unfinished)
-    FDestination->RememberUnfinished(Identity);
-  else
-    FDestination->ForgetUnfinished(Identity);
+  if (Identity && Unfinished)
+    FDestination->RememberUnfinished(*Identity);
+  else if (Identity)
+    FDestination->ForgetUnfinished(*Identity);
   if (OnFileExtracted) OnFileExtracted(*this, FCurrentEntry, ExtractFolder(DestName));
   (void)CheckSegmentEnd();
 }
