@@ -256,18 +256,23 @@ class Cases:
         box = os.path.join(self.work, "killed.diz")
         code, out = self.run("a", "--level", "none", box, "big")
         assert code == 0, out
-        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
-        folder = os.path.join(out_dir, "big")
-        proc = subprocess.Popen([self.cli, "-q", "--threads", "1", "x", "-o", out_dir, box], cwd=self.work,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        parts = []
-        while time.monotonic() < deadline and proc.poll() is None and not parts:
+        # Killed while the file is being written; a run that ends before it
+        # is seen is tried again.
+        for _ in range(5):
+            out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+            folder = os.path.join(out_dir, "big")
+            proc = subprocess.Popen([self.cli, "-q", "--threads", "1", "x", "-o", out_dir, box], cwd=self.work,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 60
+            parts = []
+            while time.monotonic() < deadline and proc.poll() is None and not parts:
+                parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
+                time.sleep(0.002)
+            proc.kill()
+            proc.wait()
             parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
-            time.sleep(0.005)
-        proc.kill()
-        proc.wait()
-        parts = [n for n in os.listdir(folder) if n.endswith(".part")]
+            if parts:
+                break
         code, out = self.run("x", "-o", out_dir, box)
         left = [n for n in os.listdir(folder) if n.endswith(".part")]
         self.record("a .part file left by a killed x", "x", code, out, 0, "", bool(parts) and not left and
