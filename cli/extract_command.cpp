@@ -37,7 +37,10 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
     Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool& Accept) {
       const std::string Path = EntryPath(Archive.NameEncoding().ToNative(Entry.Name));
       Accept = Patterns.Matches(Path);
-      if (Accept && Action == raSkip && !Command.Overwrite && std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path))))
+      // A name too long for the system exists nowhere; the engine reports it.
+      std::error_code Unreadable;
+      if (Accept && Action == raSkip && !Command.Overwrite &&
+          std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path)), Unreadable))
         SkippedExisting = true;
     };
     Session.OpenForReading();

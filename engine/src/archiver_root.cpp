@@ -82,6 +82,10 @@ bool StillNamedBy(int Handle, const std::string& Name) {
 // Tries of opening a name that another writer keeps replacing under us.
 constexpr int kOpenAttempts = 3;
 
+bool IsWritable(TArchiveOpenMode Mode) {
+  return Mode == TArchiveOpenMode::ReadWrite || Mode == TArchiveOpenMode::Create;
+}
+
 TFileMode FileModeOf(TArchiveOpenMode Mode) {
   switch (Mode) {
     case TArchiveOpenMode::ReadOnly:
@@ -122,8 +126,9 @@ void TArchiverRoot::Assign(const TArchiverRoot& Source) {
   FFlusher.SetPolicy(Source.FFlusher.Policy());
   SetFileName(Source.FFileName);
   FFilter = Source.FFilter;
-  FMessages->Assign(*Source.FMessages);
+  // The language first: applying its table must not undo the copied texts.
   FMessages->SetLanguage(Source.Language());
+  FMessages->Assign(*Source.FMessages);
   FOptions = Source.FOptions;
   FStartOffset = Source.FStartOffset;
   FSFXSize = Source.FSFXSize;
@@ -374,8 +379,9 @@ void TArchiverRoot::CreateArchiveFile() {
 void TArchiverRoot::CloseArchiveFile() { (void)DetachArchiveFile(); }
 
 std::unique_ptr<TFileStream> TArchiverRoot::DetachArchiveFile() {
+  // Only a writer marks the archive: a reader's stream cannot take the header.
   if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) &&
-      !FReadOnlyFile) {
+      !FReadOnlyFile && IsWritable(GetOpenMode())) {
     FHeader.ArchiveFlags.Include(afReadOnly);
     WriteHeader();
   }
@@ -458,12 +464,7 @@ std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TA
 
 void TArchiverRoot::ForceFolders(const std::string& Folder) const {
   if (Folder.empty()) throw EGeneralError(Messages().CannotCreateDir);
-  const std::string Trimmed = RemoveTrailingSlash(Folder);
-  if (Trimmed.size() > 1 && !FolderExists(Trimmed)) {
-    const std::string Parent = RemoveTrailingSlash(ExtractFolder(Trimmed));
-    if (!Parent.empty() && Parent != Trimmed) ForceFolders(Parent);
-    (void)::mkdir(Trimmed.c_str(), 0777);  // a failure shows when the file is created
-  }
+  CreateFolders(Folder);
 }
 
 void TArchiverRoot::DetectSFX(const std::string& FileName) {

@@ -34,6 +34,12 @@ void TCustomArchiver::CreateArchive() {
   SetOptions(CreationOptions.Exclude(oOpenSingleSegment));
   FHeader = TArchiveHeader{};
   FHeader.Segment = 1;
+  if (Options().Contains(oEraseFirstDisk) && IsRemovableDrive(FNameParts.Drive)) {
+    // The first disk is asked for as any new one: it may be another volume.
+    const std::string Drive = FNameParts.Drive;
+    NeedNewDisk();
+    if (FNameParts.Drive != Drive) StoreFileName(FNameParts.Drive + FNameParts.Folder + ExtractFileName(FileName()));
+  }
   FHeader.BlockSize = BlockSize();
   FHeader.Version = kArchiveVersion;
   FHeader.ArchiveID = TickCount();

@@ -11,6 +11,7 @@
 
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
+#include "destination_folder.h"
 #include "state_scope.h"
 #include "engine/text_format.h"
 #include "support/block_crc.h"
@@ -26,7 +27,9 @@ using detail::TStateScope;
 TCustomExtractor::TCustomExtractor() : TCustomExtractor(std::make_unique<TExtrMessages>()) {}
 
 TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue)
-    : TArchiverRoot(std::move(Catalogue)), FThreads(static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))) {}
+    : TArchiverRoot(std::move(Catalogue)),
+      FThreads(static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))),
+      FDestination(std::make_unique<detail::TDestinationFolder>()) {}
 
 TCustomExtractor::~TCustomExtractor() {
   CloseForDestruction();
@@ -62,9 +65,15 @@ detail::TBlockPipeline* TCustomExtractor::PipelineFor(bool Writing, std::int64_t
 void TCustomExtractor::StartOperation() {
   if (!IsBusy()) {
     FOverwriteYesToAll = false;
-    FFolderMade.clear();
+    FDestination->Leave();
   }
   TArchiverRoot::StartOperation();
+}
+
+void TCustomExtractor::FinishOperation() {
+  TArchiverRoot::FinishOperation();
+  // An open folder would keep its volume busy after the operation.
+  if (!IsBusy()) FDestination->Leave();
 }
 
 void TCustomExtractor::RunOperation(TArchiverOperation Operation, const std::function<void()>& Body) {

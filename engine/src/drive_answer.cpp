@@ -5,8 +5,9 @@
 
 namespace zindora::detail {
 
-std::optional<std::string> DriveOfAnswer(const std::string& Answer) {
-  if (Answer.empty() || Answer.front() != kNativeSeparator || !IsMountPoint(Answer)) return std::nullopt;
+std::string DriveOfAnswer(const std::string& Answer, const std::string& Offered) {
+  if (Answer.empty() || Answer == Offered) return Offered;
+  if (Answer.front() != kNativeSeparator || !IsMountPoint(Answer)) throw EInvalidDrive();
   const std::string Drive = RemoveTrailingSlash(Answer);
   return Drive == "/" ? std::string() : Drive;
 }

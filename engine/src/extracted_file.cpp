@@ -1,32 +1,57 @@
 #include "extracted_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "engine/file_attributes.h"
 #include "support/native_path.h"
+#include "support/temp_files.h"
 
 namespace zindora::detail {
 
 namespace {
 
 constexpr int kTempNameAttempts = 100;
+constexpr char kTempPrefix[] = ".zindora-";
+constexpr char kTempSuffix[] = ".part";
+constexpr std::size_t kTempRandomDigits = 8;
 
 std::string SystemReason() { return std::strerror(errno); }
 
-std::string TempNameBeside(const std::string& DestName) {
+std::string TempName() {
   thread_local std::mt19937 Generator{std::random_device{}()};
-  char Suffix[16];
-  std::snprintf(Suffix, sizeof Suffix, "%08x", static_cast<unsigned>(Generator()));
-  return ExtractFolder(DestName) + ".zindora-" + Suffix + ".part";
+  char Name[64];
+  std::snprintf(Name, sizeof Name, "%s%ld-%08x%s", kTempPrefix, static_cast<long>(::getpid()),
+                static_cast<unsigned>(Generator()), kTempSuffix);
+  return Name;
+}
+
+// The process id in a name TempName made, or 0 for any other name.
+long TempNameOwner(std::string_view Name) {
+  constexpr std::string_view Prefix = kTempPrefix;
+  constexpr std::string_view Suffix = kTempSuffix;
+  if (!Name.starts_with(Prefix) || !Name.ends_with(Suffix)) return 0;
+  Name = Name.substr(Prefix.size(), Name.size() - Prefix.size() - Suffix.size());
+  const std::size_t Dash = Name.find('-');
+  if (Dash == 0 || Dash == std::string_view::npos || Name.size() - Dash - 1 != kTempRandomDigits) return 0;
+  const auto IsDigit = [](char Character) { return Character >= '0' && Character <= '9'; };
+  const auto IsHexDigit = [&](char Character) { return IsDigit(Character) || (Character >= 'a' && Character <= 'f'); };
+  const std::string_view Digits = Name.substr(0, Dash);
+  if (Digits.size() > 9 || !std::all_of(Digits.begin(), Digits.end(), IsDigit) ||
+      !std::all_of(Name.begin() + static_cast<std::ptrdiff_t>(Dash) + 1, Name.end(), IsHexDigit))
+    return 0;
+  return std::stol(std::string(Digits));
 }
 
 bool IsRegularFile(int Handle) {
@@ -34,58 +59,36 @@ bool IsRegularFile(int Handle) {
   return ::fstat(Handle, &Info) == 0 && S_ISREG(Info.st_mode);
 }
 
-// Opens an existing file for writing without following a link and without
-// blocking on a FIFO planted there; -1 with errno on failure.
-int OpenForWriting(const std::string& Name) {
-  return ::open(Name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-}
-
-void AddOwnerWriteBit(const std::string& Name) {
-  const int Handle = ::open(Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (Handle < 0) return;  // the reopen below reports it
-  struct stat Info {};
-  if (::fstat(Handle, &Info) == 0 && S_ISREG(Info.st_mode)) (void)::fchmod(Handle, Info.st_mode | S_IWUSR);
-  ::close(Handle);
-}
-
-// The mode new files get: 0666 less the umask. The umask can only be read by
-// setting it; the short-lived value is the stricter one.
-std::uint32_t DefaultFileMode() {
-  const mode_t Mask = ::umask(077);
-  ::umask(Mask);
-  return 0666u & ~static_cast<std::uint32_t>(Mask);
-}
-
 }  // namespace
 
-TExtractedFile::TExtractedFile(std::string DestName, std::string TempName, int Handle)
-    : FDestName(std::move(DestName)), FTempName(std::move(TempName)), FHandle(Handle) {}
+TExtractedFile::TExtractedFile(int FolderHandle, std::string DestName, std::string TempName, int Handle)
+    : FFolderHandle(FolderHandle), FDestName(std::move(DestName)), FTempName(std::move(TempName)), FHandle(Handle) {}
 
-std::unique_ptr<TExtractedFile> TExtractedFile::CreateFor(const std::string& DestName) {
+std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const std::string& DestName) {
   for (int Attempt = 0; Attempt < kTempNameAttempts; ++Attempt) {
-    std::string TempName = TempNameBeside(DestName);
-    const int Handle = ::open(TempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Handle >= 0) return std::unique_ptr<TExtractedFile>(new TExtractedFile(DestName, std::move(TempName), Handle));
+    std::string Name = TempName();
+    const int Handle =
+        ::openat(FolderHandle, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (Handle >= 0)
+      return std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
     if (errno != EEXIST) break;
   }
   throw EFOpenError("Cannot create a file beside \"" + DestName + "\". " + SystemReason());
 }
 
-std::unique_ptr<TExtractedFile> TExtractedFile::OpenExisting(const std::string& DestName) {
-  int Handle = OpenForWriting(DestName);
-  if (Handle < 0 && errno == EACCES) {
-    AddOwnerWriteBit(DestName);
-    Handle = OpenForWriting(DestName);
-  }
+std::unique_ptr<TExtractedFile> TExtractedFile::OpenExisting(int FolderHandle, const std::string& DestName) {
+  // Never blocks on a FIFO planted there.
+  const int Handle =
+      ::openat(FolderHandle, ExtractFileName(DestName).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (Handle < 0) throw EFOpenError("Cannot open file \"" + DestName + "\". " + SystemReason());
-  auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(DestName, "", Handle));
+  auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, "", Handle));
   if (!IsRegularFile(Handle)) throw EFOpenError("Cannot open file \"" + DestName + "\": not a regular file");
   return File;
 }
 
 TExtractedFile::~TExtractedFile() {
   if (FHandle >= 0) ::close(FHandle);
-  if (!FTempName.empty()) ::unlink(FTempName.c_str());
+  if (!FTempName.empty()) ::unlinkat(FFolderHandle, FTempName.c_str(), 0);
 }
 
 void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
@@ -104,8 +107,15 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
   // files many times slower. The archive, not the extracted copy, is what
   // must stay whole.
   if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
-  if (::rename(FTempName.c_str(), FDestName.c_str()) != 0) FailWrite("Cannot move the extracted data to");
+  if (::renameat(FFolderHandle, FTempName.c_str(), FFolderHandle, ExtractFileName(FDestName).c_str()) != 0)
+    FailWrite("Cannot move the extracted data to");
   FTempName.clear();
+}
+
+TFileIdentity TExtractedFile::Identity() const {
+  struct stat Info {};
+  if (::fstat(FHandle, &Info) != 0) throw EStreamError("Cannot examine \"" + FDestName + "\": " + SystemReason());
+  return {Info.st_dev, Info.st_ino};
 }
 
 void TExtractedFile::FailWrite(const std::string& What) const {
@@ -143,13 +153,35 @@ void TExtractedFile::SetSize(std::int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) FailWrite("Cannot resize");
 }
 
-std::uint32_t ExtractedFileMode(std::int32_t Attr) {
+std::uint32_t ExtractedFileMode(std::int32_t Attr, mode_t Mask) {
   const std::uint32_t Stored = static_cast<std::uint32_t>(Attr) >> kPosixModeShift;
   // Only a stored mode of a regular file counts: Windows also sets bits above
   // the low 16 (recall-on-access, pinned ...), and they are no permissions.
-  if ((Stored & S_IFMT) == S_IFREG) return Stored & 0777u;
-  const std::uint32_t Mode = DefaultFileMode();
-  return (Attr & faReadOnly) != 0 ? Mode & ~0222u : Mode;
+  const std::uint32_t Mode = (Stored & S_IFMT) == S_IFREG            ? Stored & 0777u
+                             : (Attr & faReadOnly) != 0 ? 0444u
+                                                        : 0666u;
+  return Mode & ~static_cast<std::uint32_t>(Mask);
+}
+
+void RemoveStalePartFiles(int FolderHandle) {
+  const int Listed = ::dup(FolderHandle);
+  if (Listed < 0) return;
+  DIR* Listing = ::fdopendir(Listed);
+  if (Listing == nullptr) {
+    ::close(Listed);
+    return;
+  }
+  const long Self = ::getpid();
+  while (const dirent* Entry = ::readdir(Listing)) {
+    const long Owner = TempNameOwner(Entry->d_name);
+    if (Owner == 0 || Owner == Self || IsProcessRunning(Owner)) continue;
+    struct stat Info {};
+    // Only what such a process made: a regular file of this user.
+    if (::fstatat(FolderHandle, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) &&
+        Info.st_uid == ::getuid())
+      (void)::unlinkat(FolderHandle, Entry->d_name, 0);  // one that stays is tried again next time
+  }
+  ::closedir(Listing);
 }
 
 }  // namespace zindora::detail

@@ -7,14 +7,20 @@
 // part of a file (single-segment reading) is written into the existing
 // destination itself.
 //
-// No file is ever opened through a symbolic link: the temporary file is
+// Files are created, opened and renamed relative to the descriptor of their
+// folder (TDestinationFolder), which must stay open for the file's life. No
+// file is ever opened through a symbolic link: the temporary file is
 // created exclusively with O_NOFOLLOW, an existing destination is opened
 // with O_NOFOLLOW, and Commit's rename replaces a link at the destination
 // instead of writing through it.
 //
-//   auto File = TExtractedFile::CreateFor("/out/docs/a.txt");
+// The temporary name carries the process id (".zindora-<pid>-<random>.part"),
+// so that the files of a killed extraction can be told from those of one
+// still running; RemoveStalePartFiles removes the former.
+//
+//   auto File = TExtractedFile::CreateIn(FolderHandle, "/out/docs/a.txt");
 //   File->WriteBuffer(Data, Size);
-//   File->Commit(Entry.Date, ExtractedFileMode(Entry.Attr));
+//   File->Commit(Entry.Date, ExtractedFileMode(Entry.Attr, Mask));
 #pragma once
 
 #include <cstdint>
@@ -22,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "destination_folder.h"
 #include "support/file_stream.h"
 #include "support/ole_time.h"
 
@@ -29,13 +36,12 @@ namespace zindora::detail {
 
 class TExtractedFile final : public TStream {
  public:
-  // A new, empty temporary file (mode 0600) beside DestName. Raises
-  // EFOpenError.
-  [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateFor(const std::string& DestName);
-  // DestName itself, an existing regular file, for writing without
-  // truncating it; a read-only one is made writable first. Raises
-  // EFOpenError.
-  [[nodiscard]] static std::unique_ptr<TExtractedFile> OpenExisting(const std::string& DestName);
+  // A new, empty temporary file (mode 0600) in the folder FolderHandle,
+  // where it becomes DestName's file at Commit. Raises EFOpenError.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateIn(int FolderHandle, const std::string& DestName);
+  // DestName's existing file in the folder FolderHandle, for writing without
+  // truncating it. Raises EFOpenError, also when it is no regular file.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> OpenExisting(int FolderHandle, const std::string& DestName);
   ~TExtractedFile() override;
   TExtractedFile(const TExtractedFile&) = delete;
   TExtractedFile& operator=(const TExtractedFile&) = delete;
@@ -44,6 +50,8 @@ class TExtractedFile final : public TStream {
   // the mode; then closes the file and moves a new one to its destination,
   // replacing what is there. Raises EWriteError when that fails.
   void Commit(TDateTime Date, std::optional<std::uint32_t> Mode);
+  // Device and inode of the open file. Raises EStreamError.
+  [[nodiscard]] TFileIdentity Identity() const;
 
   [[nodiscard]] std::size_t Read(void* Buffer, std::size_t Count) override;
   [[nodiscard]] std::size_t Write(const void* Buffer, std::size_t Count) override;
@@ -55,19 +63,26 @@ class TExtractedFile final : public TStream {
   [[nodiscard]] std::string Describe() const override { return FDestName; }
 
  private:
-  TExtractedFile(std::string DestName, std::string TempName, int Handle);
+  TExtractedFile(int FolderHandle, std::string DestName, std::string TempName, int Handle);
   // Throws an EWriteError naming the destination and the system's reason.
   [[noreturn]] void FailWrite(const std::string& What) const;
 
+  int FFolderHandle;
   std::string FDestName;
   std::string FTempName;  // empty when writing into the destination itself
   int FHandle;
 };
 
-// The mode of a file extracted with the stored attributes Attr: the
-// permission bits of a POSIX mode stored above the Windows bits (set-id and
-// sticky bits dropped), else the default mode for new files, without write
-// bits when faReadOnly is set. Windows bits never make a file executable.
-[[nodiscard]] std::uint32_t ExtractedFileMode(std::int32_t Attr);
+// The mode of a file extracted with the stored attributes Attr, less the
+// creation mask Mask: the permission bits of a POSIX mode stored above the
+// Windows bits (set-id and sticky bits dropped), else the default mode for
+// new files, without write bits when faReadOnly is set. Windows bits never
+// make a file executable.
+[[nodiscard]] std::uint32_t ExtractedFileMode(std::int32_t Attr, mode_t Mask);
+
+// Removes from the folder FolderHandle the temporary files of extractions
+// whose process no longer runs (killed before they committed): regular
+// files of this user named as CreateIn names them. Links are never followed.
+void RemoveStalePartFiles(int FolderHandle);
 
 }  // namespace zindora::detail

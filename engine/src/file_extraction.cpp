@@ -2,12 +2,14 @@
 // and decoding them without writing (CheckIntegrity): the destination rules,
 // RestoreAction with the overwrite question, the block decoding loop and the
 // per-file error policy.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "engine/custom_extractor.h"
 #include "engine/text_format.h"
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
+#include "destination_folder.h"
 #include "extract_path.h"
 #include "extracted_file.h"
 #include "state_scope.h"
@@ -28,9 +30,16 @@ bool IsOlder(TDateTime Existing, TDateTime Stored) { return Existing < Stored - 
 
 // A folder does not count as an existing destination file (an empty-folder
 // entry's "dir/." is one); a symbolic link, even a dangling one, does.
+bool IsDestinationFile(const struct stat& Info) { return !S_ISDIR(Info.st_mode); }
+
 bool DestinationExists(const std::string& DestName) {
   struct stat Info {};
-  return ::lstat(DestName.c_str(), &Info) == 0 && !S_ISDIR(Info.st_mode);
+  return ::lstat(DestName.c_str(), &Info) == 0 && IsDestinationFile(Info);
+}
+
+bool DestinationExistsIn(int FolderHandle, const std::string& FileName) {
+  struct stat Info {};
+  return ::fstatat(FolderHandle, FileName.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && IsDestinationFile(Info);
 }
 
 // Entry's decoded name taken apart; raises UnsafeEntryName for a name that
@@ -105,7 +114,7 @@ void TCustomExtractor::ExtractFiles() {
       if (OnExtractFile) OnExtractFile(*this, FCurrentEntry, Folder, Accept);
       if (OnExtractFileByIndex) OnExtractFileByIndex(*this, EntryIndex, Folder, Accept);
       if (Accept)
-        ExtractEntry(AddTrailingSlash(Folder) + Name);
+        ExtractEntry(AddTrailingSlash(Folder) + Name, ExtractionRootOf(Folder));
       else
         SkipFile(FCurrentEntry.Offset);
     });
@@ -131,12 +140,13 @@ void TCustomExtractor::ExtractOne(std::uint16_t Segment, std::int32_t Offset, st
     if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(TotalSize);
     GoToSegment(Segment);
     ReadEntryAt(Offset);
-    std::string DestName;
-    if (DestFileName != nullptr)
-      DestName = *DestFileName;
-    else if (!RunFileStep([&] { DestName = BuildDestFolder(FCurrentEntry) + DestFileNameOf(FCurrentEntry); }))
+    if (DestFileName != nullptr) {
+      ExtractEntry(*DestFileName, "");
       return;
-    ExtractEntry(DestName);
+    }
+    std::string Folder;
+    if (!RunFileStep([&] { Folder = BuildDestFolder(FCurrentEntry); })) return;
+    ExtractEntry(Folder + DestFileNameOf(FCurrentEntry), ExtractionRootOf(Folder));
   });
 }
 
@@ -151,7 +161,7 @@ void TCustomExtractor::CheckIntegrity() {
 
 // ---------------------------------------------------------------- one entry
 
-void TCustomExtractor::ExtractEntry(const std::string& DestName) {
+void TCustomExtractor::ExtractEntry(const std::string& DestName, const std::string& Root) {
   // The inner archive of a solid archive goes to the name reserved for it.
   const bool UnpackingSolid = FState.Contains(asUnpackingSolid);
   if (!UnpackingSolid && !MayWrite(DestName)) {
@@ -165,7 +175,7 @@ void TCustomExtractor::ExtractEntry(const std::string& DestName) {
     DisplayMessage(FormatText(Messages().ExtractingFile, {ExtractFileName(DestName), FCurrentEntry.Size}));
     AddToLog(FormatText(Messages().ExtractingFile, {DestName, FCurrentEntry.Size}));
   }
-  (void)RunFileStep([&] { WriteEntryTo(DestName); });
+  (void)RunFileStep([&] { WriteEntryTo(DestName, Root); });
 }
 
 bool TCustomExtractor::MayWrite(const std::string& DestName) {
@@ -201,35 +211,71 @@ bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
   return Answer == qrYes || Answer == qrYesToAll;
 }
 
-void TCustomExtractor::WriteEntryTo(const std::string& DestName) {
-  const std::string Folder = ExtractFolder(DestName);
-  if (!Folder.empty() && Folder != FFolderMade) {
-    ForceFolders(Folder);
-    FFolderMade = Folder;
-  }
+void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::string& Root) {
+  const int FolderHandle = EnterDestinationFolder(DestName, Root);
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
-  // A later part of a file goes into the file its earlier part produced.
-  const bool Continues = (FCurrentEntry.PartStart != 0 || Options().Contains(oOpenSingleSegment)) &&
-                         DestinationExists(DestName);
-  std::unique_ptr<TExtractedFile> Output;
-  try {
-    Output = Continues ? TExtractedFile::OpenExisting(DestName) : TExtractedFile::CreateFor(DestName);
-  } catch (const EStreamError&) {
-    Fail(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}));
-  }
+  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, DestName);
   ExtractFileData(Output.get());
   ++FFilesProcessed;
+  // A file whose later parts lie in segments read on their own stays open
+  // to them, and writable for its owner until its last part.
+  const bool Unfinished = !FCurrentEntry.Flags.Contains(efLastPart);
+  // Looked at only for a file of several parts.
+  std::optional<detail::TFileIdentity> Identity;
+  if (Unfinished || FCurrentEntry.PartStart != 0) Identity = Output->Identity();
   // The private copy of an inner archive keeps its private mode.
-  const auto Mode = FState.Contains(asUnpackingSolid)
-                        ? std::nullopt
-                        : std::optional<std::uint32_t>(detail::ExtractedFileMode(FCurrentEntry.Attr));
+  std::optional<std::uint32_t> Mode;
+  if (!FState.Contains(asUnpackingSolid))
+    Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask()) | (Unfinished ? S_IWUSR : 0u);
   try {
     Output->Commit(FCurrentEntry.Date, Mode);
   } catch (const EStreamError&) {
     Fail(FormatText(Messages().CannotCreateFile, {DestName}));
   }
-  if (OnFileExtracted) OnFileExtracted(*this, FCurrentEntry, Folder);
+  if (Identity && Unfinished)
+    FDestination->RememberUnfinished(*Identity);
+  else if (Identity)
+    FDestination->ForgetUnfinished(*Identity);
+  if (OnFileExtracted) OnFileExtracted(*this, FCurrentEntry, ExtractFolder(DestName));
   (void)CheckSegmentEnd();
+}
+
+std::string TCustomExtractor::ExtractionRootOf(const std::string& Folder) const {
+  // Only the folders below ExtractPath come from the archive; a folder an
+  // application chose elsewhere is its own business, links included.
+  const std::string Root = AddTrailingSlash(FExtractPath);
+  return !FExtractPath.empty() && AddTrailingSlash(Folder).starts_with(Root) ? Root : "";
+}
+
+int TCustomExtractor::EnterDestinationFolder(const std::string& DestName, const std::string& Root) {
+  // Refused before any folder of it is made.
+  if (!detail::FitsPathLimits(DestName))
+    Fail(FormatText(Messages().DestinationTooLong, {ShortenNativePath(DestName, 50)}));
+  // A bare name goes to the working folder.
+  const std::string Folder = ExtractFolder(DestName).empty() ? "./" : ExtractFolder(DestName);
+  try {
+    return FDestination->Enter(Root.empty() ? Folder : Root, Folder);
+  } catch (const detail::EDestinationFault& Fault) {
+    if (Fault.Kind() == detail::EDestinationFault::TKind::LinkInTheWay)
+      Fail(FormatText(Messages().LinkInDestination, {Fault.Path()}));
+    Fail(FormatText(Messages().CannotCreateFile, {DestName}));
+  }
+}
+
+std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, const std::string& DestName) {
+  // A first part always makes a new file, which replaces what is there.
+  const bool Continues = FCurrentEntry.PartStart != 0 && DestinationExistsIn(FolderHandle, ExtractFileName(DestName));
+  std::unique_ptr<TExtractedFile> Output;
+  try {
+    Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName) : TExtractedFile::CreateIn(FolderHandle, DestName);
+  } catch (const EStreamError&) {
+    Fail(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}));
+  }
+  // A later part goes only into the file its earlier part left unfinished
+  // in this component: any other file there, planted or linked from
+  // elsewhere, is never written through.
+  if (Continues && !FDestination->IsUnfinished(Output->Identity())) FailDamaged();
+  return Output;
 }
 
 void TCustomExtractor::CheckEntry() {

@@ -52,7 +52,7 @@ inline constexpr std::array<TMessageField<TMessages>, 29> kRootFields{
     ZINDORA_MESSAGE_FIELD(TMessages, ArchiverBusy),
 };
 
-inline constexpr std::array<TMessageField<TExtrMessages>, 21> kExtractorFields{
+inline constexpr std::array<TMessageField<TExtrMessages>, 23> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, CouldNotUncompressBlock),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, AskOverwrite),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, NeedExtractPath),
@@ -74,6 +74,8 @@ inline constexpr std::array<TMessageField<TExtrMessages>, 21> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, CheckingFile),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, UnsafeEntryName),
     ZINDORA_MESSAGE_FIELD(TExtrMessages, ArchiveDamaged),
+    ZINDORA_MESSAGE_FIELD(TExtrMessages, LinkInDestination),
+    ZINDORA_MESSAGE_FIELD(TExtrMessages, DestinationTooLong),
 };
 
 inline constexpr std::array<TMessageField<TArchMessages>, 24> kArchiverFields{

@@ -152,7 +152,7 @@ void TCustomExtractor::AskForSegmentDisk(std::uint16_t Segment) {
       OnInsertDisk(*this, Segment, Drive);
     else if (!InputQuery(Messages().SystemMessage, Text, Drive))
       Abort();
-    FNameParts.Drive = detail::DriveOfAnswer(Drive).value_or(FNameParts.Drive);
+    FNameParts.Drive = detail::DriveOfAnswer(Drive, FNameParts.Drive);
     TArchiveHeader Candidate;
     if (DiskInDrive(FNameParts.Drive) && IsSegmentOf(GetSegmentName(Segment), Candidate) &&
         Candidate.Segment == Segment)
@@ -189,7 +189,7 @@ void TCustomExtractor::AskForLastDisk() {
       OnInsertLastDisk(*this, Drive);
     else if (!InputQuery(Messages().SystemMessage, Text, Drive))
       Abort();
-    FNameParts.Drive = detail::DriveOfAnswer(Drive).value_or(FNameParts.Drive);
+    FNameParts.Drive = detail::DriveOfAnswer(Drive, FNameParts.Drive);
     if (!DiskInDrive(FNameParts.Drive)) continue;
     const std::string Found = FindLastSegmentOnDisk();
     if (!Found.empty()) {

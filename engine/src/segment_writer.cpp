@@ -222,7 +222,7 @@ void TCustomArchiver::NeedNewDisk() {
       OnNeedNewDisk(*this, FHeader.Segment, Drive);
     else if (!InputQuery(Messages().SystemMessage, Text, Drive))
       Abort();
-    FNameParts.Drive = detail::DriveOfAnswer(Drive).value_or(FNameParts.Drive);
+    FNameParts.Drive = detail::DriveOfAnswer(Drive, FNameParts.Drive);
     if (DiskInDrive(FNameParts.Drive) && CheckDrive(FNameParts.Drive)) return;
   }
 }

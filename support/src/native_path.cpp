@@ -53,6 +53,20 @@ bool FolderExists(const std::string& Path) {
   return ::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
+void CreateFolders(const std::string& Path) {
+  std::string Folder = RemoveTrailingSlash(Path);
+  if (Folder.size() <= 1 || FolderExists(Folder)) return;
+  // Each level from the top, cut out of one buffer by a NUL in place of its
+  // separator; the levels that exist refuse with EEXIST.
+  for (std::size_t End = Folder.find(kNativeSeparator, 1); End != std::string::npos;
+       End = Folder.find(kNativeSeparator, End + 1)) {
+    Folder[End] = '\0';
+    (void)::mkdir(Folder.c_str(), 0777);
+    Folder[End] = kNativeSeparator;
+  }
+  (void)::mkdir(Folder.c_str(), 0777);
+}
+
 bool IsExeFile(const std::string& FileName) {
   std::string Extension = ExtractFileExtension(FileName);
   std::transform(Extension.begin(), Extension.end(), Extension.begin(),

@@ -52,8 +52,6 @@ pid_t OwnerOf(const char* Name) {
   return static_cast<pid_t>(Pid);
 }
 
-bool IsRunning(pid_t Pid) { return ::kill(Pid, 0) == 0 || errno != ESRCH; }
-
 }  // namespace
 
 const std::string& PrivateTempFolder() {
@@ -77,6 +75,10 @@ bool CreateExclusiveFile(const std::string& FileName) {
   return true;
 }
 
+bool IsProcessRunning(long ProcessId) {
+  return ::kill(static_cast<pid_t>(ProcessId), 0) == 0 || errno != ESRCH;
+}
+
 int RemoveStaleTempFolders() {
   const std::string Parent = TempFolder();
   const std::unique_ptr<DIR, int (*)(DIR*)> Listing(::opendir(Parent.c_str()), ::closedir);
@@ -84,7 +86,7 @@ int RemoveStaleTempFolders() {
   int Removed = 0;
   while (const dirent* Entry = ::readdir(Listing.get())) {
     const pid_t Owner = OwnerOf(Entry->d_name);
-    if (Owner == 0 || Owner == ::getpid() || IsRunning(Owner)) continue;
+    if (Owner == 0 || Owner == ::getpid() || IsProcessRunning(Owner)) continue;
     const std::string Folder = Parent + Entry->d_name;
     struct stat Info {};
     // Only real folders of this user: never a link, never someone else's.

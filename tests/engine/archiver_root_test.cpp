@@ -180,6 +180,35 @@ TEST(ArchiverRootOpen, AFailedCreationLeavesTheFileClosedAndUnlocked) {
   EXPECT_TRUE(Archive.Active());
 }
 
+TEST(ArchiverRootOpen, AReaderWithCreateReadOnlyClosesWithoutWriting) {
+  TTempFolder Folder;
+  const std::string Name = Folder / "box.diz";
+  {
+    TArchiver Writer;
+    Writer.SetFileName(Name);
+    Writer.Open();
+  }
+  const std::string Before = testing::ReadWholeFile(Name);
+  TCustomExtractor Reader;
+  Reader.SetFileName(Name);
+  Reader.SetOptions(Reader.Options().Include(oCreateReadOnly));
+  Reader.Open();
+  EXPECT_NO_THROW(Reader.Close());
+  EXPECT_FALSE(Reader.Active());
+  EXPECT_EQ(testing::ReadWholeFile(Name), Before);
+}
+
+TEST(ArchiverRootSettings, AssignKeepsTheCopiedTextsOverTheLanguage) {
+  TArchiver Source;
+  Source.SetLanguage(lgFrench);
+  Source.Messages().BadCRC = "texte de l'application";
+  TArchiver Copy;
+  Copy.Assign(Source);
+  EXPECT_EQ(Copy.Language(), lgFrench);
+  EXPECT_EQ(Copy.Messages().BadCRC, "texte de l'application");
+  EXPECT_EQ(Copy.Messages().BadKey, Source.Messages().BadKey);
+}
+
 TEST(ArchiverRootSettings, BlockSizeBelow1024IsIgnored) {
   TArchiver Archive;
   Archive.SetBlockSize(1000);

@@ -4,6 +4,7 @@
 // destination.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -134,6 +135,120 @@ TEST_F(Extraction, APlantedLinkIsReplacedAndItsTargetLeftAlone) {
   }
   EXPECT_EQ(testing::ReadWholeFile(Target), "precious");
   EXPECT_FALSE(std::filesystem::exists(Scratch / "elsewhere/created.txt"));
+}
+
+TEST_F(Extraction, ALinkWhereAFolderBelongsIsRefusedForItsEntriesOnly) {
+  Write({File("link\\evil.txt", "evil"), File("link\\deeper\\evil.txt", "evil"), File("inner\\x.txt", "x"),
+         File("dangling\\y.txt", "y"), File("real\\kept.txt", "kept")});
+  std::filesystem::create_directories(Destination + "/real");
+  std::filesystem::create_directories(Scratch / "outside");
+  const struct {
+    const char* Link;
+    std::filesystem::path Target;
+  } Links[] = {
+      {"link", "../outside"},                       // out of the destination
+      {"inner", "real"},                            // even one that stays inside
+      {"dangling", Scratch / "outside/made"},       // would be made there
+  };
+  for (const auto& Link : Links) std::filesystem::create_directory_symlink(Link.Target, Destination + "/" + Link.Link);
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 4u);
+  for (const auto& Error : Errors) {
+    const std::string Link = Error.Name.substr(0, Error.Name.find('\\'));
+    EXPECT_EQ(Error.Message, "The destination folder " + Destination + "/" + Link +
+                                 " is a symbolic link; extraction does not follow it");
+  }
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"real/kept.txt"});
+  EXPECT_TRUE(std::filesystem::is_empty(Scratch / "outside"));
+  for (const auto& Link : Links) EXPECT_TRUE(std::filesystem::is_symlink(Destination + "/" + Link.Link));
+}
+
+TEST_F(Extraction, LinksTheCallerChoseAreFollowed) {
+  Write({File("docs\\a.txt", "alpha")});
+  std::filesystem::create_directories(Scratch / "real-out");
+  std::filesystem::create_directory_symlink(Scratch / "real-out", Scratch / "linked-out");
+  Archive.SetExtractPath(Scratch / "linked-out");
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(testing::ReadWholeFile(Scratch / "real-out/docs/a.txt"), "alpha");
+  // A whole destination name the application gives is its own.
+  std::filesystem::create_directories(Scratch / "app");
+  std::filesystem::create_directory_symlink(Scratch / "app", Scratch / "real-out/app-link");
+  Archive.ExtractFileTo(1, Offsets[0], Scratch / "linked-out/app-link/copy.txt", 5);
+  EXPECT_EQ(testing::ReadWholeFile(Scratch / "app/copy.txt"), "alpha");
+}
+
+TEST_F(Extraction, NamesBeyondTheSystemsLimitsAreRefusedBeforeAnyFolderIsMade) {
+  std::string Deepest;
+  for (int Level = 0; Level < 32767; ++Level) Deepest += "a\\";
+  const std::string Cases[] = {
+      Deepest + "b",                                // 32,767 levels: no stack or memory blow-up
+      std::string(300, 'n') + "\\too-long-a-folder.txt",  // one component over NAME_MAX
+      "dir\\" + std::string(300, 'f'),                     // a file name over NAME_MAX
+  };
+  std::vector<TFixtureFile> Files;
+  for (const std::string& Name : Cases) Files.push_back(File(Name, "deep"));
+  Files.push_back(File("kept.txt", "kept"));
+  Write(Files);
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), std::size(Cases));
+  for (const auto& Error : Errors) {
+    EXPECT_TRUE(Error.Message.starts_with("The destination ")) << Error.Message.substr(0, 80);
+    EXPECT_TRUE(Error.Message.ends_with(" is longer than this system allows")) << Error.Message.substr(0, 80);
+  }
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"kept.txt"});
+  for (const char* Folder : {"/a", "/dir"}) EXPECT_FALSE(std::filesystem::exists(Destination + Folder)) << Folder;
+}
+
+TEST_F(Extraction, ALaterPartIsNeverWrittenIntoAFileThisComponentDidNotLeaveUnfinished) {
+  // A first part's name over a hard link to a file elsewhere: the later
+  // part would write into it in place and give it the stored mode.
+  TFixtureFile Part = File("part.txt", "0123456789");
+  Part.Attr = static_cast<std::int32_t>((static_cast<std::uint32_t>(S_IFREG | 0777) << kPosixModeShift) | faArchive);
+  Write({Part, File("next.txt", "next")});
+  const testing::TEntryFieldOffsets Fields(8);
+  testing::PatchInt32(ArchiveName, Offsets[0] + Fields.PartStart(), 5);
+  testing::PatchInt32(ArchiveName, Offsets[0] + Fields.Size(), 15);
+  const std::string Precious = Scratch.WriteFile("elsewhere/precious.txt", "precious data");
+  ASSERT_EQ(::chmod(Precious.c_str(), 0600), 0);
+  std::filesystem::create_directories(Destination);
+  std::filesystem::create_hard_link(Precious, Destination + "/part.txt");
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "part.txt");
+  EXPECT_EQ(Errors[0].Message, "The archive " + ArchiveName + " is damaged");
+  EXPECT_EQ(testing::ReadWholeFile(Precious), "precious data");
+  EXPECT_EQ(testing::PermissionsOf(Precious), 0600u);
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/next.txt"), "next");
+}
+
+TEST_F(Extraction, PartFilesOfKilledExtractionsGoAndNoOtherFile) {
+  Write({File("a.txt", "a"), File("sub\\b.txt", "b")});
+  const pid_t Ended = ::fork();
+  if (Ended == 0) ::_exit(0);
+  ASSERT_GT(Ended, 0);
+  ASSERT_EQ(::waitpid(Ended, nullptr, 0), Ended);
+  const std::string Dead = ".zindora-" + std::to_string(Ended) + "-";
+  const std::string Stale[] = {Dead + "0123abcd.part", "sub/" + Dead + "89abcdef.part"};
+  const std::string Kept[] = {
+      ".zindora-1-0123abcd.part",    // its process runs
+      Dead + "0123abcd.parts",       // not a name extraction gives
+      Dead + "0123abc.part",
+      "zindora-" + std::to_string(Ended) + "-0123abcd.part",
+      Dead + "fedcba98.part",        // another user's
+  };
+  for (const std::string& Name : Stale) Scratch.WriteFile("out/" + Name, "stale");
+  for (const std::string& Name : Kept) Scratch.WriteFile("out/" + Name, "kept");
+  ASSERT_EQ(::chown((Destination + "/" + Kept[4]).c_str(), 12345, 12345), 0);
+  const std::string Target = Scratch.WriteFile("elsewhere/target.txt", "target");
+  const std::string Linked = Dead + "76543210.part";
+  std::filesystem::create_symlink(Target, Destination + "/" + Linked);
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  for (const std::string& Name : Stale) EXPECT_FALSE(std::filesystem::exists(Destination + "/" + Name)) << Name;
+  for (const std::string& Name : Kept) EXPECT_TRUE(std::filesystem::exists(Destination + "/" + Name)) << Name;
+  EXPECT_TRUE(std::filesystem::is_symlink(Destination + "/" + Linked));
+  EXPECT_EQ(testing::ReadWholeFile(Target), "target");
 }
 
 TEST_F(Extraction, AFailedFileLeavesTheExistingOneAndNoPieceBehind) {
@@ -285,6 +400,17 @@ TEST_F(Extraction, RestoresDatesAndModesWithoutMakingWindowsFilesExecutable) {
     EXPECT_EQ(testing::PermissionsOf(Target), Case.Mode) << Case.Name;
     EXPECT_EQ(testing::LastWriteOf(Target), StoredTime()) << Case.Name;
   }
+}
+
+TEST_F(Extraction, RestoredModesPassThroughTheUmask) {
+  TFixtureFile Open = File("stored-777", "x");
+  Open.Attr = static_cast<std::int32_t>((static_cast<std::uint32_t>(S_IFREG | 0777) << kPosixModeShift) | faArchive);
+  Write({Open, File("windows-archive", "x")});
+  const mode_t Umask = ::umask(027);
+  Archive.ExtractFiles();
+  ::umask(Umask);
+  EXPECT_EQ(testing::PermissionsOf(Destination + "/stored-777"), 0750u);
+  EXPECT_EQ(testing::PermissionsOf(Destination + "/windows-archive"), 0640u);
 }
 
 TEST_F(Extraction, AReadOnlyDestinationIsReplacedAndTakesTheStoredMode) {

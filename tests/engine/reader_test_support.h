@@ -60,6 +60,7 @@ class TFixtureArchiveTest : public ::testing::Test {
 struct TEntryFieldOffsets {
   explicit TEntryFieldOffsets(std::int32_t NameLength) : N(NameLength) {}
   [[nodiscard]] std::int32_t Offset() const { return 20 + N; }
+  [[nodiscard]] std::int32_t PartStart() const { return 24 + N; }
   [[nodiscard]] std::int32_t Flags() const { return 28 + N; }
   [[nodiscard]] std::int32_t Size() const { return 29 + N; }
   [[nodiscard]] std::int32_t PartCompressedSize() const { return 41 + N; }

@@ -84,6 +84,32 @@ TEST_F(SegmentReading, OneSegmentOnItsOwnIsReadAloneWithProgressByFiles) {
   EXPECT_TRUE(Dialogs.Prompts.empty());
 }
 
+TEST_F(SegmentReading, SegmentsReadOnTheirOwnContinueOnlyTheFileTheirComponentBegan) {
+  TTempFolder Destination;
+  const auto ReadAlone = [&](TArchiver& Archive, std::uint16_t Segment) {
+    Archive.SetLanguage(lgEnglish);
+    Archive.SetOptions(Archive.Options().Include(oOpenSingleSegment));
+    Archive.SetRestoreAction(raOverwrite);
+    Archive.SetExtractPath(Destination.Path().string());
+    Archive.SetFileName(SegmentName(Segment));
+    Archive.ExtractFiles();
+  };
+  for (std::uint16_t Segment = 1; Segment <= 3; ++Segment) ReadAlone(Reader, Segment);
+  EXPECT_TRUE(testing::ReadWholeFile(Destination / "big.bin") == Contents["big.bin"]);
+  Reader.Close();
+
+  // Another component began no file: its later part is damage, and the
+  // file there stays as it is.
+  TArchiver Later;
+  std::vector<testing::TRecordedError> Errors;
+  testing::RecordErrors(Later, Errors);
+  ReadAlone(Later, 3);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "big.bin");
+  EXPECT_EQ(Errors[0].Message, "The archive " + SegmentName(3) + " is damaged");
+  EXPECT_TRUE(testing::ReadWholeFile(Destination / "big.bin") == Contents["big.bin"]);
+}
+
 TEST_F(SegmentReading, AMissingSegmentIsAskedForAndLaterOnesAreLookedForBesideIt) {
   const std::string Moved2 = MoveSegment(2, "moved");
   const std::string Moved3 = MoveSegment(3, "moved");
@@ -210,15 +236,16 @@ class TDiskPromptProbe : public TArchiver {
   using TArchiver::AskForSegmentDisk;
 };
 
-TEST_F(SegmentReading, ADiskAnswerThatIsNoMountedDirectoryIsIgnored) {
+TEST_F(SegmentReading, ADiskAnswerIsTheDriveAskedAboutOrAMountedDirectory) {
   TDiskPromptProbe Probe;
   Probe.SetFileName(ArchiveName);
   Probe.Open();
   const std::string Drive = Probe.NameParts().Drive;
   const std::string MountAnswer = Drive.empty() ? "/" : Drive;
-  // The disk is "inserted" with the last answer.
+  // The disk is "inserted" with the last answer; until then the drive asked
+  // about, given back as it was or as an empty answer, is looked at again.
   const std::string Away = MoveSegment(2, "away");
-  std::deque<std::string> Answers = {"B:", "relative/folder", Scratch.Path().string(), MountAnswer};
+  std::deque<std::string> Answers = {Drive, "", MountAnswer};
   std::vector<std::string> Offered;
   Probe.OnInsertDisk = [&](TArchiverRoot&, std::int32_t Segment, std::string& Answer) {
     EXPECT_EQ(Segment, 2);
@@ -228,8 +255,29 @@ TEST_F(SegmentReading, ADiskAnswerThatIsNoMountedDirectoryIsIgnored) {
     Answers.pop_front();
   };
   Probe.AskForSegmentDisk(2);
-  EXPECT_EQ(Offered, std::vector<std::string>(4, Drive));
+  EXPECT_EQ(Offered, std::vector<std::string>(3, Drive));
   EXPECT_EQ(Probe.FileName(), SegmentName(2));
+}
+
+TEST_F(SegmentReading, ADiskAnswerThatIsNoMountedDirectoryIsNoValidDrive) {
+  TDiskPromptProbe Probe;
+  Probe.SetFileName(ArchiveName);
+  Probe.Open();
+  for (const std::string& Answer : {std::string("B:"), std::string("relative/folder"), Scratch.Path().string()}) {
+    SCOPED_TRACE(Answer);
+    int Calls = 0;
+    Probe.OnInsertDisk = [&](TArchiverRoot&, std::int32_t, std::string& Value) {
+      ++Calls;
+      Value = Answer;
+    };
+    try {
+      Probe.AskForSegmentDisk(2);
+      ADD_FAILURE() << "taken";
+    } catch (const EInvalidDrive& Error) {
+      EXPECT_STREQ(Error.what(), "Not a valid drive ID");
+    }
+    EXPECT_EQ(Calls, 1);
+  }
 }
 
 }  // namespace

@@ -361,7 +361,7 @@ class TDiskProbe : public TArchiver {
   TArchiveHeader& MutableHeader() { return FHeader; }
 };
 
-TEST_F(SegmentWriting, ANewDiskAnswerThatIsNoMountedDirectoryIsIgnored) {
+TEST_F(SegmentWriting, ANewDiskAnswerThatIsNoMountedDirectoryIsNoValidDrive) {
   TDiskProbe Writer;
   Writer.SetFileName(ArchiveName);
   Writer.Open();
@@ -370,17 +370,46 @@ TEST_F(SegmentWriting, ANewDiskAnswerThatIsNoMountedDirectoryIsIgnored) {
   for (const std::string& Answer : {std::string("B:"), std::string("relative/folder"), Scratch.Path().string()}) {
     SCOPED_TRACE(Answer);
     int Calls = 0;
-    // Taken as the drive, the answer would be checked and asked for again.
     Writer.OnNeedNewDisk = [&](TArchiverRoot&, std::int32_t Segment, std::string& Value) {
       EXPECT_EQ(Segment, 2);
       EXPECT_EQ(Value, Drive);
-      if (++Calls > 1) throw EAbort();
+      ++Calls;
       Value = Answer;
     };
-    Writer.NeedNewDisk();  // the drive kept is the one asked about, which has room
+    EXPECT_THROW(Writer.NeedNewDisk(), EInvalidDrive);
     EXPECT_EQ(Calls, 1);
     EXPECT_EQ(Writer.NameParts().Drive, Drive);
+  }
+  // The drive asked about, given back, is taken: it has room.
+  for (const std::string& Answer : {Drive, std::string()}) {
+    Writer.OnNeedNewDisk = [&](TArchiverRoot&, std::int32_t, std::string& Value) { Value = Answer; };
+    Writer.NeedNewDisk();
+    EXPECT_EQ(Writer.NameParts().Drive, Drive);
     EXPECT_EQ(Writer.NameParts().Folder, SplitArchiveName(ArchiveName).Folder);
+  }
+}
+
+// Takes every drive for a removable one.
+class TRemovableDriveProbe : public TArchiver {
+ public:
+  [[nodiscard]] bool IsRemovableDrive(const std::string&) const override { return true; }
+};
+
+TEST_F(SegmentWriting, EraseFirstDiskAsksForTheDiskOfANewArchiveOnARemovableDrive) {
+  for (const bool EraseFirstDisk : {false, true}) {
+    SCOPED_TRACE(EraseFirstDisk);
+    TRemovableDriveProbe Writer;
+    // Nothing may be cleared: the scratch volume is nobody's new disk.
+    Writer.SetOptions(Writer.Options().Exclude(oEraseNewDisk).Set(oEraseFirstDisk, EraseFirstDisk));
+    Writer.OnClearDisk = [](TArchiverRoot&, const std::string&) { ADD_FAILURE() << "cleared"; };
+    std::vector<std::int32_t> Asked;
+    Writer.OnNeedNewDisk = [&](TArchiverRoot&, std::int32_t Segment, std::string&) { Asked.push_back(Segment); };
+    const std::string Name = Scratch / (EraseFirstDisk ? "first-disk.diz" : "no-question.diz");
+    Writer.SetFileName(Name);
+    Writer.Open();
+    EXPECT_EQ(Asked, EraseFirstDisk ? std::vector<std::int32_t>{1} : std::vector<std::int32_t>{});
+    EXPECT_TRUE(std::filesystem::exists(Name));
+    EXPECT_EQ(Writer.Header().Segment, 1);
   }
 }
 

@@ -51,12 +51,18 @@ class Cases:
 
     # ------------------------------------------------------------ helpers
 
-    def run(self, *args, stdin="", env=None, file_limit=None):
+    def run(self, *args, stdin="", env=None, file_limit=None, limits=None):
         """file_limit: the largest file the tool may write (RLIMIT_FSIZE); a
-        larger write kills it with SIGXFSZ."""
-        limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))) if file_limit else None
+        larger write kills it with SIGXFSZ. limits: a function that sets
+        further limits in the child."""
+        def set_limits():
+            if file_limit:
+                resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
+            if limits:
+                limits()
         proc = subprocess.run([self.cli, "-q", *args], input=stdin.encode(), capture_output=True,
-                              cwd=self.work, timeout=60, env=dict(os.environ, **(env or {})), preexec_fn=limit)
+                              cwd=self.work, timeout=60, env=dict(os.environ, **(env or {})),
+                              preexec_fn=set_limits if file_limit or limits else None)
         return proc.returncode, (proc.stdout + proc.stderr).decode(errors="replace")
 
     def box(self, name, *options, stdin=""):
@@ -191,6 +197,98 @@ class Cases:
                     n != "evil.txt" for n in names) and self.intact(out_dir, ["src/a.txt"]),
                     "extracted under an escaped name (private-use characters), the others too")
         shutil.rmtree(os.path.join(self.work, "src", "zz"))
+
+    def destination_attacks(self):
+        box = self.box("link.diz")
+        outside = os.path.join(self.work, "outside")
+        os.makedirs(outside)
+        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+        os.makedirs(os.path.join(out_dir, "src"))
+        os.symlink("../../outside", os.path.join(out_dir, "src", "sub"))
+        code, out = self.run("x", "-o", out_dir, box)
+        out = out.replace(out_dir, "out")
+        self.record("a link in the destination to a folder outside", "x", code, out, 1, "symbolic link",
+                    not os.listdir(outside) and self.intact(out_dir, ["src/a.txt", "src/b.bin"]),
+                    "nothing written through the link; the other files extract")
+
+        # The first entry claims to continue a file at byte 5; its name in the
+        # destination is a hard link to a file elsewhere.
+        box = self.box("part.diz")
+        pos, name = self.entries(box)[0]
+        fields = pos + 4 + len(name.encode("gb18030"))
+        self.patch(box, fields + 10 + 4 + 2 + 4, struct.pack("<i", 5))      # PartStart
+        self.patch(box, fields + 10 + 4 + 2 + 4 + 4 + 1, struct.pack("<i", 5 + len(self.files["src/a.txt"])))
+        precious = os.path.join(self.work, "precious.txt")
+        with open(precious, "wb") as f:
+            f.write(b"precious data\n")
+        os.chmod(precious, 0o600)
+        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+        os.makedirs(os.path.join(out_dir, "src"))
+        os.link(precious, os.path.join(out_dir, "src", "a.txt"))
+        code, out = self.run("x", "-y", "-o", out_dir, box)
+        self.record("a continued part over a hard link to a file elsewhere", "x", code, out, 1, "damaged",
+                    open(precious, "rb").read() == b"precious data\n" and os.stat(precious).st_mode & 0o777 == 0o600
+                    and self.intact(out_dir, ["src/b.bin", "src/sub/c.txt"]),
+                    "the linked file keeps its bytes and mode; the other files extract")
+
+    def deep_name(self):
+        # One name of 32,767 levels, spliced into a box of one file: a small
+        # stack and memory limit show any recursion or copy per level.
+        os.makedirs(os.path.join(self.work, "one"))
+        with open(os.path.join(self.work, "one", "x"), "wb") as f:
+            f.write(b"deep\n")
+        box = os.path.join(self.work, "deep.diz")
+        code, out = self.run("a", "--paths", "relative", box, "one/x")
+        assert code == 0, out
+        data = open(box, "rb").read()
+        pos = HEADER_SIZE
+        length = struct.unpack_from("<i", data, pos)[0]
+        deep = b"a\\" * 32767 + b"b"
+        data = data[:pos] + struct.pack("<i", len(deep)) + deep + data[pos + 4 + length:]
+        data = data[:16] + struct.pack("<i", struct.unpack_from("<i", data, 16)[0] + len(deep) - length) + data[20:]
+        with open(box, "wb") as f:
+            f.write(data)
+
+        def limits():
+            resource.setrlimit(resource.RLIMIT_STACK, (1024 * 1024, 1024 * 1024))
+            resource.setrlimit(resource.RLIMIT_AS, (1024 ** 3, 1024 ** 3))
+        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+        code, out = self.run("x", "-y", "-o", out_dir, box, limits=limits)
+        out = re.sub(r"(?:a[/\\]){4,}", "a/a/.../", out.replace(out_dir, "out"))
+        self.record("a name of 32,767 folders (1 MiB stack, 1 GiB memory)", "x", code, out, 1,
+                    "longer than this system allows", not os.listdir(out_dir), "no folder made")
+
+    def killed_extraction(self):
+        big = os.path.join(self.work, "big")
+        os.makedirs(big)
+        with open(os.path.join(big, "large.bin"), "wb") as f:
+            f.write(random.randbytes(64 * 1024 * 1024))
+        box = os.path.join(self.work, "killed.diz")
+        code, out = self.run("a", "--level", "none", box, "big")
+        assert code == 0, out
+        # Killed while the file is being written; a run that ends before it
+        # is seen is tried again.
+        for _ in range(5):
+            out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+            folder = os.path.join(out_dir, "big")
+            proc = subprocess.Popen([self.cli, "-q", "--threads", "1", "x", "-o", out_dir, box], cwd=self.work,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 60
+            parts = []
+            while time.monotonic() < deadline and proc.poll() is None and not parts:
+                parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
+                time.sleep(0.002)
+            proc.kill()
+            proc.wait()
+            parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
+            if parts:
+                break
+        code, out = self.run("x", "-o", out_dir, box)
+        left = [n for n in os.listdir(folder) if n.endswith(".part")]
+        self.record("a .part file left by a killed x", "x", code, out, 0, "", bool(parts) and not left and
+                    os.path.getsize(os.path.join(folder, "large.bin")) == 64 * 1024 * 1024,
+                    "the next x removes it and extracts the file")
+        shutil.rmtree(big)
 
     def not_archives(self):
         empty = os.path.join(self.work, "empty.diz")
@@ -443,9 +541,9 @@ def main():
     try:
         cases = Cases(os.path.abspath(args.cli), work)
         for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
-                     cases.hostile_names, cases.not_archives, cases.read_only_folder, cases.full_disk,
-                     cases.solid_unpacking, cases.vanishing_sources, cases.planted_programs, cases.refused_keys,
-                     cases.terminal_escapes):
+                     cases.hostile_names, cases.destination_attacks, cases.deep_name, cases.killed_extraction,
+                     cases.not_archives, cases.read_only_folder, cases.full_disk, cases.solid_unpacking,
+                     cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.terminal_escapes):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")

@@ -82,5 +82,18 @@ TEST(NativePath, FoldersAndTheTemporaryFolder) {
   EXPECT_TRUE(FolderExists(TempFolder()));
 }
 
+TEST(NativePath, CreateFoldersMakesEveryMissingLevel) {
+  testing::TTempFolder Folder;
+  (void)Folder.WriteFile("have/file", "x");
+  CreateFolders(Folder / "have/one/two/three/");
+  EXPECT_TRUE(FolderExists(Folder / "have/one/two/three"));
+  std::string Deep = Folder / "deep";
+  for (int Level = 0; Level < 30; ++Level) Deep += "/d";
+  CreateFolders(Deep);
+  EXPECT_TRUE(FolderExists(Deep));
+  CreateFolders(Folder / "have/file/below");  // a file in the way: nothing happens
+  EXPECT_FALSE(FolderExists(Folder / "have/file/below"));
+}
+
 }  // namespace
 }  // namespace zindora

@@ -357,7 +357,9 @@ class TArchiverRoot {
   // Copies Source from its first byte to its end to Dest's position, in its
   // own operation bracket with progress.
   void CopyArchiveStream(TStream& Source, TStream& Dest, bool IgnoreAbort);
-  [[nodiscard]] bool IsRemovableDrive(const std::string& Drive) const;
+  // True when the volume mounted at Drive is removable; descendants may
+  // answer for drives they know better.
+  [[nodiscard]] virtual bool IsRemovableDrive(const std::string& Drive) const;
   void OpenTemporary();
   // The prefix size in effect for reads and writes of the open segment file.
   [[nodiscard]] std::int32_t EffectiveStartOffset() const;

@@ -152,8 +152,10 @@ class TCustomArchiver : public TCustomExtractor {
   // file is written, its continuation record.
   void CreateSegmentFile();
   // Asks for a new disk (OnNeedNewDisk, else the input prompt) until the
-  // drive named holds a disk that CheckDrive accepts; only an answer that
-  // names a mounted directory replaces the drive, keeping the folder.
+  // drive named holds a disk that CheckDrive accepts; an answer naming a
+  // mounted directory replaces the drive, keeping the folder, the drive
+  // asked about (or an empty answer) keeps it, and any other answer raises
+  // EInvalidDrive ("Not a valid drive ID").
   void NeedNewDisk();
   // Clears Drive with oEraseNewDisk, then checks its room (a warning when
   // short). False, so that the disk is asked for again, on any failure.

@@ -13,10 +13,16 @@
 // with NameEncoding() before they are taken apart, a name with a ".."
 // component is refused through the error policy (UnsafeEntryName), and drive
 // letters ("C:\x") or server and share ("\\srv\share\x") become folders below
-// the destination. Each file is written to a temporary name beside its
-// destination and renamed into place once complete, so a failure leaves
-// neither a half-written file nor a damaged original; an existing symbolic
-// link at the destination is replaced by the file, never followed.
+// the destination. The folders below the destination are opened one level
+// at a time without following links: a symbolic link where one of them
+// belongs fails that entry (LinkInDestination), and a name beyond PATH_MAX
+// or NAME_MAX fails before any folder is made (DestinationTooLong). Each
+// file is written to a temporary name beside its destination and renamed
+// into place once complete, so a failure leaves neither a half-written file
+// nor a damaged original; an existing symbolic link at the destination is
+// replaced by the file, never followed. A later part of a file (segments
+// read on their own) goes only into a file whose earlier part this
+// component wrote. Restored modes pass through the umask.
 //
 // A segmented archive is read across its segment files, which the reader
 // finds by name next to the file it has open. A missing segment is asked
@@ -60,6 +66,8 @@ struct TBlowfishSchedule;
 namespace detail {
 class TBlockDecodeAhead;
 class TBlockPipeline;
+class TDestinationFolder;
+class TExtractedFile;
 }
 
 // What extraction does with a destination file that exists already.
@@ -131,6 +139,8 @@ class TCustomExtractor : public TArchiverRoot {
   explicit TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue);
 
   void StartOperation() override;
+  // Also lets go of the destination folder after the outermost operation.
+  void FinishOperation() override;
   [[nodiscard]] TArchiveOpenMode GetOpenMode() const override { return TArchiveOpenMode::ReadDenyWrite; }
   // For an ".exe" name with a generator attached: SFXSize from the sizes the
   // generator reads for FileName, and a start offset of 0 when it finds
@@ -189,9 +199,10 @@ class TCustomExtractor : public TArchiverRoot {
   // total the open segment's header shows, while reading.
   void UpdateProgressTotal();
   // The prompts for a missing segment. Each asks until the wanted file is
-  // found; a cancelled question raises EAbort. The disk prompts take only
-  // an answer that names a mounted directory (other answers keep the drive
-  // asked about) and replace the drive of FileName, keeping its folder; the
+  // found; a cancelled question raises EAbort. The disk prompts take the
+  // drive asked about back unchanged (or an empty answer) to look again, or
+  // a mounted directory, which replaces the drive of FileName, keeping its
+  // folder; any other answer raises EInvalidDrive ("Not a valid drive ID"). The
   // file prompts take the folder and name of the file picked for the later
   // segments too.
   void AskForSegmentDisk(std::uint16_t Segment);
@@ -225,8 +236,10 @@ class TCustomExtractor : public TArchiverRoot {
   // The native file name part of Entry's stored name; raises as BuildDestFolder.
   [[nodiscard]] std::string DestFileNameOf(const TFileEntry& Entry) const;
   // Extracts CurrentEntry (just read) to DestName under RestoreAction and
-  // the error policy.
-  void ExtractEntry(const std::string& DestName);
+  // the error policy. The folders of DestName below Root (a prefix with a
+  // trailing "/", or empty when the caller chose the whole name) come from
+  // the archive: they are never reached through a symbolic link.
+  void ExtractEntry(const std::string& DestName, const std::string& Root);
   // Decodes every part of CurrentEntry, writing into Stream at the entry's
   // PartStart; a null Stream decodes and discards (the integrity check).
   // Raises EArchiverBadCRC, EArchiverBadKey or EArchiverUncompress.
@@ -275,9 +288,6 @@ class TCustomExtractor : public TArchiverRoot {
 
   // The overwrite question was answered "yes to all" in this operation.
   bool FOverwriteYesToAll = false;
-  // The destination folder this operation made sure of last: the files of
-  // a folder follow each other, and it need not be looked at for each.
-  std::string FFolderMade;
 
  private:
   // While it lasts, the blocks of the single-block files ahead of the walk
@@ -301,7 +311,17 @@ class TCustomExtractor : public TArchiverRoot {
   // RestoreAction's answer for CurrentEntry and DestName: write or skip.
   [[nodiscard]] bool MayWrite(const std::string& DestName);
   [[nodiscard]] bool ConfirmOverwrite(const std::string& DestName);
-  void WriteEntryTo(const std::string& DestName);
+  void WriteEntryTo(const std::string& DestName, const std::string& Root);
+  // ExtractPath with a trailing "/" when Folder lies below it, else empty.
+  [[nodiscard]] std::string ExtractionRootOf(const std::string& Folder) const;
+  // The descriptor of the folder that receives DestName, walked below Root
+  // as ExtractEntry says. Raises EArchiver for a name beyond the system's
+  // limits, a link in the way or a folder that cannot be made.
+  [[nodiscard]] int EnterDestinationFolder(const std::string& DestName, const std::string& Root);
+  // The file CurrentEntry's data goes into: a new one, or for a later part
+  // the file an earlier part of this component left unfinished. Raises
+  // EArchiver.
+  [[nodiscard]] std::unique_ptr<detail::TExtractedFile> OpenOutput(int FolderHandle, const std::string& DestName);
   // Decodes the blocks of CurrentEntry's part; returns the file position
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
@@ -339,6 +359,7 @@ class TCustomExtractor : public TArchiverRoot {
   // Kept with its buffers from walk to walk; in use while FDecodingAhead.
   std::unique_ptr<detail::TBlockDecodeAhead> FDecodeAhead;
   bool FDecodingAhead = false;
+  std::unique_ptr<detail::TDestinationFolder> FDestination;
 };
 
 }  // namespace zindora

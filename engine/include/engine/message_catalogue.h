@@ -135,6 +135,10 @@ class TExtrMessages : public TMessages {
   // and an archive whose records cannot be what a writer produced.
   std::string UnsafeEntryName;
   std::string ArchiveDamaged;
+  // A symbolic link where a folder of the destination belongs (never
+  // followed), and a destination path beyond the system's limits.
+  std::string LinkInDestination;
+  std::string DestinationTooLong;
 
  protected:
   explicit TExtrMessages(TDeferInitialise Defer);

@@ -53,6 +53,8 @@ const TLanguageTable kChineseTable{
     .CheckingFile = "检查 %s (%d)",
     .UnsafeEntryName = "存储的文件名 %s 指向目标文件夹之外。",
     .ArchiveDamaged = "压缩文件 %s 已损坏。",
+    .LinkInDestination = "目标文件夹 %s 是符号链接，解压时不会跟随它。",
+    .DestinationTooLong = "目标路径 %s 超出了本系统允许的长度。",
     .CouldNotCompressBlock = "无法压缩区块。",
     .DeleteFileEventNeeded = "您必须定义 OnDeleteFile 事件以筛选出要删除的文件。",
     .CouldNotRenameArchive = "无法将文件名称由 \"%s\" 更改为 \"%s\"。",

@@ -53,6 +53,8 @@ const TLanguageTable kCzechTable{
     .CheckingFile = "Kontroluji %s (%d)",
     .UnsafeEntryName = "Uložený název %s vede mimo cílovou složku",
     .ArchiveDamaged = "Archiv %s je poškozen",
+    .LinkInDestination = "Cílová složka %s je symbolický odkaz; rozbalování jej nenásleduje",
+    .DestinationTooLong = "Cíl %s je delší, než tento systém dovoluje",
     .CouldNotCompressBlock = "Blok nelze komprimovat",
     .DeleteFileEventNeeded = "Musíte definovat událost OnDeleteFile, která vybere soubory k odstranění.",
     .CouldNotRenameArchive = "Archiv nelze přejmenovat z \"%s\" na \"%s\"",

@@ -53,6 +53,8 @@ const TLanguageTable kDanishTable{
     .CheckingFile = "Kontrollerer %s (%d)",
     .UnsafeEntryName = "Det gemte navn %s fører uden for destinationsmappen",
     .ArchiveDamaged = "Arkivet %s er beskadiget",
+    .LinkInDestination = "Destinationsmappen %s er et symbolsk link; udpakningen følger det ikke",
+    .DestinationTooLong = "Destinationen %s er længere, end dette system tillader",
     .CouldNotCompressBlock = "Blokken kunne ikke komprimeres",
     .DeleteFileEventNeeded = "Du skal definere hændelsen OnDeleteFile for at udvælge de filer, der skal slettes.",
     .CouldNotRenameArchive = "Arkivet kunne ikke omdøbes fra \"%s\" til \"%s\"",

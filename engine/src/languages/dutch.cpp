@@ -53,6 +53,8 @@ const TLanguageTable kDutchTable{
     .CheckingFile = "Controleren van %s (%d)",
     .UnsafeEntryName = "De opgeslagen naam %s leidt buiten de doelmap",
     .ArchiveDamaged = "Het archief %s is beschadigd",
+    .LinkInDestination = "De doelmap %s is een symbolische koppeling; het uitpakken volgt deze niet",
+    .DestinationTooLong = "Het doel %s is langer dan dit systeem toestaat",
     .CouldNotCompressBlock = "Kan blok niet comprimeren",
     .DeleteFileEventNeeded = "U moet de gebeurtenis OnDeleteFile definiëren om de te verwijderen bestanden te selecteren.",
     .CouldNotRenameArchive = "Kan archief niet hernoemen van \"%s\" naar \"%s\"",

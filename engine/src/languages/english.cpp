@@ -53,6 +53,8 @@ const TLanguageTable kEnglishTable{
     .CheckingFile = "Checking %s (%d)",
     .UnsafeEntryName = "The stored name %s leads outside the destination folder",
     .ArchiveDamaged = "The archive %s is damaged",
+    .LinkInDestination = "The destination folder %s is a symbolic link; extraction does not follow it",
+    .DestinationTooLong = "The destination %s is longer than this system allows",
     .CouldNotCompressBlock = "Could not compress Block",
     .DeleteFileEventNeeded = "You must define the event OnDeleteFile in order to filter the files that must be deleted.",
     .CouldNotRenameArchive = "Could not rename archive from \"%s\" to \"%s\"",

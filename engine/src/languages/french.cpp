@@ -53,6 +53,8 @@ const TLanguageTable kFrenchTable{
     .CheckingFile = "Vérification de %s (%d)",
     .UnsafeEntryName = "Le nom enregistré %s mène hors du dossier de destination",
     .ArchiveDamaged = "L'archive %s est endommagée",
+    .LinkInDestination = "Le dossier de destination %s est un lien symbolique ; l'extraction ne le suit pas",
+    .DestinationTooLong = "La destination %s est plus longue que ce système ne le permet",
     .CouldNotCompressBlock = "Impossible de compresser le bloc",
     .DeleteFileEventNeeded = "Vous devez définir l'événement OnDeleteFile pour filtrer les fichiers à supprimer.",
     .CouldNotRenameArchive = "Impossible de renommer l'archive \"%s\" en \"%s\"",

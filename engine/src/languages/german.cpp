@@ -53,6 +53,8 @@ const TLanguageTable kGermanTable{
     .CheckingFile = "Prüfe %s (%d)",
     .UnsafeEntryName = "Der gespeicherte Name %s führt aus dem Zielordner hinaus",
     .ArchiveDamaged = "Das Archiv %s ist beschädigt",
+    .LinkInDestination = "Der Zielordner %s ist eine symbolische Verknüpfung; die Extraktion folgt ihr nicht",
+    .DestinationTooLong = "Das Ziel %s ist länger, als dieses System erlaubt",
     .CouldNotCompressBlock = "Block konnte nicht komprimiert werden",
     .DeleteFileEventNeeded = "Sie müssen das Ereignis OnDeleteFile definieren, um die zu löschenden Dateien auszuwählen.",
     .CouldNotRenameArchive = "Archiv konnte nicht von \"%s\" in \"%s\" umbenannt werden",

@@ -53,6 +53,8 @@ const TLanguageTable kItalianTable{
     .CheckingFile = "Verifica di %s (%d)",
     .UnsafeEntryName = "Il nome memorizzato %s porta fuori dalla cartella di destinazione",
     .ArchiveDamaged = "L'archivio %s è danneggiato",
+    .LinkInDestination = "La cartella di destinazione %s è un collegamento simbolico; l'estrazione non lo segue",
+    .DestinationTooLong = "La destinazione %s è più lunga di quanto questo sistema consenta",
     .CouldNotCompressBlock = "Impossibile comprimere il blocco",
     .DeleteFileEventNeeded = "È necessario definire l'evento OnDeleteFile per filtrare i file da eliminare.",
     .CouldNotRenameArchive = "Impossibile rinominare l'archivio da \"%s\" a \"%s\"",

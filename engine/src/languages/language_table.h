@@ -62,6 +62,8 @@ struct TLanguageTable {
   const char* CheckingFile = nullptr;
   const char* UnsafeEntryName = nullptr;
   const char* ArchiveDamaged = nullptr;
+  const char* LinkInDestination = nullptr;
+  const char* DestinationTooLong = nullptr;
   // TArchMessages
   const char* CouldNotCompressBlock = nullptr;
   const char* DeleteFileEventNeeded = nullptr;

@@ -53,6 +53,8 @@ const TLanguageTable kPortugueseTable{
     .CheckingFile = "Verificando %s (%d)",
     .UnsafeEntryName = "O nome armazenado %s leva para fora da pasta de destino",
     .ArchiveDamaged = "O arquivo %s está danificado",
+    .LinkInDestination = "A pasta de destino %s é uma ligação simbólica; a extração não a segue",
+    .DestinationTooLong = "O destino %s é mais longo do que este sistema permite",
     .CouldNotCompressBlock = "Não foi possível compactar o bloco",
     .DeleteFileEventNeeded = "Você deve definir o evento OnDeleteFile para filtrar os arquivos que devem ser excluídos.",
     .CouldNotRenameArchive = "Não foi possível renomear o arquivo compactado de \"%s\" para \"%s\"",

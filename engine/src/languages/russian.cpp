@@ -53,6 +53,8 @@ const TLanguageTable kRussianTable{
     .CheckingFile = "Проверка %s (%d)",
     .UnsafeEntryName = "Сохранённое имя %s ведёт за пределы папки назначения",
     .ArchiveDamaged = "Архив %s повреждён",
+    .LinkInDestination = "Папка назначения %s является символической ссылкой; извлечение не следует по ней",
+    .DestinationTooLong = "Путь назначения %s длиннее, чем допускает эта система",
     .CouldNotCompressBlock = "Не удалось сжать блок",
     .DeleteFileEventNeeded = "Необходимо определить событие OnDeleteFile, чтобы отобрать файлы для удаления.",
     .CouldNotRenameArchive = "Не удалось переименовать архив \"%s\" в \"%s\"",

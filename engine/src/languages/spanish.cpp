@@ -53,6 +53,8 @@ const TLanguageTable kSpanishTable{
     .CheckingFile = "Comprobando %s (%d)",
     .UnsafeEntryName = "El nombre almacenado %s sale de la carpeta de destino",
     .ArchiveDamaged = "El archivo %s está dañado",
+    .LinkInDestination = "La carpeta de destino %s es un enlace simbólico; la extracción no lo sigue",
+    .DestinationTooLong = "El destino %s es más largo de lo que este sistema permite",
     .CouldNotCompressBlock = "No se pudo comprimir el bloque",
     .DeleteFileEventNeeded = "Debe definir el evento OnDeleteFile para filtrar los archivos que se deben eliminar.",
     .CouldNotRenameArchive = "No se pudo cambiar el nombre del archivo comprimido de \"%s\" a \"%s\"",

@@ -27,6 +27,11 @@ inline constexpr char kNativeSeparator = '/';
 
 // True when Path exists and is a directory (a link to one counts).
 [[nodiscard]] bool FolderExists(const std::string& Path);
+// Creates Path and the parents it lacks, one level after the other (no
+// recursion: a path may hold thousands of levels). Failures are not
+// reported here; they show when the folder is used.
+void CreateFolders(const std::string& Path);
+
 // True when the file name's extension is ".exe" in any case.
 [[nodiscard]] bool IsExeFile(const std::string& FileName);
 // The system temporary folder ($TMPDIR, else "/tmp") with a trailing "/".

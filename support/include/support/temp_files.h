@@ -28,4 +28,8 @@ namespace zindora {
 // folders were removed.
 int RemoveStaleTempFolders();
 
+// True while a process with this id runs, or may run (it cannot be
+// signalled by this user): what is named after it is then left alone.
+[[nodiscard]] bool IsProcessRunning(long ProcessId);
+
 }  // namespace zindora

@@ -1,0 +1,128 @@
+#include "destination_folder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "extracted_file.h"
+#include "support/native_path.h"
+
+namespace zindora::detail {
+
+namespace {
+
+constexpr int kLevelFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool IsLink(int Parent, const std::string& Name) {
+  struct stat Info {};
+  return ::fstatat(Parent, Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(Info.st_mode);
+}
+
+[[noreturn]] void FailCreate(const std::string& Path) {
+  throw EDestinationFault(EDestinationFault::TKind::CannotCreate, Path);
+}
+
+}  // namespace
+
+EDestinationFault::EDestinationFault(TKind Kind, const std::string& Path)
+    : std::runtime_error(Path + ": " + std::strerror(errno)), FKind(Kind), FPath(Path) {}
+
+bool FitsPathLimits(const std::string& Path) {
+  if (Path.size() >= PATH_MAX) return false;
+  std::size_t Start = 0;
+  for (std::size_t End = Path.find(kNativeSeparator); End != std::string::npos;
+       Start = End + 1, End = Path.find(kNativeSeparator, Start))
+    if (End - Start > NAME_MAX) return false;
+  return Path.size() - Start <= NAME_MAX;
+}
+
+TDestinationFolder::~TDestinationFolder() { Leave(); }
+
+int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder) {
+  if (FHandle >= 0 && Folder == FPath && Root == FRoot) return FHandle;
+  int Handle = -1;
+  std::size_t Walked = 0;
+  // A folder below the current one of the same walk goes on from it.
+  if (FHandle >= 0 && Root == FRoot && Folder.starts_with(FPath)) {
+    Handle = std::exchange(FHandle, -1);
+    Walked = FPath.size();
+  } else {
+    CloseFolder();
+    Handle = OpenRoot(Root);
+    Walked = Root.size();
+  }
+  FPath.clear();
+  bool Created = false;
+  while (Walked < Folder.size()) {
+    std::size_t End = Folder.find(kNativeSeparator, Walked);
+    if (End == std::string::npos) End = Folder.size();
+    const std::string Name = Folder.substr(Walked, End - Walked);
+    Walked = End + 1;
+    if (Name.empty() || Name == ".") continue;
+    Handle = OpenLevel(Handle, Name, Folder.substr(0, End), Created);
+  }
+  FHandle = Handle;
+  FPath = Folder;
+  FRoot = Root;
+  if (!Created && FSwept.insert(Folder).second) RemoveStalePartFiles(FHandle);
+  return FHandle;
+}
+
+int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created) {
+  Created = false;
+  int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+  if (Handle < 0 && errno == ENOENT) {
+    Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
+    Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+  }
+  if (Handle >= 0) {
+    ::close(Parent);
+    return Handle;
+  }
+  const int Reason = errno;
+  const bool Link = (Reason == ELOOP || Reason == ENOTDIR) && IsLink(Parent, Name);
+  ::close(Parent);
+  errno = Reason;
+  if (Link) throw EDestinationFault(EDestinationFault::TKind::LinkInTheWay, Path);
+  FailCreate(Path);
+}
+
+int TDestinationFolder::OpenRoot(const std::string& Root) {
+  constexpr int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  int Handle = ::open(Root.c_str(), Flags);
+  if (Handle < 0 && errno == ENOENT) {
+    CreateFolders(Root);
+    Handle = ::open(Root.c_str(), Flags);
+  }
+  if (Handle < 0) FailCreate(Root);
+  return Handle;
+}
+
+void TDestinationFolder::CloseFolder() {
+  if (FHandle >= 0) ::close(FHandle);
+  FHandle = -1;
+  FPath.clear();
+}
+
+void TDestinationFolder::Leave() {
+  CloseFolder();
+  FSwept.clear();
+  FMaskRead = false;
+}
+
+mode_t TDestinationFolder::CreationMask() {
+  if (!FMaskRead) {
+    // The mask can only be read by setting it; the short-lived value is the
+    // stricter one.
+    FCreationMask = ::umask(077);
+    ::umask(FCreationMask);
+    FMaskRead = true;
+  }
+  return FCreationMask;
+}
+
+}  // namespace zindora::detail

@@ -1,0 +1,94 @@
+// The folder extracted files are created in, reached one level at a time.
+//
+// The folders of a destination below the extraction root come from the
+// archive, and a symbolic link already there ("out/docs -> /etc") must not
+// carry a file elsewhere: each of them is opened relative to its parent
+// with O_NOFOLLOW | O_DIRECTORY (and made with mkdirat when missing), so a
+// link in the way is refused, never followed. The root is the caller's
+// choice and may be reached through links. Files are then created and
+// renamed relative to the folder's descriptor, which stays open for the
+// files that follow in the same folder until Leave.
+//
+// The first time an operation enters a folder that existed before, the
+// temporary files that killed extractions left in it are removed.
+//
+// The folder also keeps the identity of the files this component left
+// unfinished (a file whose later parts lie in segments read on their own):
+// the only existing files a later part may be written into.
+//
+//   TDestinationFolder Folder;
+//   const int Handle = Folder.Enter("/out/", "/out/docs/2021/");  // EDestinationFault
+//   ... openat(Handle, ...), renameat(Handle, ...) ...
+//   Folder.Leave();  // at the end of the operation
+#pragma once
+
+#include <sys/types.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace zindora::detail {
+
+// A folder of the destination that cannot be entered.
+class EDestinationFault : public std::runtime_error {
+ public:
+  enum class TKind { LinkInTheWay, CannotCreate };
+  EDestinationFault(TKind Kind, const std::string& Path);
+  [[nodiscard]] TKind Kind() const { return FKind; }
+  // The link in the way, or the folder that could not be made or opened.
+  [[nodiscard]] const std::string& Path() const { return FPath; }
+
+ private:
+  TKind FKind;
+  std::string FPath;
+};
+
+// True when Path and each of its components fit the system's limits
+// (PATH_MAX, NAME_MAX), so that no folder is made for a file that cannot be.
+[[nodiscard]] bool FitsPathLimits(const std::string& Path);
+
+// Device and inode of a file.
+using TFileIdentity = std::pair<dev_t, ino_t>;
+
+class TDestinationFolder {
+ public:
+  TDestinationFolder() = default;
+  ~TDestinationFolder();
+  TDestinationFolder(const TDestinationFolder&) = delete;
+  TDestinationFolder& operator=(const TDestinationFolder&) = delete;
+
+  // The descriptor of Folder (a native path with a trailing "/"), made where
+  // missing; valid until the next Enter or Leave. Root (a prefix of Folder,
+  // with a trailing "/") is made with its parents as a path; the levels
+  // below it are walked without following links. Raises EDestinationFault.
+  [[nodiscard]] int Enter(const std::string& Root, const std::string& Folder);
+  // Closes the folder and forgets which folders were swept.
+  void Leave();
+
+  // The file mode creation mask, read once per operation.
+  [[nodiscard]] mode_t CreationMask();
+
+  void RememberUnfinished(const TFileIdentity& File) { FUnfinished.insert(File); }
+  void ForgetUnfinished(const TFileIdentity& File) { FUnfinished.erase(File); }
+  [[nodiscard]] bool IsUnfinished(const TFileIdentity& File) const { return FUnfinished.contains(File); }
+
+ private:
+  // Opens Root, making it with its parents when missing.
+  [[nodiscard]] static int OpenRoot(const std::string& Root);
+  // Opens Name below the folder Parent (closed in every case), making it
+  // when missing; Created tells whether it was made here.
+  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created);
+  void CloseFolder();
+
+  std::string FPath;
+  std::string FRoot;  // of the walk that reached FPath
+  int FHandle = -1;
+  std::set<std::string> FSwept;
+  mode_t FCreationMask = 0;
+  bool FMaskRead = false;
+  std::set<TFileIdentity> FUnfinished;
+};
+
+}  // namespace zindora::detail
