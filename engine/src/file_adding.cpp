@@ -270,11 +270,11 @@ void TCustomArchiver::CheckArchiveRoom(std::int64_t Bytes) const {
 // ---------------------------------------------------------------- records
 
 void TCustomArchiver::WriteEmptyFolderEntry() {
-  const std::int64_t Start = EffectiveStartOffset();
-  FStream->SetPosition(Start + FHeader.EndOfData);
+  FStream->SetPosition(EffectiveStartOffset() + FHeader.EndOfData);
   CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
   WriteEntry(FCurrentEntry);
-  FHeader.EndOfData = static_cast<std::int32_t>(FStream->Position() - Start);
+  // The record may have opened a new segment file, and only a program has a prefix.
+  FHeader.EndOfData = static_cast<std::int32_t>(FStream->Position() - EffectiveStartOffset());
   ++FHeader.ArchiveInfo.FileCount;
   ++FHeader.SegmentInfo.FileCount;
   FModified = true;
@@ -282,15 +282,17 @@ void TCustomArchiver::WriteEmptyFolderEntry() {
 }
 
 void TCustomArchiver::WriteFileData(const TFileSource& Source) {
-  const std::int64_t Start = EffectiveStartOffset();
   const TArchiveInfo SegmentInfoBefore = FHeader.SegmentInfo;
   const std::uint16_t SegmentBefore = FHeader.Segment;
   try {
-    FStream->SetPosition(Start + FHeader.EndOfData);
+    FStream->SetPosition(EffectiveStartOffset() + FHeader.EndOfData);
     CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
     WriteEntry(FCurrentEntry);
     FFirstPartOffset = FCurrentEntry.Offset;
     WriteBlocks(Source);
+    // Taken where the file ends: a program's prefix is not in the segment
+    // files that the record or the blocks may have moved on to.
+    const std::int64_t Start = EffectiveStartOffset();
     const std::int64_t End = FStream->Position();
     FCurrentEntry.Flags.Include(efLastPart);
     FStream->SetPosition(Start + FCurrentEntry.Offset);

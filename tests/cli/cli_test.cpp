@@ -250,6 +250,26 @@ TEST(CliRoundTrip, AVolumeSizeSplitsTheArchiveIntoSegmentFiles) {
   EXPECT_EQ(RunCli({"a", Folder / "small.diz", Folder / "tree", "--volume-size", "12q"}).ExitCode, 7);
 }
 
+// The stub makes box.exe larger than its segments' share of data: files
+// continue from the program into segment files that begin at their first
+// byte, and are read back through the program.
+TEST(CliRoundTrip, AProgramSplitIntoSegmentFilesReadsBackWhole) {
+  TTempFolder Folder;
+  for (std::uint32_t Index = 1; Index <= 3; ++Index)
+    Folder.WriteFile("tree/part" + std::to_string(Index) + ".bin", Noise(1'000'000, 20 + Index));
+  const std::string Program = Folder / "box.exe";
+  const TCliResult Added = RunCli({"a", Program, Folder / "tree", "--volume-size", "1m"});
+  ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
+  ASSERT_TRUE(fs::exists(Folder.Path() / "box-003.diz"));
+
+  EXPECT_EQ(Json(RunCli({"l", Program, "--json"})).size(), 3u);
+  const TCliResult Tested = RunCli({"t", Program});
+  EXPECT_EQ(Tested.ExitCode, 0) << Tested.Err;
+  const TCliResult Extracted = RunCli({"x", Program, "-o", Folder / "out"});
+  ASSERT_EQ(Extracted.ExitCode, 0) << Extracted.Err;
+  ExpectSameTree(Folder / "tree", Folder.Path() / "out/tree");
+}
+
 TEST(CliDelete, AFolderPatternTakesItsContentsButNoSibling) {
   TTempFolder Folder;
   Folder.WriteFile("tree/docs/a.txt", "a");

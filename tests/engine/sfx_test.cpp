@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <random>
 
+#include "archive_image.h"
+#include "engine/archive_name.h"
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
 #include "engine_test_support.h"
@@ -287,6 +290,16 @@ class SelfExtracting : public ::testing::Test {
     return Result;
   }
 
+  // Extracts everything in FileName below Destination, stopping at the first failure.
+  void ExtractAll(const std::string& FileName, const std::string& Destination) {
+    TArchiver Reader;
+    Configure(Reader);
+    Reader.SetErrorAction(eaAbort);
+    Reader.SetFileName(FileName);
+    Reader.SetExtractPath(Destination);
+    Reader.ExtractFiles();
+  }
+
   [[nodiscard]] std::int32_t TagFileSize(const std::string& FileName) const {
     return ReadInt32At(FileName, StubSize() + 5);
   }
@@ -437,6 +450,88 @@ TEST_F(SelfExtracting, PackingASolidProgramKeepsItsCodeAndTag) {
   // Its replacement was built under a program's name and went into its place.
   for (const auto& Item : std::filesystem::directory_iterator(Folder.Path()))
     EXPECT_FALSE(Item.path().filename().string().starts_with("~")) << Item.path();
+}
+
+// Only the program carries stub and tag: the segment files after it are
+// archives from their first byte, whether a file continues into them or
+// begins there, and the program reads, extracts and grows the whole box.
+TEST_F(SelfExtracting, ASegmentedProgramHasItsPrefixInItsOwnFileOnly) {
+  const std::string Program = Folder / "split.exe";
+  const std::int64_t Prefix = StubSize() + 315;
+  const std::int64_t SegmentSize = Prefix + 100000;
+  // Each file is larger than a segment: it begins in one segment and
+  // continues in the next, and the next file begins there.
+  for (const char* Name : {"one.bin", "two.bin", "three.bin"})
+    Folder.WriteFile(std::string("split/") + Name, Noise(static_cast<std::size_t>(SegmentSize + 5000), Name[1]));
+  const auto Write = [&](const std::string& Source) {
+    TArchiver Writer;
+    Configure(Writer);
+    Writer.SetErrorAction(eaAbort);
+    Writer.SetMaxSegmentSize(static_cast<std::int32_t>(SegmentSize));
+    Writer.SetFileName(Program);
+    EXPECT_TRUE(Writer.AddFiles({Source}));
+    Writer.Close();
+  };
+  Write(Folder / "split");
+  Write(Folder.WriteFile("late.txt", "added in a second session"));
+
+  const TArchiveNameParts Parts = SplitArchiveName(Program);
+  std::vector<std::string> Segments{Program};
+  while (std::filesystem::exists(SegmentFileName(Parts, static_cast<std::uint32_t>(Segments.size() + 1))))
+    Segments.push_back(SegmentFileName(Parts, static_cast<std::uint32_t>(Segments.size() + 1)));
+  ASSERT_GE(Segments.size(), 4u);
+  std::vector<testing::TArchiveImage> Images;
+  for (std::size_t Index = 0; Index < Segments.size(); ++Index) {
+    SCOPED_TRACE(Segments[Index]);
+    const std::int64_t Start = Index == 0 ? Prefix : 0;
+    Images.push_back(testing::ReadArchiveImage(Segments[Index], Start));
+    const testing::TArchiveImage& Image = Images.back();
+    EXPECT_EQ(Image.Header.Segment, Index + 1);
+    EXPECT_EQ(Start + Image.Header.EndOfData, Image.FileSize);
+    EXPECT_LE(Image.FileSize, SegmentSize);
+    for (const testing::TEntryImage& Entry : Image.Entries) EXPECT_EQ(Entry.Entry.Offset, Entry.Position);
+  }
+  EXPECT_EQ(Images.back().Names().back(), "late.txt");
+  EXPECT_EQ(Images.front().Header.ArchiveInfo, Images.back().Header.ArchiveInfo);
+  EXPECT_EQ(Images.front().Header.ArchiveInfo.FileCount, 4);
+  EXPECT_EQ(TagFileSize(Program), FileSizeOf(Program));
+
+  std::vector<std::string> Listed = Names(Program);
+  std::sort(Listed.begin(), Listed.end());
+  EXPECT_EQ(Listed, (std::vector<std::string>{"late.txt", "one.bin", "three.bin", "two.bin"}));
+  ExtractAll(Program, Folder / "out");
+  for (const char* Name : {"one.bin", "two.bin", "three.bin"})
+    EXPECT_TRUE(ReadWholeFile(Folder / (std::string("out/") + Name)) ==
+                ReadWholeFile(Folder / (std::string("split/") + Name)))
+        << Name;
+  EXPECT_EQ(ReadWholeFile(Folder / "out/late.txt"), "added in a second session");
+}
+
+// a.bin leaves 20 bytes free in the program's segment: the record of the
+// empty folder added after it opens segment 2.
+TEST_F(SelfExtracting, AnEmptyFolderRecordMovesFromTheProgramIntoTheNextSegment) {
+  const std::string Program = Folder / "split.exe";
+  const std::int64_t Prefix = StubSize() + 315;
+  constexpr std::int64_t kHeader = 273;
+  constexpr std::int64_t kRecord = 45 + 5;
+  constexpr std::int64_t kBlocks = (4096 + 8) + (1000 + 8);
+  std::filesystem::create_directories(Folder / "later/empty");
+  TArchiver Writer;
+  Configure(Writer);
+  Writer.SetErrorAction(eaAbort);
+  Writer.SetMaxSegmentSize(static_cast<std::int32_t>(Prefix + kHeader + kRecord + kBlocks + 20));
+  Writer.SetFileName(Program);
+  EXPECT_TRUE(Writer.AddFiles({Folder.WriteFile("a.bin", Noise(5096, 5))}));
+  EXPECT_TRUE(Writer.AddFiles({Folder / "later"}));
+  Writer.Close();
+
+  ASSERT_EQ(testing::ReadArchiveImage(Program, Prefix).Names(), std::vector<std::string>{"a.bin"});
+  const testing::TArchiveImage Second = testing::ReadArchiveImage(SegmentFileName(SplitArchiveName(Program), 2));
+  EXPECT_EQ(Second.Names(), std::vector<std::string>{"empty\\."});
+  EXPECT_EQ(Second.Header.EndOfData, Second.FileSize);
+  ExtractAll(Program, Folder / "out");
+  EXPECT_TRUE(ReadWholeFile(Folder / "out/a.bin") == ReadWholeFile(Folder / "a.bin"));
+  EXPECT_TRUE(std::filesystem::is_directory(Folder / "out/empty"));
 }
 
 TEST_F(SelfExtracting, AProgramIsNotMadeOfAProgramNorOfASegmentedArchive) {
