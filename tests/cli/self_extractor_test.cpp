@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,8 +70,8 @@ class SelfExtractor : public ::testing::Test {
 };
 
 enum class TMaking {
-  Converted,       // box.diz, then sfx box.diz
-  SegmentsBehind,  // box.diz in segments, its first one put behind code and tag
+  Converted,  // box.diz, then sfx box.diz
+  Written,    // box.exe written by a, the options deciding its segments
 };
 
 struct TBoxKind {
@@ -82,23 +81,15 @@ struct TBoxKind {
   TMaking Making;
 };
 
-// Place/box.exe: the code and tag of another box's program, and behind them
-// the first segment file of Place/box.diz; the later ones stay beside it.
-void PutSegmentsBehindAProgram(const fs::path& Place, const fs::path& AnyFile) {
-  ASSERT_EQ(RunCli({"a", Place / "code.diz", AnyFile}).ExitCode, 0);
-  ASSERT_EQ(RunCli({"sfx", Place / "code.diz"}).ExitCode, 0);
-  const auto PrefixSize = static_cast<std::size_t>(fs::file_size(ZINDORA_SFX_PATH)) + 315;
-  std::ofstream(Place / "box.exe", std::ios::binary)
-      << ReadWholeFile(Place / "code.exe").substr(0, PrefixSize) << ReadWholeFile(Place / "box.diz");
-  ::chmod((Place / "box.exe").c_str(), 0755);
-}
-
 TEST_F(SelfExtractor, ExtractsPlainEncryptedSolidAndSegmentedBoxes) {
+  // The program holds the code and a little of the box; the rest goes on
+  // in box-002.diz, box-003.diz, ...
+  const std::string VolumeSize = std::to_string(fs::file_size(ZINDORA_SFX_PATH) + 315 + 100000);
   const TBoxKind Kinds[] = {
       {"plain", {}, "", TMaking::Converted},
       {"encrypted", {"--encrypt"}, "abcd", TMaking::Converted},
       {"solid", {"--solid"}, "", TMaking::Converted},
-      {"segmented", {"--block-size", "4096", "--volume-size", "64k"}, "", TMaking::SegmentsBehind},
+      {"segmented", {"--block-size", "4096", "--volume-size", VolumeSize}, "", TMaking::Written},
   };
   int Number = 0;
   for (const TBoxKind& Kind : Kinds) {
@@ -106,16 +97,15 @@ TEST_F(SelfExtractor, ExtractsPlainEncryptedSolidAndSegmentedBoxes) {
     const fs::path Place = Folder.Path() / ("kind-" + std::to_string(++Number));
     fs::create_directories(Place);
     const std::string Input = Kind.Key.empty() ? "" : Kind.Key + "\n";
-    const fs::path Archive = Place / "box.diz";
+    const fs::path Archive = Place / (Kind.Making == TMaking::Written ? "box.exe" : "box.diz");
     std::vector<std::string> Add{"a", Archive, Folder / "tree"};
     Add.insert(Add.end(), Kind.AddOptions.begin(), Kind.AddOptions.end());
     const TCliResult Added = RunCli(Add, Input);
     ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
     if (Kind.Making == TMaking::Converted) {
       ASSERT_EQ(RunCli({"sfx", Archive}).ExitCode, 0);
-    } else if (Kind.Making == TMaking::SegmentsBehind) {
-      ASSERT_TRUE(fs::exists(Place / "box-003.diz"));
-      PutSegmentsBehindAProgram(Place, Folder / "tree/one.txt");
+    } else {
+      ASSERT_TRUE(fs::exists(Place / "box-002.diz"));
     }
 
     const TCliResult Ran =
