@@ -249,9 +249,15 @@ class Cases:
         with open(box, "wb") as f:
             f.write(data)
 
+        # AddressSanitizer reserves terabytes of address space for its shadow
+        # memory, so a sanitized tool runs under the stack limit alone.
+        with open(self.cli, "rb") as f:
+            sanitized = b"__asan_init" in f.read()
+
         def limits():
             resource.setrlimit(resource.RLIMIT_STACK, (1024 * 1024, 1024 * 1024))
-            resource.setrlimit(resource.RLIMIT_AS, (1024 ** 3, 1024 ** 3))
+            if not sanitized:
+                resource.setrlimit(resource.RLIMIT_AS, (1024 ** 3, 1024 ** 3))
         out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
         code, out = self.run("x", "-y", "-o", out_dir, box, limits=limits)
         out = re.sub(r"(?:a[/\\]){4,}", "a/a/.../", out.replace(out_dir, "out"))
