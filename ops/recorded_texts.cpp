@@ -14,13 +14,22 @@ std::optional<TDesignText> ParseDesignText(const QString& Value) {
   return TDesignText{IsNumber ? Id : 0, Value.mid(Colon + 1)};
 }
 
+namespace {
+
+// The object name identifies the object's record, and a style sheet is code
+// whose id selectors ("#btnOk:hover") read like designed texts.
+bool IsInterfaceText(const QMetaProperty& Property) {
+  return Property.metaType().id() == QMetaType::QString && Property.isWritable() &&
+         qstrcmp(Property.name(), "objectName") != 0 && qstrcmp(Property.name(), "styleSheet") != 0;
+}
+
+}  // namespace
+
 void TXXComponent::Record(QObject& Object) {
   const QMetaObject& Meta = *Object.metaObject();
   for (int Index = 0; Index < Meta.propertyCount(); ++Index) {
     const QMetaProperty Property = Meta.property(Index);
-    if (Property.metaType().id() != QMetaType::QString || !Property.isWritable() ||
-        qstrcmp(Property.name(), "objectName") == 0)
-      continue;
+    if (!IsInterfaceText(Property)) continue;
     const auto Design = ParseDesignText(Property.read(&Object).toString());
     if (!Design) continue;
     Add({QString::fromLatin1(Property.name()), Design->Id});

@@ -45,7 +45,7 @@ class TXXComponent {
   void Add(TXXProperty Property) { FProperties.push_back(std::move(Property)); }
 
   // Records the designed texts of Object's string properties (its object
-  // name excepted) and writes their default texts in.
+  // name and style sheet excepted) and writes their default texts in.
   void Record(QObject& Object);
 
   // Writes the text of each recorded id into Object's property of the same

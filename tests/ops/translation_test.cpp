@@ -43,7 +43,9 @@ class TSampleWindow : public QWidget {
     auto* Quit = File->addAction(QStringLiteral("#762:&Quit"));
     Quit->setObjectName(QStringLiteral("Exit1"));
     Quit->setStatusTip(QStringLiteral("#778:Close this program"));
-    Add<QPushButton>(Layout, "btnOk", "#2:OK")->setToolTip(QStringLiteral("#862:"));
+    auto* Ok = Add<QPushButton>(Layout, "btnOk", "#2:OK");
+    Ok->setToolTip(QStringLiteral("#862:"));
+    Ok->setStyleSheet(QStringLiteral("#btnOk:hover { color: red }"));
     Add<QLabel>(Layout, "lbHelp", "#4:&Help")->setStatusTip(QStringLiteral("#909:Add"));
     Add<QLabel>(Layout, "lbNotANumber", "#x1:Name");
     Add<QLabel>(Layout, "lbTooShort", "#2:");
@@ -129,6 +131,7 @@ class TTranslationTest : public QObject {
     QTest::newRow("id not a number") << "lbNotANumber" << QByteArray("text") << "Name";
     QTest::newRow("three characters") << "lbTooShort" << QByteArray("text") << "#2:";
     QTest::newRow("colon second") << "lbEarlyColon" << QByteArray("text") << "#:abc";
+    QTest::newRow("style sheet") << "btnOk" << QByteArray("styleSheet") << "#btnOk:hover { color: red }";
     QTest::newRow("window title") << "TSample" << QByteArray("windowTitle") << "Add items";
     QTest::newRow("menu title") << "File1" << QByteArray("title") << "&File";
     QTest::newRow("action") << "Exit1" << QByteArray("text") << "&Quit";
