@@ -1,0 +1,116 @@
+#include "ops/translation.h"
+
+#include "app/item_lists.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QSettings>
+
+#include <vector>
+
+namespace zindora::ops {
+
+namespace {
+
+bool IsForm(const QWidget& Widget) {
+  const Qt::WindowType Type = Widget.windowType();
+  return Widget.isWindow() && Type != Qt::Popup && Type != Qt::ToolTip && Type != Qt::Desktop;
+}
+
+std::vector<QWidget*> ApplicationForms() {
+  std::vector<QWidget*> Forms;
+  for (QWidget* Widget : QApplication::topLevelWidgets())
+    if (IsForm(*Widget)) Forms.push_back(Widget);
+  return Forms;
+}
+
+// Depth first, each object before its children, in the order of creation.
+void AppendComponents(const QObject& Owner, std::vector<QObject*>& Components) {
+  for (QObject* Child : Owner.children()) {
+    if (Child->isWidgetType() && IsForm(*static_cast<QWidget*>(Child))) continue;
+    Components.push_back(Child);
+    AppendComponents(*Child, Components);
+  }
+}
+
+std::vector<QObject*> FormComponents(const QWidget& Form) {
+  std::vector<QObject*> Components;
+  AppendComponents(Form, Components);
+  return Components;
+}
+
+}  // namespace
+
+void TTranslation::LoadLanguage(TLanguage Language) { FTable.Load(TextTablePath(TableLanguage(Language))); }
+
+void TTranslation::CollectForms() {
+  FForms.emplace();
+  for (QWidget* Form : ApplicationForms()) {
+    TXXForm Record(Form->objectName());
+    Record.OwnProperties().Record(*Form);
+    for (QObject* Component : FormComponents(*Form)) {
+      TXXComponent ComponentRecord(Component->objectName());
+      ComponentRecord.Record(*Component);
+      Record.Add(std::move(ComponentRecord));
+    }
+    FForms->Add(std::move(Record));
+  }
+}
+
+void TTranslation::TranslateForm(QWidget& Form) const {
+  const TXXForm* Record = FForms ? FForms->Find(Form.objectName()) : nullptr;
+  if (!Record) return;
+  const auto Text = [this](int Id) { return TextById(Id); };
+  Record->OwnProperties().Apply(Form, Text);
+  QHash<QString, int> Seen;
+  for (QObject* Component : FormComponents(Form)) {
+    const QString Name = Component->objectName();
+    if (const TXXComponent* ComponentRecord = Record->Find(Name, Seen[Name]++))
+      ComponentRecord->Apply(*Component, Text);
+  }
+  QEvent Refill(app::RefillItemListsEvent());
+  QCoreApplication::sendEvent(&Form, &Refill);
+}
+
+void TTranslation::TranslateAllForms() const {
+  if (!FForms) return;
+  for (QWidget* Form : ApplicationForms()) TranslateForm(*Form);
+}
+
+void TTranslation::SetLanguage(TLanguage Language) {
+  LoadLanguage(Language);
+  TranslateAllForms();
+}
+
+TLanguage TableLanguage(TLanguage Language) {
+  if (Language == lgAutomatic) Language = SystemLanguage();
+  return Language == lgChinese ? lgChinese : lgEnglish;
+}
+
+QString TextTablePath(TLanguage Language) {
+  return TableLanguage(Language) == lgChinese ? QStringLiteral(":/texts/chinese.txt")
+                                              : QStringLiteral(":/texts/english.txt");
+}
+
+TLanguage LanguageOfSetting(const QString& Setting) {
+  const QString Name = Setting.trimmed().toLower();
+  if (Name == u"english") return lgEnglish;
+  if (Name == u"automatic") return lgAutomatic;
+  return lgChinese;
+}
+
+TLanguage LanguageSetting() {
+  return LanguageOfSetting(QSettings(QStringLiteral("Zindora"), QStringLiteral("Zindora"))
+                               .value(QStringLiteral("Language"))
+                               .toString());
+}
+
+TTranslation& Translation() {
+  static TTranslation Service;
+  return Service;
+}
+
+QString TranslatedText(int Id) { return Translation().TextById(Id); }
+
+}  // namespace zindora::ops
