@@ -125,6 +125,15 @@ void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progre
   FListedFolderId = FolderId;
 }
 
+void TBoxModel::RelistCurrentFolder(const TListingProgress& Progress) {
+  const TFolderNode* Current = FTree.Selected();
+  if (Current == nullptr) return;
+  const bool Forced = FForceRelist;
+  FForceRelist = true;
+  ListFolder(Current->FolderId(), Progress);
+  FForceRelist = Forced;
+}
+
 bool TBoxModel::CaptionLess(const TRow& Left, const TRow& Right) const {
   return FCollator.compare(Left.Caption, Right.Caption) < 0;
 }

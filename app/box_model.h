@@ -64,6 +64,9 @@ class TBoxModel : public QAbstractTableModel {
   // FolderId, sorted by name; nothing happens when that folder is shown
   // already, unless ForceRelist is set.
   void ListFolder(std::int32_t FolderId, const TListingProgress& Progress = {});
+  // Lists the current folder again whatever is shown (after an enumeration,
+  // which adds file rows only, or after an operation changed the box).
+  void RelistCurrentFolder(const TListingProgress& Progress = {});
   [[nodiscard]] std::int32_t ListedFolderId() const { return FListedFolderId; }
   void SetForceRelist(bool Value) { FForceRelist = Value; }
   // The root node's text; by default the archive file's name.
