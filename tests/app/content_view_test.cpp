@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -35,28 +36,44 @@ void InstallChineseTexts() {
   });
 }
 
+// A stored name ending in "\." is an empty folder.
 struct TStoredFile {
   std::string StoredName;
   std::size_t Size;
+  [[nodiscard]] bool IsEmptyFolder() const { return StoredName.ends_with("\\."); }
 };
+
+enum class TBoxKind { Plain, Solid };
 
 // A box in a temporary folder, written by the engine with the given stored
 // names, then opened the way the box program opens it, with the list model
 // following the component.
 class TBoxFixture {
  public:
-  explicit TBoxFixture(const std::vector<TStoredFile>& Files) {
+  explicit TBoxFixture(const std::vector<TStoredFile>& Files, TBoxKind Kind = TBoxKind::Plain,
+                       TOptions ViewOptions = TOptions{oMaintainFileDirectory, oOpenSingleSegment}) {
     const std::string BoxName = (Folder.path() + QStringLiteral("/box.diz")).toStdString();
     {
       TArchiver Writer;
       Writer.SetFileName(BoxName);
-      std::size_t Next = 0;
+      Writer.SetOptions(
+          Writer.Options().Set(oCreateSolidArchives, Kind == TBoxKind::Solid).Include(oIncludeStartingDirectory));
       // Stored names with drives or servers cannot come from POSIX paths:
-      // each added file takes the name listed for it.
-      Writer.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) { Entry.Name = Files.at(Next++).StoredName; };
+      // each added file takes the name listed for it. An empty folder is
+      // stored under its own name, so it is made with the name it stands for.
+      std::map<std::string, std::string> StoredNameOf;
+      Writer.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) { Entry.Name = StoredNameOf.at(Entry.Name); };
       std::vector<std::string> Sources;
       for (std::size_t I = 0; I < Files.size(); ++I) {
-        Sources.push_back((Folder.path() + QStringLiteral("/f%1").arg(I)).toStdString());
+        const std::string& Stored = Files[I].StoredName;
+        if (Files[I].IsEmptyFolder()) {
+          Sources.push_back((Folder.path() + u'/').toStdString() + Stored.substr(0, Stored.size() - 2));
+          std::filesystem::create_directory(Sources.back());
+          continue;
+        }
+        const std::string Source = "f" + std::to_string(I);
+        StoredNameOf[Source] = Stored;
+        Sources.push_back((Folder.path() + u'/').toStdString() + Source);
         std::ofstream(Sources.back(), std::ios::binary) << std::string(Files[I].Size, 'z');
       }
       if (Sources.empty()) {
@@ -66,8 +83,7 @@ class TBoxFixture {
       }
     }
     Archiver.SetFileName(BoxName);
-    TOptions Options = kDefaultOptions;
-    Archiver.SetOptions(Options.Include(oMaintainFileDirectory).Include(oOpenSingleSegment));
+    Archiver.SetOptions(TOptions::FromBits(kDefaultOptions.Bits() | ViewOptions.Bits()));
     Model.AttachListingEvents();
     Archiver.Open();
     Model.RelistCurrentFolder();  // the refresh that follows an opening
@@ -185,6 +201,38 @@ class TContentViewTest : public QObject {
     Box.Enter(Box.Model.Tree().TopLevel().at(1).get());
     QCOMPARE(Box.Column(bcName), QStringList{"docs"});
     QCOMPARE(Box.Column(bcPath), QStringList{""});
+  }
+
+  void SolidBoxShowsNoRatioAndSortsItsFilesAsEqual() {
+    TBoxFixture Box({{"b.txt", 4000}, {"a.txt", 100}, {"d\\x", 1}}, TBoxKind::Solid);
+    QCOMPARE(Box.Column(bcName), (QStringList{"a.txt", "b.txt", "d"}));
+    QCOMPARE(Box.Column(bcRatio), (QStringList{"-", "-", ""}));
+    QCOMPARE(Box.Column(bcPacked), (QStringList{"-", "-", ""}));
+    for (const int Key : {bcRatio, bcPacked}) {
+      Box.Model.SortByKey(Key);  // descending: files keep their order, the folder goes last
+      QCOMPARE(Box.Column(bcName), (QStringList{"a.txt", "b.txt", "d"}));
+      Box.Model.SortByKey(Key);
+      QCOMPARE(Box.Column(bcName), (QStringList{"d", "a.txt", "b.txt"}));
+      Box.Model.RelistCurrentFolder();
+    }
+  }
+
+  void EmptyFoldersAreListedOnlyWhenAsked_data() {
+    QTest::addColumn<bool>("Shown");
+    QTest::newRow("hidden") << false;
+    QTest::newRow("shown") << true;
+  }
+
+  void EmptyFoldersAreListedOnlyWhenAsked() {
+    QFETCH(bool, Shown);
+    TBoxFixture Box({{"void\\.", 0}, {"f.txt", 1}}, TBoxKind::Plain,
+                    TOptions{oMaintainFileDirectory, oOpenSingleSegment}.Set(oShowEmptyFolders, Shown));
+    // Hidden, the component does not even report the entry, so its folder stays unknown.
+    QCOMPARE(Box.Column(bcName), (Shown ? QStringList{"f.txt", "void"} : QStringList{"f.txt"}));
+    if (!Shown) return;
+    Box.Enter(Box.Model.FolderNodeAt(1));
+    QCOMPARE(Box.Column(bcName), QStringList{"."});
+    QCOMPARE(Box.Column(bcSize), QStringList{"0"});
   }
 
   void ColumnCaptionsAndAlignments() {
