@@ -66,6 +66,7 @@ void TBoxModel::AttachListingEvents() {
 void TBoxModel::ClearFileList() {
   beginResetModel();
   FRows.clear();
+  FArrivedRows.clear();
   FListedFolderId = 1;
   std::optional<QString> RootText;
   if (FArchiver.Active())
@@ -94,14 +95,33 @@ TBoxModel::TRow TBoxModel::FileRow(std::int32_t Index) const {
 
 void TBoxModel::AddEntryItem(std::int32_t Index) {
   if (!PrepareEntry(Index)) return;
-  // The list stays in name order while entries arrive one by one.
-  TRow Row = FileRow(Index);
-  const auto At = std::upper_bound(FRows.begin(), FRows.end(), Row,
-                                   [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); });
-  const int RowNumber = static_cast<int>(At - FRows.begin());
-  beginInsertRows({}, RowNumber, RowNumber);
-  FRows.insert(At, std::move(Row));
-  endInsertRows();
+  FArrivedRows.push_back(FileRow(Index));
+  if (FMergeQueued) return;
+  FMergeQueued = true;
+  QMetaObject::invokeMethod(this, &TBoxModel::MergeArrivedRows, Qt::QueuedConnection);
+}
+
+void TBoxModel::MergeArrivedRows() {
+  FMergeQueued = false;
+  if (FArrivedRows.empty()) return;
+  const auto Less = [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); };
+  std::stable_sort(FArrivedRows.begin(), FArrivedRows.end(), Less);
+  if (FArrivedRows.size() == 1) {
+    // A single row goes in place, so the view keeps its selection.
+    const auto At = std::upper_bound(FRows.begin(), FRows.end(), FArrivedRows.front(), Less);
+    const int RowNumber = static_cast<int>(At - FRows.begin());
+    beginInsertRows({}, RowNumber, RowNumber);
+    FRows.insert(At, std::move(FArrivedRows.front()));
+    FArrivedRows.clear();
+    endInsertRows();
+    return;
+  }
+  beginResetModel();
+  const auto Middle = static_cast<std::ptrdiff_t>(FRows.size());
+  std::move(FArrivedRows.begin(), FArrivedRows.end(), std::back_inserter(FRows));
+  FArrivedRows.clear();
+  std::inplace_merge(FRows.begin(), FRows.begin() + Middle, FRows.end(), Less);
+  endResetModel();
 }
 
 void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progress) {
@@ -113,6 +133,7 @@ void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progre
     ~TResetEnd() { Model.endResetModel(); }
   } ResetEnd{*this};
   FRows.clear();
+  FArrivedRows.clear();
   if (const TFolderNode* Current = FTree.Selected())
     for (const auto& Child : Current->Children()) FRows.push_back({Child.get(), -1, Child->Text()});
   const std::int32_t Count = FArchiver.FileCount();

@@ -55,8 +55,12 @@ class TBoxModel : public QAbstractTableModel {
   // folder tree (with its root while an archive is open).
   void ClearFileList();
   // Gives the file object Index its folder and picture, and a row when it
-  // lies in the current folder.
+  // lies in the current folder. Rows of entries that arrive one by one (a
+  // listing, an add) are gathered and merged into the list in name order
+  // when the event loop next runs, or at once by MergeArrivedRows: a flat
+  // box of many thousand entries is never re-sorted per entry.
   void AddEntryItem(std::int32_t Index);
+  void MergeArrivedRows();
 
   // Called for every file object during a listing with the share done (0 to 100).
   using TListingProgress = std::function<void(int Percent)>;
@@ -129,6 +133,8 @@ class TBoxModel : public QAbstractTableModel {
   TEntryPictures FPictures;
   QCollator FCollator;
   std::vector<TRow> FRows;
+  std::vector<TRow> FArrivedRows;
+  bool FMergeQueued = false;
   std::array<bool, kSortKeyCount> FSortAscending{};
   std::int32_t FListedFolderId = 1;
   bool FForceRelist = false;

@@ -203,6 +203,29 @@ class TContentViewTest : public QObject {
     QCOMPARE(Box.Column(bcPath), QStringList{""});
   }
 
+  void AddedFilesJoinTheListInNameOrder() {
+    TBoxFixture Box({{"m.txt", 1}});
+    const auto Add = [&](const QStringList& Names) {
+      std::vector<std::string> Sources;
+      for (const QString& Name : Names) {
+        Sources.push_back((Box.Folder.path() + u'/' + Name).toStdString());
+        std::ofstream(Sources.back()) << "new";
+      }
+      QVERIFY(Box.Archiver.AddFiles(Sources));
+      QCoreApplication::processEvents();
+    };
+    QTreeView View;
+    View.setModel(&Box.Model);
+    Add({"zeta.txt", "alpha.txt"});
+    QCOMPARE(Box.Column(bcName), (QStringList{"alpha.txt", "m.txt", "zeta.txt"}));
+
+    View.selectionModel()->select(Box.Model.index(1, bcName), QItemSelectionModel::Select);
+    Add({"b.txt"});
+    QCOMPARE(Box.Column(bcName), (QStringList{"alpha.txt", "b.txt", "m.txt", "zeta.txt"}));
+    // One new row leaves the selection where it was.
+    QCOMPARE(View.selectionModel()->selectedIndexes().value(0).data().toString(), QStringLiteral("m.txt"));
+  }
+
   void SolidBoxShowsNoRatioAndSortsItsFilesAsEqual() {
     TBoxFixture Box({{"b.txt", 4000}, {"a.txt", 100}, {"d\\x", 1}}, TBoxKind::Solid);
     QCOMPARE(Box.Column(bcName), (QStringList{"a.txt", "b.txt", "d"}));
