@@ -31,12 +31,15 @@ QIcon TEntryPictures::Icon(std::int32_t Index) const {
 
 std::int32_t TEntryPictures::PictureFor(const QString& StoredName) {
   const qsizetype NameStart = StoredName.lastIndexOf(u'\\') + 1;
-  const QString Name = StoredName.mid(NameStart).toUpper();
+  const QStringView Name = QStringView(StoredName).mid(NameStart);
   const qsizetype Dot = Name.lastIndexOf(u'.');
-  const QString Extension = Dot < 0 ? QString() : Name.mid(Dot);
-  if (NameStart == 0 && (Name == u"INSTALL.EXE" || Name == u"SETUP.EXE")) return FInstaller;
-  if (Extension == u".EXE") return FProgram;
-  if (Name.startsWith(u"README")) return FReadMe;
+  const QString Extension = Dot < 0 ? QString() : Name.mid(Dot).toString().toUpper();
+  if (Extension == u".EXE") {
+    const bool Installer = NameStart == 0 && (Name.compare(u"INSTALL.EXE", Qt::CaseInsensitive) == 0 ||
+                                              Name.compare(u"SETUP.EXE", Qt::CaseInsensitive) == 0);
+    return Installer ? FInstaller : FProgram;
+  }
+  if (Name.startsWith(u"README", Qt::CaseInsensitive)) return FReadMe;
   return PictureForExtension(Extension);
 }
 

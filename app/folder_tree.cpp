@@ -17,6 +17,7 @@ QString DirectoryPart(const QString& StoredName) {
 void TFolderTree::Clear(const std::optional<QString>& RootText) {
   FSelected = nullptr;
   FNodeById.clear();
+  FIdByDirectory.clear();
   FTopLevelByFoldedText.clear();
   FTopLevel.clear();
   FNextFolderId = 1;
@@ -68,8 +69,15 @@ TFolderNode* TFolderTree::StartNodeFor(QString& Directory) {
 }
 
 std::int32_t TFolderTree::FolderIdForPath(const QString& StoredName) {
-  QString Directory = DirectoryPart(StoredName);
-  if (Directory.isEmpty() || Root() == nullptr) return 1;
+  const QString StoredDirectory = DirectoryPart(StoredName);
+  if (StoredDirectory.isEmpty() || Root() == nullptr) return 1;
+  if (const auto Known = FIdByDirectory.constFind(StoredDirectory); Known != FIdByDirectory.cend()) return *Known;
+  const std::int32_t FolderId = WalkToFolder(StoredDirectory);
+  FIdByDirectory.insert(StoredDirectory, FolderId);
+  return FolderId;
+}
+
+std::int32_t TFolderTree::WalkToFolder(QString Directory) {
   TFolderNode* Node = StartNodeFor(Directory);
   if (Directory.startsWith(kSeparator)) Directory.remove(0, 1);
   while (!Directory.isEmpty()) {

@@ -88,10 +88,16 @@ class TFolderTree {
   // The top-level node a directory's drive part leads to; Directory loses
   // that part.
   TFolderNode* StartNodeFor(QString& Directory);
+  // The id of the folder a non-empty folder part names, creating its nodes.
+  std::int32_t WalkToFolder(QString Directory);
 
   std::vector<std::unique_ptr<TFolderNode>> FTopLevel;
   QHash<QString, TFolderNode*> FTopLevelByFoldedText;
   QHash<std::int32_t, TFolderNode*> FNodeById;
+  // Folder ids of the folder parts seen so far, exactly as stored: most
+  // entries share their folder with others, and a lookup here spares the
+  // walk through the tree.
+  QHash<QString, std::int32_t> FIdByDirectory;
   TFolderNode* FSelected = nullptr;
   std::int32_t FNextFolderId = 1;
 };
