@@ -94,7 +94,8 @@ TBoxModel::TRow TBoxModel::FileRow(std::int32_t Index) const {
 }
 
 void TBoxModel::AddEntryItem(std::int32_t Index) {
-  if (!PrepareEntry(Index)) return;
+  // Without oMaintainFileDirectory the component keeps no file objects to show.
+  if (Index < 0 || Index >= FArchiver.FileCount() || !PrepareEntry(Index)) return;
   FArrivedRows.push_back(FileRow(Index));
   if (FMergeQueued) return;
   FMergeQueued = true;

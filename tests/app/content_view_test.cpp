@@ -1,6 +1,7 @@
 // The box view's content over real boxes written by the engine: folders
 // from stored paths, the rows and texts of a folder, sorting, the selection
 // summary in a real list view, and the size and free-space texts.
+#include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +41,7 @@ void InstallChineseTexts() {
 struct TStoredFile {
   std::string StoredName;
   std::size_t Size;
+  QDateTime Modified = {};  // the time of writing when not valid
   [[nodiscard]] bool IsEmptyFolder() const { return StoredName.ends_with("\\."); }
 };
 
@@ -75,6 +77,11 @@ class TBoxFixture {
         StoredNameOf[Source] = Stored;
         Sources.push_back((Folder.path() + u'/').toStdString() + Source);
         std::ofstream(Sources.back(), std::ios::binary) << std::string(Files[I].Size, 'z');
+        if (Files[I].Modified.isValid()) {
+          QFile Written(QString::fromStdString(Sources.back()));
+          QVERIFY(Written.open(QIODevice::ReadWrite));
+          QVERIFY(Written.setFileTime(Files[I].Modified, QFileDevice::FileModificationTime));
+        }
       }
       if (Sources.empty()) {
         Writer.Open();
@@ -258,6 +265,14 @@ class TContentViewTest : public QObject {
     QCOMPARE(Box.Column(bcSize), QStringList{"0"});
   }
 
+  void NothingIsListedWithoutTheComponentsFileList() {
+    TBoxFixture Box({{"a\\x.txt", 1}, {"y.txt", 2}}, TBoxKind::Plain, TOptions{oEnumerateAfterOpen});
+    QCOMPARE(Box.Archiver.FileCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(Box.Model.rowCount(), 0);
+    QCOMPARE(Box.Model.SelectionSummary({}), QStringLiteral("0 个文件, 0 Byte"));
+  }
+
   void ColumnCaptionsAndAlignments() {
     TBoxFixture Box({});
     QStringList Captions;
@@ -283,6 +298,17 @@ class TContentViewTest : public QObject {
     // Another key starts descending on its own.
     Box.Model.SortByKey(bcName);
     QCOMPARE(Box.Column(bcName), (QStringList{"small.txt", "mid.txt", "d2", "d1", "big.txt"}));
+  }
+
+  void TimesAreShownAndSortedToTheSecond() {
+    const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0, 30));
+    TBoxFixture Box({{"early.txt", 1, Noon}, {"late.txt", 1, Noon.addDays(400)}, {"mid.txt", 1, Noon.addSecs(3600)},
+                     {"d\\x", 1, Noon}});
+    QCOMPARE(Box.Column(bcTime), (QStringList{"", "2024/03/05 12:00:30", "2025/04/09 12:00:30", "2024/03/05 13:00:30"}));
+    Box.Model.SortByKey(bcTime);
+    QCOMPARE(Box.Column(bcName), (QStringList{"late.txt", "mid.txt", "early.txt", "d"}));
+    Box.Model.SortByKey(bcTime);
+    QCOMPARE(Box.Column(bcName), (QStringList{"d", "early.txt", "mid.txt", "late.txt"}));
   }
 
   void SortingKeepsTheSelection() {
