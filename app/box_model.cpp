@@ -126,7 +126,14 @@ void TBoxModel::MergeArrivedRows() {
 }
 
 void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progress) {
-  if (FolderId == FListedFolderId && !FForceRelist) return;
+  if (FolderId != FListedFolderId || FForceRelist) FillFolder(FolderId, Progress);
+}
+
+void TBoxModel::RelistCurrentFolder(const TListingProgress& Progress) {
+  if (const TFolderNode* Current = FTree.Selected()) FillFolder(Current->FolderId(), Progress);
+}
+
+void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progress) {
   beginResetModel();
   // The view is told the listing ended even when reading an entry fails.
   struct TResetEnd {
@@ -145,15 +152,6 @@ void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progre
   std::stable_sort(FRows.begin(), FRows.end(),
                    [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); });
   FListedFolderId = FolderId;
-}
-
-void TBoxModel::RelistCurrentFolder(const TListingProgress& Progress) {
-  const TFolderNode* Current = FTree.Selected();
-  if (Current == nullptr) return;
-  const bool Forced = FForceRelist;
-  FForceRelist = true;
-  ListFolder(Current->FolderId(), Progress);
-  FForceRelist = Forced;
 }
 
 bool TBoxModel::CaptionLess(const TRow& Left, const TRow& Right) const {

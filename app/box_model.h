@@ -125,6 +125,7 @@ class TBoxModel : public QAbstractTableModel {
   // Tells rows apart across a sort: folders by node, files by entry.
   [[nodiscard]] static std::int64_t Identity(const TRow& Row);
   [[nodiscard]] TSortValue SortValue(const TRow& Row, int Key) const;
+  void FillFolder(std::int32_t FolderId, const TListingProgress& Progress);
   [[nodiscard]] bool CaptionLess(const TRow& Left, const TRow& Right) const;
   void SortRows(int Key, bool Ascending);
 

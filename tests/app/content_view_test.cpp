@@ -273,6 +273,18 @@ class TContentViewTest : public QObject {
     QCOMPARE(Box.Model.SelectionSummary({}), QStringLiteral("0 个文件, 0 Byte"));
   }
 
+  void ListingReportsItsShareDone() {
+    const auto Reported = [](TBoxFixture& Box) {
+      QList<int> Percentages;
+      Box.Model.RelistCurrentFolder([&](int Percent) { Percentages << Percent; });
+      return Percentages;
+    };
+    TBoxFixture Three({{"a", 1}, {"b\\c", 1}, {"d", 1}});
+    QCOMPARE(Reported(Three), (QList<int>{0, 50, 100}));
+    TBoxFixture One({{"a", 1}});
+    QCOMPARE(Reported(One), QList<int>{0});
+  }
+
   void ColumnCaptionsAndAlignments() {
     TBoxFixture Box({});
     QStringList Captions;
