@@ -1,0 +1,46 @@
+// zindora: the compression box on a removable drive. It starts quietly, with
+// only the floating window on screen; one instance runs per user.
+#include <QApplication>
+
+#include "app/program_windows.h"
+#include "app/qt_dialogs.h"
+#include "app/single_instance.h"
+#include "support/temp_files.h"
+
+namespace {
+
+const QString kInstanceName = QStringLiteral("talbo_kmvq");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication Application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zindora"));
+  // The floating window stays when the main window is closed; the program
+  // ends with an accepted close of the main window only.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  zindora::app::TSingleInstance Instance(kInstanceName);
+  if (!Instance.Claim()) {
+    // Nothing of our own is shown: the running instance shows its window.
+    (void)zindora::app::TSingleInstance::Ask(kInstanceName, QStringLiteral("show"));
+    return 0;
+  }
+  // Plaintext copies that a crashed or killed run left behind.
+  zindora::RemoveStaleTempFolders();
+  zindora::app::TQtDialogs Dialogs;
+  zindora::SetDialogHandler(&Dialogs);
+
+  zindora::app::TProgramWindows Windows;
+  QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
+                   &zindora::app::TMain::ShowMainWindow);
+  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
+  Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
+  Windows.Start();
+  // The interface texts are installed here, once the translation service
+  // is part of the program: SetLanguage(Windows.Main.Archiver1.Language()).
+
+  const int ExitCode = QApplication::exec();
+  zindora::SetDialogHandler(nullptr);
+  return ExitCode;
+}
