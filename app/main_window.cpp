@@ -76,7 +76,7 @@ TMain::TMain(QWidget* Parent)
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(kCommandLineDelayMs);
-  connect(&Timer1, &QTimer::timeout, this, &TMain::Timer1Timer);
+  connect(&Timer1, &QTimer::timeout, this, [this] { OpenCommandLineArchive(QCoreApplication::arguments()); });
   Timer1.start();
 }
 
@@ -222,8 +222,7 @@ void TMain::SaveSettings() {
   Settings.endGroup();
 }
 
-void TMain::Timer1Timer() {
-  const QStringList Arguments = QCoreApplication::arguments();
+void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
   if (Arguments.size() < 2) return;
   try {
     Archiver1.SetFileName(QFileInfo(Arguments.at(1)).absoluteFilePath().toStdString());

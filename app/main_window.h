@@ -70,6 +70,11 @@ class TMain : public QMainWindow {
   void LoadSettings();
   void SaveSettings();
 
+  // Opens the archive that the program's first argument names (Arguments as
+  // QCoreApplication::arguments() gives them); without one, nothing happens.
+  // Timer1 calls it once, 300 ms after start.
+  void OpenCommandLineArchive(const QStringList& Arguments);
+
   // The status bar's three panels, 0 to 2.
   [[nodiscard]] QLabel* StatusPanel(int Index) const;
 
@@ -82,8 +87,6 @@ class TMain : public QMainWindow {
   void BuildViewStyleMenu();
   [[nodiscard]] QAction* StyleAction(TViewStyle Style) const;
   void BuildDriveView();
-  // Opens the archive the command line names, once, after start.
-  void Timer1Timer();
 
   std::unique_ptr<Ui::TMain> FUi;
   QFileSystemModel* FDriveModel = nullptr;

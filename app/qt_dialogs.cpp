@@ -18,12 +18,17 @@ const QString kCaption = QStringLiteral("提示");
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 // A question with a button per answer; the answer of the button pressed, or
-// ClosedAnswer when the box was closed.
+// ClosedAnswer when the box was closed. A box without a button for
+// ClosedAnswer cannot be closed: the user chooses one of the answers.
 int Ask(const QString& Text, const std::vector<std::pair<std::string, int>>& Buttons, int ClosedAnswer) {
   QMessageBox Box(QMessageBox::Warning, kCaption, Text, QMessageBox::NoButton, TQtDialogs::WindowInFront());
   std::vector<std::pair<QAbstractButton*, int>> Answers;
-  for (const auto& [Label, Answer] : Buttons)
-    Answers.emplace_back(Box.addButton(Q(Label), QMessageBox::AcceptRole), Answer);
+  for (const auto& [Label, Answer] : Buttons) {
+    QAbstractButton* Button = Box.addButton(Q(Label), QMessageBox::AcceptRole);
+    Answers.emplace_back(Button, Answer);
+    // Escape and the close box answer as this button does.
+    if (Answer == ClosedAnswer) Box.setEscapeButton(Button);
+  }
   Box.exec();
   for (const auto& [Button, Answer] : Answers)
     if (Box.clickedButton() == Button) return Answer;

@@ -1,5 +1,6 @@
 // The main window: its settings kept between runs, the view style, hiding
 // instead of minimising, and the close that is refused while the box is busy.
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include <fstream>
 
 #include "app/main_window.h"
+#include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ui_main_window.h"
 
@@ -50,6 +52,8 @@ class TMainWindowTest : public QObject {
   void ViewMenuSetsBothLists();
   void MinimisingHides();
   void CloseIsRefusedWhileAnOperationRuns();
+  void CommandLineArchiveIsOpened();
+  void CommandLineFileThatIsNoArchiveIsReported();
 
  private:
   QTemporaryDir FConfig;
@@ -230,6 +234,48 @@ void TMainWindowTest::CloseIsRefusedWhileAnOperationRuns() {
   Main.SetLaunchedProgramRunning(false);
   QVERIFY(Main.close());
   QCOMPARE(Closed.count(), 1);
+}
+
+void TMainWindowTest::CommandLineArchiveIsOpened() {
+  QTemporaryDir Folder;
+  QVERIFY(Folder.isValid());
+  const QString Source = Folder.filePath("notes.txt");
+  std::ofstream(Source.toStdString()) << "notes";
+  {
+    zindora::TArchiver Maker;
+    Maker.SetFileName(Folder.filePath("given.dat").toStdString());
+    QVERIFY(Maker.AddFiles({Source.toStdString()}));
+  }
+  TMain Main;
+  Main.OpenCommandLineArchive({"zindora"});
+  QVERIFY(Main.Archiver1.FileName().empty());
+
+  // A name relative to the folder the program was started in.
+  const QString Started = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(Folder.path()));
+  Main.OpenCommandLineArchive({"zindora", "given.dat", "ignored.dat"});
+  QVERIFY(QDir::setCurrent(Started));
+  QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Folder.filePath("given.dat"));
+  QVERIFY(!Main.Archiver1.IsEmpty());
+}
+
+void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
+  QTemporaryDir Folder;
+  QVERIFY(Folder.isValid());
+  const QString NotABox = Folder.filePath("letter.txt");
+  std::ofstream(NotABox.toStdString()) << std::string(4096, 'x');
+  zindora::app::TQtDialogs Dialogs;
+  zindora::SetDialogHandler(&Dialogs);
+
+  TMain Main;
+  Main.ShowMainWindow();
+  QStringList Shown;
+  AnswerNextMessageBox(Shown);
+  Main.OpenCommandLineArchive({"zindora", NotABox});
+  zindora::SetDialogHandler(nullptr);
+  QCOMPARE(Shown.value(0), QStringLiteral("提示"));
+  QVERIFY(!Shown.value(1).isEmpty());
+  QVERIFY(Main.Archiver1.IsEmpty());
 }
 
 QTEST_MAIN(TMainWindowTest)
