@@ -1,4 +1,5 @@
 #include "app/about_box.h"
+#include "app/icons.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -22,7 +23,7 @@ void SetUnderlined(QLabel* Label, bool Underlined) {
 TAboutBox::TAboutBox(QWidget* Parent) : QDialog(Parent), FUi(std::make_unique<Ui::TAboutBox>()) {
   FUi->setupUi(this);
   if (Parent != nullptr) setFont(Parent->font());
-  FUi->ProgramIcon->setPixmap(QIcon::fromTheme("package-x-generic").pixmap(48, 48));
+  FUi->ProgramIcon->setPixmap(BoxIcon().pixmap(48, 48));
   FUi->Version->setText(QStringLiteral("Version %1").arg(QString::fromUtf8(ZindoraVersion())));
   for (QLabel* Link : {FUi->EmailLabel, FUi->WebLabel}) Link->installEventFilter(this);
 }
@@ -47,9 +48,7 @@ bool TAboutBox::eventFilter(QObject* Watched, QEvent* Event) {
       break;
     case QEvent::MouseButtonRelease:
       if (static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-        const QUrl Url = LinkOf(Label);
-        emit LinkActivated(Url);
-        QDesktopServices::openUrl(Url);
+        QDesktopServices::openUrl(LinkOf(Label));
         return true;
       }
       break;

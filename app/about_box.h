@@ -28,10 +28,6 @@ class TAboutBox : public QDialog {
   // What a click on the label opens; empty for other labels.
   [[nodiscard]] QUrl LinkOf(const QLabel* Label) const;
 
- signals:
-  // Emitted before the desktop is asked to open Url.
-  void LinkActivated(const QUrl& Url);
-
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

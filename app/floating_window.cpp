@@ -1,4 +1,5 @@
 #include "app/floating_window.h"
+#include "app/icons.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -43,7 +44,7 @@ TFrmMin::TFrmMin(TMain& Main)
       FUi(std::make_unique<Ui::TFrmMin>()),
       FMain(Main) {
   FUi->setupUi(this);
-  FUi->Image1->setPixmap(QIcon::fromTheme("package-x-generic").pixmap(QSize(kPictureWidth, kPictureHeight)));
+  FUi->Image1->setPixmap(BoxIcon().pixmap(QSize(kPictureWidth, kPictureHeight)));
   FUi->Image1->setToolTip(QStringLiteral("请拖入文件到这里\n以压缩入闪存盘中\n(双击打开主窗口)"));
   const QRect Screen = QGuiApplication::primaryScreen()->geometry();
   setGeometry(Screen.width() - kFromRightEdge, kTop, kSide, kSide);

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/icons.h"
 
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -56,11 +57,11 @@ TMain::TMain(QWidget* Parent)
   FUi->BtnAdd->setDefaultAction(FUi->ACAdd);
   FUi->BtnExtract->setDefaultAction(FUi->ACExt);
   FUi->BtnFind->setDefaultAction(FUi->ACFind);
-  FUi->ACSelf->setIcon(QIcon::fromTheme("package-x-generic"));
-  FUi->ACAdd->setIcon(QIcon::fromTheme("list-add"));
-  FUi->ACExt->setIcon(QIcon::fromTheme("document-save"));
-  FUi->ACFind->setIcon(QIcon::fromTheme("edit-find"));
-  FUi->BtnView->setIcon(QIcon::fromTheme("view-list-icons"));
+  FUi->ACSelf->setIcon(BoxIcon());
+  FUi->ACAdd->setIcon(ThemeIcon("list-add", QStyle::SP_FileDialogNewFolder));
+  FUi->ACExt->setIcon(ThemeIcon("document-save", QStyle::SP_DialogSaveButton));
+  FUi->ACFind->setIcon(ThemeIcon("edit-find", QStyle::SP_FileDialogContentsView));
+  FUi->BtnView->setIcon(ThemeIcon("view-list-icons", QStyle::SP_FileDialogListView));
   FUi->PanelProgress->hide();
   FUi->ProgressBar1->hide();
   FUi->FileArea->setCurrentWidget(FUi->lbView);
