@@ -21,11 +21,9 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   zindora::app::TSingleInstance Instance(kInstanceName);
-  if (!Instance.Claim()) {
-    // Nothing of our own is shown: the running instance shows its window.
-    (void)zindora::app::TSingleInstance::Ask(kInstanceName, QStringLiteral("show"));
-    return 0;
-  }
+  // Nothing of our own is shown when another instance runs: that one shows
+  // its main window.
+  if (!Instance.Claim()) return 0;
   // Plaintext copies that a crashed or killed run left behind.
   zindora::RemoveStaleTempFolders();
   zindora::app::TQtDialogs Dialogs;

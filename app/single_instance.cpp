@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace zindora::app {
 
 namespace {
@@ -14,10 +16,14 @@ constexpr int kReplyWaitMs = 3000;
 constexpr int kConnectAttempts = 20;
 constexpr int kConnectPauseMs = 250;
 
+// The temporary folder is shared by every user of the machine: each user has
+// names of their own there, so one user's program never stops another's.
+QString UserKey(const QString& Name) { return Name + '-' + QString::number(::getuid()); }
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& Name, QObject* Parent)
-    : QObject(Parent), FName(Name), FLock(QDir::temp().filePath(Name + ".lock")) {
+    : QObject(Parent), FName(UserKey(Name)), FLock(QDir::temp().filePath(FName + ".lock")) {
   // Held for the whole run, however long: only a dead owner makes it stale.
   FLock.setStaleLockTime(0);
 }
@@ -25,10 +31,13 @@ TSingleInstance::TSingleInstance(const QString& Name, QObject* Parent)
 TSingleInstance::~TSingleInstance() = default;
 
 bool TSingleInstance::Claim() {
-  if (!FLock.tryLock(0)) return false;
+  // A lock that no running instance answers for (a file another user put
+  // there, a folder in its place) is no reason to show nothing: the program
+  // then runs without one.
+  if (!FLock.tryLock(0) && !AskKey(FName, QStringLiteral("show")).isEmpty()) return false;
   FServer = new QLocalServer(this);
   FServer->setSocketOptions(QLocalServer::UserAccessOption);
-  // The lock is ours, so a socket file left behind belongs to a dead instance.
+  // No instance answers on the name, so a socket file left there is a dead one's.
   QLocalServer::removeServer(FName);
   FServer->listen(FName);
   connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::AnswerConnection);
@@ -50,10 +59,12 @@ void TSingleInstance::AnswerConnection() {
   }
 }
 
-QString TSingleInstance::Ask(const QString& Name, const QString& Request) {
+QString TSingleInstance::Ask(const QString& Name, const QString& Request) { return AskKey(UserKey(Name), Request); }
+
+QString TSingleInstance::AskKey(const QString& Key, const QString& Request) {
   QLocalSocket Socket;
   for (int Attempt = 0; Attempt < kConnectAttempts; ++Attempt) {
-    Socket.connectToServer(Name);
+    Socket.connectToServer(Key);
     if (Socket.waitForConnected(kReplyWaitMs)) break;
     QThread::msleep(kConnectPauseMs);
   }

@@ -1,13 +1,14 @@
 // One running program per user and machine.
 //
-// The first instance holds a lock file named after the instance name in the
-// temporary folder and listens on a local socket of the same name. A lock
-// left by a process that no longer runs is taken over. A later start finds
-// the lock held, asks the running instance to show its main window, and ends
-// without a window of its own:
+// The first instance holds a lock file named after the instance name and the
+// user in the temporary folder ("talbo_kmvq-1000.lock") and listens on a
+// local socket of the same name that only the user may reach. A lock left by
+// a process that no longer runs is taken over, and so is one that no running
+// instance answers for. A later start finds the lock held, asks the running
+// instance to show its main window, and ends without a window of its own:
 //
 //   TSingleInstance Instance("talbo_kmvq");
-//   if (!Instance.Claim()) { TSingleInstance::AskToShow("talbo_kmvq"); return 0; }
+//   if (!Instance.Claim()) return 0;
 //   QObject::connect(&Instance, &TSingleInstance::ShowRequested, ...);
 //
 // The socket speaks lines. "show" asks for the main window; every request,
@@ -33,7 +34,8 @@ class TSingleInstance : public QObject {
   explicit TSingleInstance(const QString& Name, QObject* Parent = nullptr);
   ~TSingleInstance() override;
 
-  // Takes the lock and starts listening; false when another instance runs.
+  // Takes the lock and starts listening. False when another instance holds
+  // the lock and answers: it has been asked to show its main window.
   [[nodiscard]] bool Claim();
 
   // The line that answers each request.
@@ -49,6 +51,8 @@ class TSingleInstance : public QObject {
 
  private:
   void AnswerConnection();
+  // Ask, on the socket's full name.
+  static QString AskKey(const QString& Key, const QString& Request);
 
   QString FName;
   QLockFile FLock;

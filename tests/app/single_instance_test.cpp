@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 #include "app/single_instance.h"
 
 namespace {
@@ -28,6 +30,7 @@ class TSingleInstanceTest : public QObject {
 
   void SecondStartShowsTheFirstOnesWindow();
   void LockOfAKilledInstanceIsTakenOver();
+  void LockNoInstanceAnswersForLetsTheProgramRun();
 
  private:
   // Starts the program copied into the test's folder.
@@ -85,11 +88,28 @@ void TSingleInstanceTest::LockOfAKilledInstanceIsTakenOver() {
   QVERIFY(!zindora::app::TSingleInstance::Ask(kInstanceName, "state").isEmpty());
   FFirst.kill();
   QVERIFY(FFirst.waitForFinished());
-  QVERIFY(QFile::exists(FRoot.filePath("temp/" + kInstanceName + ".lock")));
+  const QStringList Locks = QDir(FRoot.filePath("temp")).entryList({kInstanceName + "*.lock"}, QDir::Files);
+  QCOMPARE(Locks.size(), 1);
 
   Start(FFirst);
   QCOMPARE(zindora::app::TSingleInstance::Ask(kInstanceName, "state"), QStringLiteral("main=hidden floating=visible"));
   QCOMPARE(FFirst.state(), QProcess::Running);
+}
+
+void TSingleInstanceTest::LockNoInstanceAnswersForLetsTheProgramRun() {
+  // A folder stands where the lock file would be, as a file that another
+  // user put there would.
+  const QString Blocked = FRoot.filePath("temp/" + kInstanceName + "-" + QString::number(::getuid()) + ".lock");
+  QFile::remove(Blocked);
+  QVERIFY(QDir().mkpath(Blocked));
+  Start(FFirst);
+  // The program first waits for an instance to answer for the lock, as long
+  // as one Ask waits for the program.
+  QString State;
+  for (int Attempt = 0; Attempt < 3 && State.isEmpty(); ++Attempt)
+    State = zindora::app::TSingleInstance::Ask(kInstanceName, "state");
+  QCOMPARE(State, QStringLiteral("main=hidden floating=visible"));
+  QVERIFY(QDir(Blocked).removeRecursively());
 }
 
 QTEST_MAIN(TSingleInstanceTest)
