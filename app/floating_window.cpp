@@ -2,6 +2,7 @@
 #include "app/icons.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -86,5 +87,11 @@ void TFrmMin::mouseDoubleClickEvent(QMouseEvent* Event) {
 }
 
 void TFrmMin::contextMenuEvent(QContextMenuEvent* Event) { FPopupMenu->popup(Event->globalPos()); }
+
+void TFrmMin::closeEvent(QCloseEvent* Event) {
+  // The window stays for the whole run: without it a hidden main window
+  // could not be reached again. Quitting closes the main window.
+  Event->ignore();
+}
 
 }  // namespace zindora::app

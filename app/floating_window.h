@@ -38,6 +38,7 @@ class TFrmMin : public QWidget {
   void mousePressEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
 
  private:
   void BuildPopupMenu();

@@ -27,7 +27,7 @@ class TFloatingWindowTest : public QObject {
   void ShowMainEntryTogglesTheMainWindow();
   void PasteIsOfferedForFilesOnly_data();
   void PasteIsOfferedForFilesOnly();
-  void ExitClosesTheMainWindow();
+  void OnlyExitEndsTheProgram();
 
  private:
   QTemporaryDir FConfig;
@@ -105,10 +105,15 @@ void TFloatingWindowTest::PasteIsOfferedForFilesOnly() {
   Menu->close();
 }
 
-void TFloatingWindowTest::ExitClosesTheMainWindow() {
+void TFloatingWindowTest::OnlyExitEndsTheProgram() {
   TProgramWindows Windows;
   Windows.Start();
   QSignalSpy Closed(&Windows.Main, &zindora::app::TMain::Closed);
+  // Closing the floating window itself (the window manager's close) leaves
+  // it on screen and the program running.
+  QVERIFY(!Windows.FrmMin.close());
+  QVERIFY(Windows.FrmMin.isVisible());
+  QCOMPARE(Closed.count(), 0);
   Windows.FrmMin.Controls().Exit1->trigger();
   QCOMPARE(Closed.count(), 1);
 }
