@@ -1,0 +1,97 @@
+#include "app/floating_window.h"
+#include "app/icons.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "app/main_window.h"
+#include "ui_floating_window.h"
+#include "ui_main_window.h"
+
+namespace zindora::app {
+
+namespace {
+
+constexpr int kSide = 40;
+constexpr int kTop = 50;
+constexpr int kFromRightEdge = 90;
+constexpr int kPictureWidth = 34;
+constexpr int kPictureHeight = 32;
+
+// Files copied in a file manager: a URL list, and GNOME's and KDE's own
+// format for a copy or cut of files.
+bool ClipboardHoldsFiles() {
+  const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+  if (Data == nullptr) return false;
+  if (Data->hasFormat("x-special/gnome-copied-files")) return true;
+  if (!Data->hasUrls()) return false;
+  const QList<QUrl> Urls = Data->urls();
+  return std::any_of(Urls.begin(), Urls.end(), [](const QUrl& Url) { return Url.isLocalFile(); });
+}
+
+}  // namespace
+
+TFrmMin::TFrmMin(TMain& Main)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FUi(std::make_unique<Ui::TFrmMin>()),
+      FMain(Main) {
+  FUi->setupUi(this);
+  FUi->Image1->setPixmap(BoxIcon().pixmap(QSize(kPictureWidth, kPictureHeight)));
+  FUi->Image1->setToolTip(QStringLiteral("请拖入文件到这里\n以压缩入闪存盘中\n(双击打开主窗口)"));
+  const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+  setGeometry(Screen.width() - kFromRightEdge, kTop, kSide, kSide);
+  BuildPopupMenu();
+}
+
+TFrmMin::~TFrmMin() = default;
+
+void TFrmMin::BuildPopupMenu() {
+  FPopupMenu = new QMenu(this);
+  FPopupMenu->addAction(FUi->Find1);
+  FPopupMenu->addAction(FMain.Controls().ACAdd);
+  FPopupMenu->addAction(FUi->Paste1);
+  FPopupMenu->addAction(FUi->ShowMain1);
+  FPopupMenu->addSeparator();
+  FPopupMenu->addAction(FUi->Help1);
+  FPopupMenu->addAction(FUi->About1);
+  FPopupMenu->addSeparator();
+  FPopupMenu->addAction(FUi->Exit1);
+  connect(FPopupMenu, &QMenu::aboutToShow, this, &TFrmMin::PopupMenuPopup);
+  connect(FUi->Find1, &QAction::triggered, this, &TFrmMin::FindRequested);
+  connect(FUi->Paste1, &QAction::triggered, this, &TFrmMin::PasteRequested);
+  connect(FUi->ShowMain1, &QAction::triggered, &FMain, &TMain::ToggleMainWindow);
+  connect(FUi->Help1, &QAction::triggered, this, &TFrmMin::HelpRequested);
+  connect(FUi->About1, &QAction::triggered, this, &TFrmMin::AboutRequested);
+  connect(FUi->Exit1, &QAction::triggered, &FMain, &QWidget::close);
+}
+
+void TFrmMin::PopupMenuPopup() { FUi->Paste1->setEnabled(ClipboardHoldsFiles()); }
+
+void TFrmMin::mousePressEvent(QMouseEvent* Event) {
+  // The window manager moves the window, as it does by a title bar.
+  if (Event->button() == Qt::LeftButton && windowHandle() != nullptr) windowHandle()->startSystemMove();
+  QWidget::mousePressEvent(Event);
+}
+
+void TFrmMin::mouseDoubleClickEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton) FMain.ToggleMainWindow();
+}
+
+void TFrmMin::contextMenuEvent(QContextMenuEvent* Event) { FPopupMenu->popup(Event->globalPos()); }
+
+void TFrmMin::closeEvent(QCloseEvent* Event) {
+  // The window stays for the whole run: without it a hidden main window
+  // could not be reached again. Quitting closes the main window.
+  Event->ignore();
+}
+
+}  // namespace zindora::app

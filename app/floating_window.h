@@ -1,0 +1,53 @@
+// TFrmMin: the small window that stays at the right edge of the screen for
+// the whole run, above every other window and without a taskbar entry. The
+// user drags it anywhere by pressing on it; a double-click shows or hides the
+// main window; its pop-up menu reaches the commands used most.
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class QMenu;
+
+namespace Ui {
+class TFrmMin;
+}
+
+namespace zindora::app {
+
+class TMain;
+
+class TFrmMin : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TFrmMin(TMain& Main);
+  ~TFrmMin() override;
+
+  [[nodiscard]] Ui::TFrmMin& Controls() { return *FUi; }
+  [[nodiscard]] QMenu* PopupMenu() const { return FPopupMenu; }
+
+ signals:
+  void FindRequested();
+  void PasteRequested();
+  void HelpRequested();
+  void AboutRequested();
+
+ protected:
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  void BuildPopupMenu();
+  // The paste entry is offered while the clipboard holds files.
+  void PopupMenuPopup();
+
+  std::unique_ptr<Ui::TFrmMin> FUi;
+  TMain& FMain;
+  QMenu* FPopupMenu = nullptr;
+};
+
+}  // namespace zindora::app

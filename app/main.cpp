@@ -1,0 +1,49 @@
+// zindora: the compression box on a removable drive. It starts quietly, with
+// only the floating window on screen; one instance runs per user.
+#include <QApplication>
+
+#include "app/program_windows.h"
+#include "app/qt_dialogs.h"
+#include "app/single_instance.h"
+#include "app/text_lookup.h"
+#include "ops/translation.h"
+#include "support/temp_files.h"
+
+namespace {
+
+const QString kInstanceName = QStringLiteral("talbo_kmvq");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication Application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zindora"));
+  // The floating window stays when the main window is closed; the program
+  // ends with an accepted close of the main window only.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  zindora::app::TSingleInstance Instance(kInstanceName);
+  // Nothing of our own is shown when another instance runs: that one shows
+  // its main window.
+  if (!Instance.Claim()) return 0;
+  // Plaintext copies that a crashed or killed run left behind.
+  zindora::RemoveStaleTempFolders();
+  zindora::app::TQtDialogs Dialogs;
+  zindora::SetDialogHandler(&Dialogs);
+
+  zindora::app::TProgramWindows Windows;
+  QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
+                   &zindora::app::TMain::ShowMainWindow);
+  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
+  Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
+  Windows.Start();
+  // Every window exists now: record their designed texts, then write the
+  // chosen language over them. The core asks the same table for its texts.
+  zindora::app::SetTextSource(zindora::ops::TranslatedText);
+  zindora::ops::Translation().CollectForms();
+  zindora::ops::Translation().SetLanguage(zindora::ops::LanguageSetting());
+
+  const int ExitCode = QApplication::exec();
+  zindora::SetDialogHandler(nullptr);
+  return ExitCode;
+}

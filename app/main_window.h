@@ -1,0 +1,97 @@
+// TMain: the box program's main window. It is built hidden at start and shown
+// from the floating window; it owns the archive component Archiver1 that
+// every command works on, the box list lbView and the drive list DirView1
+// (one of them visible), the path combo CBPath with its history, and the
+// window settings kept between runs. Minimising hides it; a close is refused
+// while an operation or a launched program runs.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+#include "app/styled_view.h"
+#include "engine/archiver.h"
+
+class QFileSystemModel;
+class QLabel;
+
+namespace Ui {
+class TMain;
+}
+
+namespace zindora::app {
+
+class TMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TMain(QWidget* Parent = nullptr);
+  ~TMain() override;
+
+  // The controls of the window, by the names they have in main_window.ui.
+  [[nodiscard]] Ui::TMain& Controls() { return *FUi; }
+
+  TArchiver Archiver1;
+  // The program's folder with a trailing "/": the box lives there.
+  const QString ExeDir;
+  // Restored whenever an archive closes.
+  QString SavedTitle;
+  QString SavedCaption;
+
+  // Hides the window when it is visible, shows it otherwise.
+  void ToggleMainWindow();
+  // Shows, raises and activates the window.
+  void ShowMainWindow();
+
+  // True, after telling the user why, while the box must not be touched:
+  // an operation of Archiver1 runs, or a program launched from the box does.
+  [[nodiscard]] bool RefuseWhenBusy();
+  void SetLaunchedProgramRunning(bool Running) { FLaunchedProgramRunning = Running; }
+
+ signals:
+  // The window accepted a close: the program ends.
+  void Closed();
+
+ public:
+
+  // The style of the box list and the drive list, as the View menu sets it.
+  [[nodiscard]] TViewStyle ViewStyle() const;
+  void SetViewStyle(TViewStyle Style);
+
+  // Records a location in the path combo: the location being left goes to
+  // the top of the history (at most 10 entries), Path becomes the edit text.
+  void VisitPath(const QString& Path);
+
+  // The window's placement, the view style and the path history, from and
+  // to QSettings("Zindora", "Zindora").
+  void LoadSettings();
+  void SaveSettings();
+
+  // Opens the archive that the program's first argument names (Arguments as
+  // QCoreApplication::arguments() gives them); without one, nothing happens.
+  // Timer1 calls it once, 300 ms after start.
+  void OpenCommandLineArchive(const QStringList& Arguments);
+
+  // The status bar's three panels, 0 to 2.
+  [[nodiscard]] QLabel* StatusPanel(int Index) const;
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+
+ private:
+  void BuildStatusBar();
+  void BuildViewStyleMenu();
+  [[nodiscard]] QAction* StyleAction(TViewStyle Style) const;
+  void BuildDriveView();
+
+  std::unique_ptr<Ui::TMain> FUi;
+  QFileSystemModel* FDriveModel = nullptr;
+  QTimer Timer1;
+  bool FLaunchedProgramRunning = false;
+};
+
+}  // namespace zindora::app

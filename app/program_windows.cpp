@@ -1,0 +1,30 @@
+#include "app/program_windows.h"
+
+#include <QAction>
+
+#include "ui_main_window.h"
+
+namespace zindora::app {
+
+namespace {
+
+QString Visibility(const QWidget& Window) {
+  return Window.isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden");
+}
+
+}  // namespace
+
+TProgramWindows::TProgramWindows() : AboutBox(&Main), FrmMin(Main), FrmHelp(&Main) {
+  QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
+  QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);
+  QObject::connect(&FrmMin, &TFrmMin::HelpRequested, &FrmHelp, &QDialog::exec);
+  QObject::connect(&FrmMin, &TFrmMin::AboutRequested, &AboutBox, &QDialog::exec);
+}
+
+void TProgramWindows::Start() { FrmMin.show(); }
+
+QString TProgramWindows::VisibilityReport() const {
+  return QStringLiteral("main=%1 floating=%2").arg(Visibility(Main), Visibility(FrmMin));
+}
+
+}  // namespace zindora::app

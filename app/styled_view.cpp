@@ -1,0 +1,60 @@
+#include "app/styled_view.h"
+
+#include <QListView>
+#include <QTreeView>
+
+namespace zindora::app {
+
+bool ViewStyleFromNumber(int Number, TViewStyle& Style) {
+  if (Number < static_cast<int>(TViewStyle::LargeIcons) || Number > static_cast<int>(TViewStyle::Details)) return false;
+  Style = static_cast<TViewStyle>(Number);
+  return true;
+}
+
+TStyledView::TStyledView(QWidget* Parent)
+    : QStackedWidget(Parent), FIconView(new QListView(this)), FDetailsView(new QTreeView(this)) {
+  FIconView->setObjectName("IconView");
+  FDetailsView->setObjectName("DetailsView");
+  FIconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FIconView->setResizeMode(QListView::Adjust);
+  FIconView->setUniformItemSizes(true);
+  FDetailsView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  FDetailsView->setRootIsDecorated(false);
+  FDetailsView->setUniformRowHeights(true);
+  FDetailsView->setSortingEnabled(false);
+  addWidget(FIconView);
+  addWidget(FDetailsView);
+  SetViewStyle(TViewStyle::LargeIcons);
+}
+
+void TStyledView::SetModel(QAbstractItemModel* Model) {
+  FIconView->setModel(Model);
+  FDetailsView->setModel(Model);
+  FDetailsView->setSelectionModel(FIconView->selectionModel());
+}
+
+void TStyledView::SetRootIndex(const QModelIndex& Root) {
+  FIconView->setRootIndex(Root);
+  FDetailsView->setRootIndex(Root);
+}
+
+void TStyledView::SetViewStyle(TViewStyle Style) {
+  FStyle = Style;
+  if (Style == TViewStyle::Details) {
+    setCurrentWidget(FDetailsView);
+    return;
+  }
+  const int IconSide = Style == TViewStyle::LargeIcons ? 32 : 16;
+  FIconView->setIconSize(QSize(IconSide, IconSide));
+  FIconView->setViewMode(Style == TViewStyle::LargeIcons ? QListView::IconMode : QListView::ListMode);
+  // Small icons run in rows like the icons; the list runs in columns.
+  FIconView->setFlow(Style == TViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
+  FIconView->setWrapping(true);
+  setCurrentWidget(FIconView);
+}
+
+QAbstractItemView* TStyledView::CurrentView() const {
+  return FStyle == TViewStyle::Details ? static_cast<QAbstractItemView*>(FDetailsView) : FIconView;
+}
+
+}  // namespace zindora::app

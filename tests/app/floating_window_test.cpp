@@ -1,0 +1,122 @@
+// The floating window: where it stands, how it shows the main window, and
+// its pop-up menu.
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/program_windows.h"
+#include "ui_floating_window.h"
+#include "ui_main_window.h"
+
+using zindora::app::TFrmMin;
+using zindora::app::TProgramWindows;
+
+class TFloatingWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+
+  void StandsSmallAtTheRightEdgeAboveOtherWindows();
+  void DoubleClickTogglesTheMainWindow();
+  void ShowMainEntryTogglesTheMainWindow();
+  void PasteIsOfferedForFilesOnly_data();
+  void PasteIsOfferedForFilesOnly();
+  void OnlyExitEndsTheProgram();
+
+ private:
+  QTemporaryDir FConfig;
+};
+
+void TFloatingWindowTest::initTestCase() {
+  QVERIFY(FConfig.isValid());
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+}
+
+void TFloatingWindowTest::StandsSmallAtTheRightEdgeAboveOtherWindows() {
+  TProgramWindows Windows;
+  Windows.Start();
+  QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
+  const QRect Screen = Windows.FrmMin.screen()->geometry();
+  QCOMPARE(Windows.FrmMin.geometry(), QRect(Screen.width() - 90, 50, 40, 40));
+  const Qt::WindowFlags Flags = Windows.FrmMin.windowFlags();
+  QVERIFY(Flags.testFlag(Qt::Tool));
+  QVERIFY(Flags.testFlag(Qt::FramelessWindowHint));
+  QVERIFY(Flags.testFlag(Qt::WindowStaysOnTopHint));
+  QCOMPARE(Windows.VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
+}
+
+void TFloatingWindowTest::DoubleClickTogglesTheMainWindow() {
+  TProgramWindows Windows;
+  Windows.Start();
+  QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
+  QLabel* Picture = Windows.FrmMin.Controls().Image1;
+  QTest::mouseDClick(Picture, Qt::LeftButton);
+  QVERIFY(Windows.Main.isVisible());
+  QTest::mouseDClick(&Windows.FrmMin, Qt::LeftButton);
+  QVERIFY(!Windows.Main.isVisible());
+  QVERIFY(Windows.FrmMin.isVisible());
+}
+
+void TFloatingWindowTest::ShowMainEntryTogglesTheMainWindow() {
+  TProgramWindows Windows;
+  Windows.Start();
+  QAction* ShowMain = Windows.FrmMin.Controls().ShowMain1;
+  QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(ShowMain));
+  // The menu offers the main window's own add command.
+  QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(Windows.Main.Controls().ACAdd));
+  ShowMain->trigger();
+  QVERIFY(Windows.Main.isVisible());
+  ShowMain->trigger();
+  QVERIFY(!Windows.Main.isVisible());
+}
+
+void TFloatingWindowTest::PasteIsOfferedForFilesOnly_data() {
+  QTest::addColumn<QString>("Format");
+  QTest::addColumn<QByteArray>("Data");
+  QTest::addColumn<bool>("Offered");
+  QTest::newRow("empty clipboard") << QString() << QByteArray() << false;
+  QTest::newRow("plain text") << "text/plain" << QByteArray("/tmp/notes.txt") << false;
+  QTest::newRow("a web address") << "text/uri-list" << QByteArray("https://example.org/\r\n") << false;
+  QTest::newRow("files") << "text/uri-list" << QByteArray("file:///tmp/a.txt\r\nfile:///tmp/b.txt\r\n") << true;
+  QTest::newRow("files cut in a file manager")
+      << "x-special/gnome-copied-files" << QByteArray("cut\nfile:///tmp/a.txt") << true;
+}
+
+void TFloatingWindowTest::PasteIsOfferedForFilesOnly() {
+  QFETCH(QString, Format);
+  QFETCH(QByteArray, Data);
+  QFETCH(bool, Offered);
+  auto* Clipped = new QMimeData;
+  if (!Format.isEmpty()) Clipped->setData(Format, Data);
+  QGuiApplication::clipboard()->setMimeData(Clipped);
+
+  TProgramWindows Windows;
+  Windows.Start();
+  QMenu* Menu = Windows.FrmMin.PopupMenu();
+  Menu->popup(Windows.FrmMin.geometry().center());
+  QVERIFY(QTest::qWaitForWindowExposed(Menu));
+  QCOMPARE(Windows.FrmMin.Controls().Paste1->isEnabled(), Offered);
+  Menu->close();
+}
+
+void TFloatingWindowTest::OnlyExitEndsTheProgram() {
+  TProgramWindows Windows;
+  Windows.Start();
+  QSignalSpy Closed(&Windows.Main, &zindora::app::TMain::Closed);
+  // Closing the floating window itself (the window manager's close) leaves
+  // it on screen and the program running.
+  QVERIFY(!Windows.FrmMin.close());
+  QVERIFY(Windows.FrmMin.isVisible());
+  QCOMPARE(Closed.count(), 0);
+  Windows.FrmMin.Controls().Exit1->trigger();
+  QCOMPARE(Closed.count(), 1);
+}
+
+QTEST_MAIN(TFloatingWindowTest)
+#include "floating_window_test.moc"
