@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
   Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
+  // The program works in its box: without it (a locked file, a write
+  // protected drive) there is nothing to show.
+  if (!Windows.Main.OpenBox()) return 1;
   Windows.Start();
   // Every window exists now: record their designed texts, then write the
   // chosen language over them. The core asks the same table for its texts.

@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QListView>
+#include <QToolButton>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,9 +46,9 @@ int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fr
 
 }  // namespace
 
-TMain::TMain(QWidget* Parent)
+TMain::TMain(const QString& ExeFolder, QWidget* Parent)
     : QMainWindow(Parent),
-      ExeDir(WithTrailingSlash(QCoreApplication::applicationDirPath())),
+      ExeDir(WithTrailingSlash(ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolder)),
       FUi(std::make_unique<Ui::TMain>()) {
   FUi->setupUi(this);
   SavedTitle = QCoreApplication::applicationName();
@@ -69,10 +73,15 @@ TMain::TMain(QWidget* Parent)
   BuildStatusBar();
   BuildViewStyleMenu();
   BuildDriveView();
+  BuildBoxView();
+  ConfigureArchiver();
+  AttachArchiveEvents();
+  connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
+  connect(FUi->Refresh1, &QAction::triggered, this, &TMain::RefreshView);
+  connect(FUi->BtnUp, &QToolButton::clicked, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
   LoadSettings();
-  Archiver1.SetLanguage(lgChinese);
   VisitPath(ExeDir);
 
   Timer1.setSingleShot(true);
@@ -81,7 +90,16 @@ TMain::TMain(QWidget* Parent)
   Timer1.start();
 }
 
-TMain::~TMain() = default;
+// The box list outlives this class's members (it is a child object, deleted
+// by QWidget after Archiver1 is gone): close the box while its handlers can
+// still empty the list.
+TMain::~TMain() {
+  try {
+    Archiver1.Close();
+  } catch (const std::exception&) {
+    // The component releases the file on its own destruction.
+  }
+}
 
 void TMain::BuildStatusBar() {
   int Index = 0;
@@ -121,6 +139,167 @@ void TMain::BuildDriveView() {
   FDriveModel->setRootPath(ExeDir);
   FUi->DirView1->SetModel(FDriveModel);
   FUi->DirView1->SetRootIndex(FDriveModel->index(ExeDir));
+}
+
+void TMain::BuildBoxView() {
+  FUi->ACSelf->setCheckable(true);
+  FBoxModel = new TBoxModel(Archiver1, this);
+  FBoxModel->AttachListingEvents();
+  FBoxModel->SetRootText(QString::fromUtf16(kBoxFileName));
+  FUi->lbView->SetModel(FBoxModel);
+  QTreeView* Details = FUi->lbView->DetailsView();
+  for (int Column = 0; Column < bcCount; ++Column)
+    if (const int Width = TBoxModel::DefaultColumnWidth(Column); Width > 0) Details->setColumnWidth(Column, Width);
+  Details->header()->setSectionsClickable(true);
+  connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
+  // The captions follow the text table, which may change between fills.
+  connect(FBoxModel, &QAbstractItemModel::modelReset, FBoxModel, &TBoxModel::RetranslateHeaders);
+  for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FUi->lbView->IconView()),
+                                  static_cast<QAbstractItemView*>(Details)}) {
+    View->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { EnterFolderRow(Index.row()); });
+  }
+}
+
+void TMain::ConfigureArchiver() {
+  Archiver1.SetBlockSize(65536);
+  Archiver1.SetErrorAction(eaAsk);
+  Archiver1.SetFilter("*.*");
+  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oCompress, oEraseNewDisk, oConfirmFileDeletion,
+                                oEnumerateAfterOpen, oRecurseFolders, oRestorePath, oSecureAccess,
+                                oMaintainFileDirectory, oShowBusyMessage});
+  Archiver1.SetRestoreAction(raAsk);
+  Archiver1.SetAddMode(amAdd);
+  Archiver1.SetCompressionLevel(clNormal);
+  Archiver1.SetMaxSegmentSize(0);
+  Archiver1.SetMinFreeSpace(1048576);
+  Archiver1.SetPathStorage(psRelative);
+  Archiver1.SetLanguage(lgChinese);
+}
+
+void TMain::AttachArchiveEvents() {
+  Archiver1.OnAfterOpen = [this](TArchiverRoot&) { FUi->Information1->setEnabled(true); };
+  Archiver1.OnBeforeClose = [this](TArchiverRoot&) { StatusPanel(0)->setText(TextById(800)); };
+  Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
+    // The component's file list is gone: no row may point into it.
+    FBoxModel->ClearFileList();
+    FUi->Information1->setEnabled(false);
+    setWindowTitle(SavedCaption);
+    QCoreApplication::setApplicationName(SavedTitle);
+    StatusPanel(0)->setText(TextById(1));
+    // An empty name tells that no archive is open. Assigning it while the
+    // close is still running would close again: do it when the loop turns.
+    QTimer::singleShot(0, this, [&Sender] {
+      if (!Sender.Active()) Sender.SetFileName({});
+    });
+  };
+  FUi->Information1->setEnabled(false);
+}
+
+bool TMain::OpenBox() {
+  const QString BoxName = ExeDir + QString::fromUtf16(kBoxFileName);
+  bool Opened = false;
+  if (!RefuseWhenBusy()) {
+    Opened = true;
+    TOptions Options = Archiver1.Options();
+    Options.Include(oOpenSingleSegment);
+    Archiver1.SetOptions(Options);
+    Archiver1.SetMaxSegmentSize(0);
+    try {
+      Archiver1.SetFileName(BoxName.toStdString());
+      Archiver1.Open();
+    } catch (const std::exception&) {
+      Opened = false;
+      QMessageBox::warning(this, QStringLiteral("提示"),
+                           QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!"));
+      QCoreApplication::quit();
+    }
+    // The box must stay writable: clear the read-only state only, keeping
+    // the name and every other permission.
+    QFile Box(BoxName);
+    if (Box.exists()) Box.setPermissions(Box.permissions() | QFileDevice::WriteOwner);
+    if (Opened) {
+      FBoxModel->MergeArrivedRows();
+      TFolderNode* Last = FBoxModel->Tree().NodeById(FLastFolderId);
+      ListAndShow(Last != nullptr ? Last : FBoxModel->Tree().Root());
+      RefreshView();
+      FUi->DirView1->hide();
+      FUi->FileArea->setCurrentWidget(FUi->lbView);
+      FUi->lbView->show();
+      if (isVisible()) FUi->lbView->setFocus();
+      SetBoxButton(true);
+    }
+  }
+  RefreshView();
+  return Opened;
+}
+
+void TMain::LeaveBox() {
+  if (RefuseWhenBusy()) return;
+  FUi->FileArea->setCurrentWidget(FUi->DirView1);
+  FUi->DirView1->show();
+  FUi->lbView->hide();
+  FUi->DirView1->setFocus();
+  if (const TFolderNode* Selected = FBoxModel->Tree().Selected()) FLastFolderId = Selected->FolderId();
+  Archiver1.Close();
+  SetBoxButton(false);
+  VisitPath(FDriveModel->filePath(FUi->DirView1->CurrentView()->rootIndex()));
+}
+
+void TMain::ToggleBox() {
+  if (!FInBox) {
+    if (!OpenBox()) SetBoxButton(false);
+  } else {
+    LeaveBox();
+    SetBoxButton(FInBox);
+  }
+}
+
+void TMain::SetBoxButton(bool Pressed) {
+  FInBox = Pressed;
+  FUi->ACSelf->setChecked(Pressed);
+}
+
+void TMain::ListAndShow(TFolderNode* Node) {
+  if (Node == nullptr) return;
+  FBoxModel->Tree().Select(Node);
+  FBoxModel->ListFolder(Node->FolderId());
+  ShowBoxPath();
+}
+
+void TMain::ShowBoxPath() {
+  if (const TFolderNode* Selected = FBoxModel->Tree().Selected()) VisitPath(TFolderTree::BoxPathText(*Selected));
+}
+
+void TMain::RefreshView() {
+  if (!FInBox) {
+    const QString Folder = FDriveModel->filePath(FUi->DirView1->CurrentView()->rootIndex());
+    FUi->DirView1->SetRootIndex(FDriveModel->index(Folder));
+    return;
+  }
+  FBoxModel->SetForceRelist(true);
+  FBoxModel->ListFolder(FBoxModel->ListedFolderId());
+  FBoxModel->SetForceRelist(false);
+}
+
+void TMain::UpOneLevel() {
+  if (!FInBox) {
+    const QModelIndex Parent = FUi->DirView1->CurrentView()->rootIndex().parent();
+    FUi->DirView1->SetRootIndex(Parent);
+    const QString Folder = FDriveModel->filePath(Parent);
+    VisitPath(Folder.isEmpty() ? QStringLiteral("我的电脑\\") : Folder);
+    return;
+  }
+  const TFolderNode* Selected = FBoxModel->Tree().Selected();
+  if (Selected != nullptr && Selected->Parent() != nullptr)
+    ListAndShow(Selected->Parent());
+  else
+    LeaveBox();
+}
+
+void TMain::EnterFolderRow(int Row) {
+  if (Row < 0 || Row >= FBoxModel->rowCount()) return;
+  if (TFolderNode* Node = FBoxModel->FolderNodeAt(Row)) ListAndShow(Node);
 }
 
 TViewStyle TMain::ViewStyle() const { return FUi->lbView->ViewStyle(); }

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "app/box_model.h"
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 
@@ -28,7 +29,9 @@ class TMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TMain(QWidget* Parent = nullptr);
+  // ExeFolder is where the box lives; empty means the program's own folder
+  // (tests pass a temporary folder so no box is made beside the test).
+  explicit TMain(const QString& ExeFolder = {}, QWidget* Parent = nullptr);
   ~TMain() override;
 
   // The controls of the window, by the names they have in main_window.ui.
@@ -40,6 +43,26 @@ class TMain : public QMainWindow {
   // Restored whenever an archive closes.
   QString SavedTitle;
   QString SavedCaption;
+
+  // The box Tavelin.dat in ExeDir, created when missing, shown in the box
+  // view; false when busy or when it cannot be opened (the program then
+  // quits after telling the user).
+  bool OpenBox();
+  // Closes the box and shows the drive view.
+  void LeaveBox();
+  // True while the box view is shown.
+  [[nodiscard]] bool InBoxView() const { return FInBox; }
+  // The box button: enters the box, or leaves it.
+  void ToggleBox();
+  // Writes the current box folder into the path combo.
+  void ShowBoxPath();
+  // Re-reads the visible list.
+  void RefreshView();
+  // Enters the parent folder; at the box root, leaves the box.
+  void UpOneLevel();
+  // Enters the box folder that the list row Row shows; nothing for a file.
+  void EnterFolderRow(int Row);
+  [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();
@@ -87,10 +110,19 @@ class TMain : public QMainWindow {
   void BuildViewStyleMenu();
   [[nodiscard]] QAction* StyleAction(TViewStyle Style) const;
   void BuildDriveView();
+  void BuildBoxView();
+  void AttachArchiveEvents();
+  void ConfigureArchiver();
+  void SetBoxButton(bool Pressed);
+  void ListAndShow(TFolderNode* Node);
 
   std::unique_ptr<Ui::TMain> FUi;
   QFileSystemModel* FDriveModel = nullptr;
+  TBoxModel* FBoxModel = nullptr;
   QTimer Timer1;
+  // The folder that was current when the box view was left.
+  std::int32_t FLastFolderId = 1;
+  bool FInBox = false;
   bool FLaunchedProgramRunning = false;
 };
 

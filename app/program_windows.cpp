@@ -14,7 +14,7 @@ QString Visibility(const QWidget& Window) {
 
 }  // namespace
 
-TProgramWindows::TProgramWindows() : AboutBox(&Main), FrmMin(Main), FrmHelp(&Main) {
+TProgramWindows::TProgramWindows(const QString& ExeFolder) : Main(ExeFolder), AboutBox(&Main), FrmMin(Main), FrmHelp(&Main) {
   QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
   QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);
   QObject::connect(&FrmMin, &TFrmMin::HelpRequested, &FrmHelp, &QDialog::exec);

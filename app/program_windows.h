@@ -18,7 +18,8 @@ namespace zindora::app {
 
 class TProgramWindows {
  public:
-  TProgramWindows();
+  // ExeFolder: where the box lives, as TMain takes it.
+  explicit TProgramWindows(const QString& ExeFolder = {});
 
   void Start();
 

@@ -13,26 +13,12 @@
 #include <fstream>
 
 #include "app/main_window.h"
+#include "tests/app/message_box_answer.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ui_main_window.h"
 
 using zindora::app::TMain;
-
-namespace {
-
-// Accepts the message box that the next event shows, noting its caption and text.
-void AnswerNextMessageBox(QStringList& Shown) {
-  QTimer::singleShot(0, [&Shown] {
-    auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (Box == nullptr) return;
-    Shown << Box->windowTitle() << Box->text();
-    Box->accept();
-  });
-}
-
-}  // namespace
-
 using zindora::app::TViewStyle;
 
 class TMainWindowTest : public QObject {

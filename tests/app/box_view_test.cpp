@@ -1,0 +1,180 @@
+// Moving around in the box: opening it (created when missing) at start, the
+// box button, entering folders, going up, typed box paths, and the box file
+// kept out of the drive view.
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "app/program_windows.h"
+#include "tests/app/message_box_answer.h"
+#include "app/text_lookup.h"
+#include "engine/archiver.h"
+#include "ui_main_window.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+const QString kBoxRootPath = QStringLiteral("压缩箱\\");
+
+// Writes Tavelin.dat into Folder holding files under the given stored names.
+void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames) {
+  TArchiver Writer;
+  Writer.SetFileName((Folder + QStringLiteral("/Tavelin.dat")).toStdString());
+  std::map<std::string, std::string> StoredNameOf;
+  Writer.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) { Entry.Name = StoredNameOf.at(Entry.Name); };
+  std::vector<std::string> Sources;
+  for (std::size_t I = 0; I < StoredNames.size(); ++I) {
+    const std::string Source = "f" + std::to_string(I);
+    StoredNameOf[Source] = StoredNames[I];
+    Sources.push_back((Folder + u'/').toStdString() + Source);
+    std::ofstream(Sources.back()) << "content";
+  }
+  QVERIFY(Writer.AddFiles(Sources));
+  for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
+}
+
+QString PathText(TMain& Main) { return Main.Controls().CBPath->currentText(); }
+
+// Enters the list's folder row named Name with the Enter key.
+void EnterRow(TMain& Main, const QString& Name) {
+  QListView* View = Main.Controls().lbView->IconView();
+  const QModelIndexList Found = Main.BoxModel().match(Main.BoxModel().index(0, 0), Qt::DisplayRole, Name, 1,
+                                                      Qt::MatchExactly);
+  QVERIFY2(!Found.isEmpty(), qPrintable(Name));
+  View->setCurrentIndex(Found.first());
+  QTest::keyClick(View, Qt::Key_Return);
+}
+
+}  // namespace
+
+class TBoxViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(FConfig.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+  }
+  // Each test has its own program folder.
+  void init() {
+    FExe = std::make_unique<QTemporaryDir>();
+    QVERIFY(FExe->isValid());
+  }
+
+  void FirstStartInAnEmptyFolderCreatesTheBox() {
+    TProgramWindows Windows(Exe());
+    QVERIFY(Windows.Main.OpenBox());
+    Windows.Start();
+    QVERIFY(QFile::exists(FExe->filePath(QStringLiteral("Tavelin.dat"))));
+    QCOMPARE(Windows.VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
+    QVERIFY(Windows.Main.InBoxView());
+    QCOMPARE(Windows.Main.Controls().FileArea->currentWidget(), Windows.Main.Controls().lbView);
+    QVERIFY(Windows.Main.Controls().ACSelf->isChecked());
+    QCOMPARE(PathText(Windows.Main), kBoxRootPath);
+    QCOMPARE(Windows.Main.BoxModel().rowCount(), 0);
+  }
+
+  void ReadOnlyBoxIsMadeWritableUnderItsName() {
+    WriteBox(Exe(), {"a.txt"});
+    QFile Box(FExe->filePath(QStringLiteral("Tavelin.dat")));
+    QVERIFY(Box.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    TMain Main(Exe());
+    QVERIFY(Main.OpenBox());
+    QCOMPARE(Box.permissions() & (QFileDevice::WriteOwner | QFileDevice::ReadGroup),
+             QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    QCOMPARE(Main.BoxModel().rowCount(), 1);
+  }
+
+  void UnreadableBoxIsReported() {
+    std::ofstream((FExe->filePath(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
+    TMain Main(Exe());
+    QStringList Shown;
+    AnswerNextMessageBox(Shown);
+    QVERIFY(!Main.OpenBox());
+    QCOMPARE(Shown, (QStringList{QStringLiteral("提示"),
+                                 QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!")}));
+    QVERIFY(!Main.InBoxView());
+  }
+
+  void FoldersAreEnteredAndLeftUpwards() {
+    WriteBox(Exe(), {"a\\b\\deep.txt", "a\\mid.txt", "top.txt"});
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(Main.OpenBox());
+    QCOMPARE(Main.BoxModel().rowCount(), 2);
+    EnterRow(Main, QStringLiteral("a"));
+    QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\"));
+    EnterRow(Main, QStringLiteral("b"));
+    QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
+    QCOMPARE(Main.BoxModel().rowCount(), 1);
+    EnterRow(Main, QStringLiteral("deep.txt"));  // a file: nothing to enter
+    QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
+
+    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\"));
+    QCOMPARE(Main.BoxModel().rowCount(), 2);  // b and mid.txt
+    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QCOMPARE(PathText(Main), kBoxRootPath);
+    // Up from the box root leaves the box for the drive.
+    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QVERIFY(!Main.InBoxView());
+    QCOMPARE(Main.Controls().FileArea->currentWidget(), Main.Controls().DirView1);
+    QVERIFY(!Main.Controls().ACSelf->isChecked());
+    QVERIFY(!Main.Archiver1.Active());
+    QApplication::processEvents();
+    QVERIFY(Main.Archiver1.FileName().empty());
+  }
+
+  void BoxButtonReturnsToTheFolderLeft() {
+    WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(Main.OpenBox());
+    EnterRow(Main, QStringLiteral("a"));
+    EnterRow(Main, QStringLiteral("b"));
+    Main.Controls().ACSelf->trigger();
+    QVERIFY(!Main.InBoxView());
+    QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("text 1"));
+    Main.Controls().ACSelf->trigger();
+    QVERIFY(Main.InBoxView());
+    QVERIFY(Main.Controls().ACSelf->isChecked());
+    QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
+    QCOMPARE(Main.BoxModel().rowCount(), 1);
+  }
+
+  void HeaderClickSortsTheBoxList() {
+    WriteBox(Exe(), {"b.txt", "a.txt", "c.txt"});
+    TMain Main(Exe());
+    Main.SetViewStyle(TViewStyle::Details);
+    Main.show();
+    QVERIFY(Main.OpenBox());
+    QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("a.txt"));
+    QHeaderView* Header = Main.Controls().lbView->DetailsView()->header();
+    QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
+                      QPoint(Header->sectionViewportPosition(bcName) + 5, Header->height() / 2));
+    QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("c.txt"));
+  }
+
+ private:
+  QTemporaryDir FConfig;
+  std::unique_ptr<QTemporaryDir> FExe;
+  [[nodiscard]] QString Exe() const { return FExe->path(); }
+};
+
+QTEST_MAIN(TBoxViewTest)
+#include "box_view_test.moc"
