@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/drive_filter.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
@@ -41,6 +42,9 @@ constexpr int kBottomMargin = 150;
 const char* const kPlacementKeys[] = {"Maximized", "Left", "Top", "Width", "Height"};
 
 QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ? Folder : Folder + '/'; }
+
+// The computer's top level in the drive view.
+constexpr char16_t kComputerPath[] = u"我的电脑\\";
 
 int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fraction * Extent)); }
 
@@ -136,9 +140,13 @@ void TMain::BuildViewStyleMenu() {
 
 void TMain::BuildDriveView() {
   FDriveModel = new QFileSystemModel(this);
-  FDriveModel->setRootPath(ExeDir);
-  FUi->DirView1->SetModel(FDriveModel);
-  FUi->DirView1->SetRootIndex(FDriveModel->index(ExeDir));
+  FDriveModel->setRootPath(QString());
+  FDriveModel->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  FDriveList = new TDriveListFilter(*FDriveModel, this);
+  FUi->DirView1->SetModel(FDriveList);
+  SetDriveFolder(ExeDir);
+  connect(FUi->CBPath->lineEdit(), &QLineEdit::returnPressed, this,
+          [this] { GoToTypedPath(FUi->CBPath->currentText()); });
 }
 
 void TMain::BuildBoxView() {
@@ -243,7 +251,7 @@ void TMain::LeaveBox() {
   if (const TFolderNode* Selected = FBoxModel->Tree().Selected()) FLastFolderId = Selected->FolderId();
   Archiver1.Close();
   SetBoxButton(false);
-  VisitPath(FDriveModel->filePath(FUi->DirView1->CurrentView()->rootIndex()));
+  VisitPath(DriveFolder());
 }
 
 void TMain::ToggleBox() {
@@ -273,8 +281,7 @@ void TMain::ShowBoxPath() {
 
 void TMain::RefreshView() {
   if (!FInBox) {
-    const QString Folder = FDriveModel->filePath(FUi->DirView1->CurrentView()->rootIndex());
-    FUi->DirView1->SetRootIndex(FDriveModel->index(Folder));
+    SetDriveFolder(DriveFolder());
     return;
   }
   FBoxModel->SetForceRelist(true);
@@ -284,10 +291,9 @@ void TMain::RefreshView() {
 
 void TMain::UpOneLevel() {
   if (!FInBox) {
-    const QModelIndex Parent = FUi->DirView1->CurrentView()->rootIndex().parent();
-    FUi->DirView1->SetRootIndex(Parent);
-    const QString Folder = FDriveModel->filePath(Parent);
-    VisitPath(Folder.isEmpty() ? QStringLiteral("我的电脑\\") : Folder);
+    ShowDriveIndex(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()).parent());
+    const QString Folder = DriveFolder();
+    VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
     return;
   }
   const TFolderNode* Selected = FBoxModel->Tree().Selected();
@@ -295,6 +301,54 @@ void TMain::UpOneLevel() {
     ListAndShow(Selected->Parent());
   else
     LeaveBox();
+}
+
+QString TMain::DriveFolder() const {
+  return FDriveModel->filePath(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()));
+}
+
+void TMain::ShowDriveIndex(const QModelIndex& SourceIndex) {
+  FUi->DirView1->SetRootIndex(FDriveList->mapFromSource(SourceIndex));
+}
+
+bool TMain::SetDriveFolder(const QString& Folder) {
+  if (!QFileInfo(Folder).isDir()) return false;
+  ShowDriveIndex(FDriveModel->index(Folder));
+  return true;
+}
+
+void TMain::GoToTypedPath(const QString& Text) {
+  const QString Trimmed = Text.trimmed();
+  if (Trimmed.isEmpty()) return;
+  if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
+    GoToBoxPath(Text);
+    return;
+  }
+  if (FInBox) LeaveBox();
+  if (Trimmed == QString::fromUtf16(kComputerPath)) {
+    ShowDriveIndex({});
+    VisitPath(Trimmed);
+  } else if (SetDriveFolder(Trimmed)) {
+    VisitPath(Trimmed);
+  } else {
+    QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));
+  }
+}
+
+// Each part of a box path that a backslash ends names a child of the folder
+// reached so far; an unknown part is skipped, a last part without a
+// backslash is ignored.
+void TMain::GoToBoxPath(const QString& Text) {
+  if (!OpenBox()) return;
+  TFolderNode* Node = FBoxModel->Tree().Root();
+  if (Node == nullptr) return;
+  if (const qsizetype First = Text.indexOf('\\'); First >= 0) {
+    QStringList Parts = Text.mid(First + 1).split('\\');
+    Parts.removeLast();
+    for (const QString& Part : Parts)
+      if (TFolderNode* Child = TFolderTree::ChildNamed(*Node, Part)) Node = Child;
+  }
+  ListAndShow(Node);
 }
 
 void TMain::EnterFolderRow(int Row) {

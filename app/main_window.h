@@ -18,6 +18,7 @@
 
 class QFileSystemModel;
 class QLabel;
+class QSortFilterProxyModel;
 
 namespace Ui {
 class TMain;
@@ -60,6 +61,13 @@ class TMain : public QMainWindow {
   void RefreshView();
   // Enters the parent folder; at the box root, leaves the box.
   void UpOneLevel();
+  // Goes where the path combo's text Text points: a box path ("压缩箱\a\b\"),
+  // the computer level ("我的电脑\") or a folder of the drive.
+  void GoToTypedPath(const QString& Text);
+  // The drive view's folder ("" at the computer level).
+  [[nodiscard]] QString DriveFolder() const;
+  // Shows Folder in the drive view; false when it is no folder.
+  bool SetDriveFolder(const QString& Folder);
   // Enters the box folder that the list row Row shows; nothing for a file.
   void EnterFolderRow(int Row);
   [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
@@ -115,9 +123,12 @@ class TMain : public QMainWindow {
   void ConfigureArchiver();
   void SetBoxButton(bool Pressed);
   void ListAndShow(TFolderNode* Node);
+  void ShowDriveIndex(const QModelIndex& SourceIndex);
+  void GoToBoxPath(const QString& Text);
 
   std::unique_ptr<Ui::TMain> FUi;
   QFileSystemModel* FDriveModel = nullptr;
+  QSortFilterProxyModel* FDriveList = nullptr;
   TBoxModel* FBoxModel = nullptr;
   QTimer Timer1;
   // The folder that was current when the box view was left.

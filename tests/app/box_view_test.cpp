@@ -2,6 +2,7 @@
 // box button, entering folders, going up, typed box paths, and the box file
 // kept out of the drive view.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFile>
 #include <QHeaderView>
 #include <QTreeView>
@@ -57,6 +58,12 @@ void EnterRow(TMain& Main, const QString& Name) {
   QVERIFY2(!Found.isEmpty(), qPrintable(Name));
   View->setCurrentIndex(Found.first());
   QTest::keyClick(View, Qt::Key_Return);
+}
+
+// Types Text into the path combo and presses Enter.
+void TypePath(TMain& Main, const QString& Text) {
+  Main.Controls().CBPath->setEditText(Text);
+  QTest::keyClick(Main.Controls().CBPath->lineEdit(), Qt::Key_Return);
 }
 
 }  // namespace
@@ -155,6 +162,45 @@ class TBoxViewTest : public QObject {
     QVERIFY(Main.Controls().ACSelf->isChecked());
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
     QCOMPARE(Main.BoxModel().rowCount(), 1);
+  }
+
+  void TypedBoxPathsEnterKnownFolders_data() {
+    QTest::addColumn<QString>("Typed");
+    QTest::addColumn<QString>("Reached");
+    QTest::newRow("root") << QStringLiteral("压缩箱") << kBoxRootPath;
+    QTest::newRow("folder") << QStringLiteral("压缩箱\\a\\b\\") << QStringLiteral("压缩箱\\a\\b\\");
+    QTest::newRow("last part without backslash") << QStringLiteral("压缩箱\\a\\b") << QStringLiteral("压缩箱\\a\\");
+    QTest::newRow("unknown part skipped") << QStringLiteral("压缩箱\\a\\x\\b\\") << QStringLiteral("压缩箱\\a\\b\\");
+    QTest::newRow("names match exactly") << QStringLiteral("压缩箱\\A\\") << kBoxRootPath;
+  }
+
+  void TypedBoxPathsEnterKnownFolders() {
+    QFETCH(QString, Typed);
+    QFETCH(QString, Reached);
+    WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
+    TMain Main(Exe());
+    QVERIFY(Main.OpenBox());
+    Main.LeaveBox();
+    TypePath(Main, Typed);
+    QVERIFY(Main.InBoxView());
+    QCOMPARE(PathText(Main), Reached);
+  }
+
+  void BoxFileNeverShowsInTheDriveView() {
+    WriteBox(Exe(), {"top.txt"});
+    std::ofstream(FExe->filePath(QStringLiteral("other.txt")).toStdString()) << "x";
+    TMain Main(Exe());
+    QVERIFY(Main.OpenBox());
+    Main.LeaveBox();
+    QAbstractItemView* View = Main.Controls().DirView1->CurrentView();
+    const auto Names = [View] {
+      QStringList Listed;
+      for (int Row = 0; Row < View->model()->rowCount(View->rootIndex()); ++Row)
+        Listed << View->model()->index(Row, 0, View->rootIndex()).data().toString();
+      return Listed;
+    };
+    // The file system model reads folders in the background.
+    QTRY_COMPARE(Names(), QStringList{QStringLiteral("other.txt")});
   }
 
   void HeaderClickSortsTheBoxList() {
