@@ -46,6 +46,9 @@ QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ?
 // The computer's top level in the drive view.
 constexpr char16_t kComputerPath[] = u"我的电脑\\";
 
+// The path combo ends every location with a backslash, drive folders too.
+QString WithoutTrailingBackslash(const QString& Path) { return Path.endsWith('\\') ? Path.chopped(1) : Path; }
+
 int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fraction * Extent)); }
 
 }  // namespace
@@ -328,7 +331,7 @@ void TMain::GoToTypedPath(const QString& Text) {
   if (Trimmed == QString::fromUtf16(kComputerPath)) {
     ShowDriveIndex({});
     VisitPath(Trimmed);
-  } else if (SetDriveFolder(Trimmed)) {
+  } else if (SetDriveFolder(WithoutTrailingBackslash(Trimmed))) {
     VisitPath(Trimmed);
   } else {
     QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));

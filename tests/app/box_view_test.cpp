@@ -2,6 +2,7 @@
 // box button, entering folders, going up, typed box paths, and the box file
 // kept out of the drive view.
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QFile>
 #include <QHeaderView>
@@ -184,6 +185,21 @@ class TBoxViewTest : public QObject {
     TypePath(Main, Typed);
     QVERIFY(Main.InBoxView());
     QCOMPARE(PathText(Main), Reached);
+  }
+
+  void TypedDrivePaths() {
+    WriteBox(Exe(), {"top.txt"});
+    QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
+    TMain Main(Exe());
+    QVERIFY(Main.OpenBox());
+    const QString Sub = FExe->filePath(QStringLiteral("sub"));
+    TypePath(Main, Sub);
+    QVERIFY(!Main.InBoxView());
+    QCOMPARE(Main.DriveFolder(), Sub);
+    QCOMPARE(PathText(Main), Sub + u'\\');
+
+    TypePath(Main, QStringLiteral("我的电脑\\"));
+    QCOMPARE(Main.DriveFolder(), QString());
   }
 
   void BoxFileNeverShowsInTheDriveView() {
