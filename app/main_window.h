@@ -17,6 +17,7 @@
 #include "engine/archiver.h"
 
 class QFileSystemModel;
+class QMenu;
 class QLabel;
 class QSortFilterProxyModel;
 
@@ -25,6 +26,8 @@ class TMain;
 }
 
 namespace zindora::app {
+
+class TOperationFeedback;
 
 class TMain : public QMainWindow {
   Q_OBJECT
@@ -71,6 +74,16 @@ class TMain : public QMainWindow {
   // Enters the box folder that the list row Row shows; nothing for a file.
   void EnterFolderRow(int Row);
   [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
+  // The status bar's summary of the box list's selection (of the whole
+  // list when nothing is selected).
+  [[nodiscard]] QString SelectionSummary() const;
+  // The selection commands, on the visible list.
+  void SelectAll();
+  void SelectNone();
+  void InvertSelection();
+  // The box list's pop-up menu: selection, sorting, view style, refresh.
+  [[nodiscard]] QMenu* BoxListMenu() const { return FBoxListMenu; }
+  [[nodiscard]] TOperationFeedback& Feedback() { return *FFeedback; }
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();
@@ -110,7 +123,10 @@ class TMain : public QMainWindow {
   [[nodiscard]] QLabel* StatusPanel(int Index) const;
 
  protected:
+  bool event(QEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
 
  private:
@@ -125,11 +141,16 @@ class TMain : public QMainWindow {
   void ListAndShow(TFolderNode* Node);
   void ShowDriveIndex(const QModelIndex& SourceIndex);
   void GoToBoxPath(const QString& Text);
+  void ListBoxFolder(std::int32_t FolderId);
+  void BuildListCommands();
+  [[nodiscard]] QAbstractItemView* VisibleList() const;
 
   std::unique_ptr<Ui::TMain> FUi;
   QFileSystemModel* FDriveModel = nullptr;
   QSortFilterProxyModel* FDriveList = nullptr;
   TBoxModel* FBoxModel = nullptr;
+  TOperationFeedback* FFeedback = nullptr;
+  QMenu* FBoxListMenu = nullptr;
   QTimer Timer1;
   // The folder that was current when the box view was left.
   std::int32_t FLastFolderId = 1;
