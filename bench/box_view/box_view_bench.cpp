@@ -60,8 +60,10 @@ TArguments ParseArguments(int argc, char** argv) {
 }
 
 // Watches the shown list's viewport for its next paint: the rows a user
-// waits for are on the screen once it has come (the view lays its rows out
-// when the loop turns after the model changed, then paints).
+// waits for are on the screen once it has come (a view lays out the rows a
+// changed model gave it before it paints). Armed after the step timed, so a
+// paint that the step itself let through (an operation may pump events)
+// does not count.
 class TPaintWatch : public QObject {
  public:
   explicit TPaintWatch(TMain& Main) : FMain(Main) {}
@@ -115,8 +117,8 @@ int main(int argc, char** argv) {
   int QtArgc = 1;
   QApplication Application(QtArgc, argv);
   TMain Main(QFileInfo(Arguments.Folder).absoluteFilePath());
-  TViewStyle Style;
   if (Arguments.Style != 0) {
+    TViewStyle Style;
     if (!zindora::app::ViewStyleFromNumber(Arguments.Style, Style)) Fail("--style takes 1 to 4");
     Main.SetViewStyle(Style);
   }
@@ -126,18 +128,18 @@ int main(int argc, char** argv) {
   Watch.Wait();
 
   QElapsedTimer Timer;
-  Watch.Arm();
   Timer.start();
   if (!Main.OpenBox()) Fail("the box did not open");
+  Watch.Arm();
   Watch.Wait();
   const double OpenMs = Milliseconds(Timer);
   const int RootRows = Main.BoxModel().rowCount();
 
   const int FolderRow = MiddleFolderRow(Main);
   if (FolderRow < 0) Fail("the box's root shows no folder");
-  Watch.Arm();
   Timer.restart();
   Main.EnterFolderRow(FolderRow);
+  Watch.Arm();
   Watch.Wait();
   const double SwitchMs = Milliseconds(Timer);
   const int FolderRows = Main.BoxModel().rowCount();
