@@ -83,10 +83,13 @@ bool TBoxModel::PrepareEntry(std::int32_t Index) {
   TFileObject& Object = FileObject(Index);
   const QString Name = NativeName(Object.Entry);
   if (Object.AppData[0] == 0) Object.AppData[0] = FTree.FolderIdForPath(Name);
-  Object.AppData[1] = FPictures.PictureFor(Name);
   const TFolderNode* Current = FTree.Selected();
   if (Current == nullptr || Current->FolderId() != Object.AppData[0]) return false;
-  return FArchiver.Options().Contains(oShowEmptyFolders) || !Object.Entry.Flags.Contains(efEmptyFolder);
+  if (!FArchiver.Options().Contains(oShowEmptyFolders) && Object.Entry.Flags.Contains(efEmptyFolder)) return false;
+  // Pictures are found for listed entries only: a large box opens without
+  // looking up a type for every entry.
+  Object.AppData[1] = FPictures.PictureFor(Name);
+  return true;
 }
 
 TBoxModel::TRow TBoxModel::FileRow(std::int32_t Index) const {

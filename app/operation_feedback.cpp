@@ -23,6 +23,7 @@ constexpr int kFreeSpaceIntervalMs = 5000;
 constexpr int kListingProgressAfterMs = 1000;
 constexpr int kListingProgressBelowPercent = 50;
 constexpr int kBuildingListText = 812;
+constexpr std::uint32_t kEntriesPerClockReading = 256;
 constexpr int kTotalsText = 718;
 
 }  // namespace
@@ -161,7 +162,10 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
       Feedback.ShowProgress(false);
     }
   } Restore{*this};
+  std::uint32_t Entries = 0;
   Listing([&](int Percent) {
+    // The clock is read once per few hundred entries, not for each.
+    if (++Entries % kEntriesPerClockReading != 0) return;
     if (Controls.PanelProgress->isHidden() && Started.elapsed() > kListingProgressAfterMs &&
         FMain.Archiver1.Percent() < kListingProgressBelowPercent) {
       ShowProgress(true);

@@ -44,6 +44,8 @@ void TTiming::ShowTiming(TDateTime Elapsed, TDateTime Remaining, int Percent) {
     show();
     raise();
   }
+  // Reports come for every entry of a listing: a hidden panel skips the texts.
+  if (isHidden()) return;
   FUi->lElapsed->setText(DurationText(Elapsed));
   FUi->lRemaining->setText(DurationText(Remaining));
 }

@@ -63,7 +63,9 @@ TArguments ParseArguments(int argc, char** argv) {
 // waits for are on the screen once it has come (a view lays out the rows a
 // changed model gave it before it paints). Armed after the step timed, so a
 // paint that the step itself let through (an operation may pump events)
-// does not count.
+// does not count; arming asks for a paint, because the step may have
+// painted its final rows itself (the status bar is repainted at once, which
+// paints the whole window).
 class TPaintWatch : public QObject {
  public:
   explicit TPaintWatch(TMain& Main) : FMain(Main) {}
@@ -73,6 +75,7 @@ class TPaintWatch : public QObject {
     if (FViewport != nullptr) FViewport->removeEventFilter(this);
     FViewport = FMain.Controls().lbView->CurrentView()->viewport();
     FViewport->installEventFilter(this);
+    FViewport->update();
   }
   // Turns the event loop until the armed viewport painted.
   void Wait() {

@@ -232,8 +232,8 @@ class TOperationFeedbackTest : public QObject {
     TTiming Timing(&Window);
     Timing.ShowTiming(MillisecondsToTime(ElapsedMs), MillisecondsToTime(3'725'000), Percent);
     QCOMPARE(Timing.isVisible(), Shown);
-    QCOMPARE(Timing.Controls().lRemaining->text(), QStringLiteral("01:02:05"));
     if (!Shown) return;
+    QCOMPARE(Timing.Controls().lRemaining->text(), QStringLiteral("01:02:05"));
     QCOMPARE(Timing.Controls().lElapsed->text(), QStringLiteral("00:00:03"));
     QCOMPARE(Timing.geometry().center(), QRect(0, 0, 500, 300).center());
     Window.resize(700, 500);
