@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -38,6 +39,8 @@ namespace {
 constexpr int kStatusPanelWidths[] = {200, 150, 50};
 constexpr int kCommandLineDelayMs = 300;
 constexpr int kPathHistoryLimit = 10;
+// Room a details cell leaves around its text.
+constexpr int kCellPadding = 8;
 // A restored window keeps this much of itself on the screen.
 constexpr int kMinimumEdge = 10;
 constexpr int kRightMargin = 200;
@@ -157,6 +160,11 @@ void TMain::BuildViewStyleMenu() {
 
 void TMain::BuildDriveView() {
   FDriveModel = new QFileSystemModel(this);
+  // The model's own pictures come from the icon theme alone; the widget
+  // style's stand in where the desktop has no theme. The provider outlives
+  // every model that uses it.
+  static QFileIconProvider DrivePictures;
+  FDriveModel->setIconProvider(&DrivePictures);
   FDriveModel->setRootPath(QString());
   FDriveModel->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   FDriveList = new TDriveListFilter(*FDriveModel, this);
@@ -175,6 +183,9 @@ void TMain::BuildBoxView() {
   QTreeView* Details = FUi->lbView->DetailsView();
   for (int Column = 0; Column < bcCount; ++Column)
     if (const int Width = TBoxModel::DefaultColumnWidth(Column); Width > 0) Details->setColumnWidth(Column, Width);
+  // A date in the font the desktop gives must not be cut off.
+  const int DateWidth = Details->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 2 * kCellPadding;
+  Details->setColumnWidth(bcTime, std::max(Details->columnWidth(bcTime), DateWidth));
   Details->header()->setSectionsClickable(true);
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.
