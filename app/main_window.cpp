@@ -100,6 +100,7 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
     connect(new QShortcut(Key, this), &QShortcut::activated, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
+  for (QWidget* Control : findChildren<QWidget*>()) Control->setToolTipDuration(kHintPauseMs);
   LoadSettings();
   VisitPath(ExeDir);
 

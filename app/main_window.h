@@ -29,6 +29,9 @@ namespace zindora::app {
 
 class TOperationFeedback;
 
+// How long a hint stays on screen.
+inline constexpr int kHintPauseMs = 50000;
+
 class TMain : public QMainWindow {
   Q_OBJECT
 
