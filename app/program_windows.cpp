@@ -15,7 +15,9 @@ QString Visibility(const QWidget& Window) {
 
 }  // namespace
 
-TProgramWindows::TProgramWindows(const QString& ExeFolder) : Main(ExeFolder), AboutBox(&Main), FrmMin(Main), FrmHelp(&Main) {
+TProgramWindows::TProgramWindows(const QString& ExeFolder)
+    : Main(ExeFolder), AboutBox(&Main), EnterCryptKey(&Main), FrmMin(Main), FrmHelp(&Main) {
+  AttachCryptKeyPrompts(Main.Archiver1, EnterCryptKey);
   Main.Feedback().SetProgressWindow(&FrmPross);
   QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
   QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "app/about_box.h"
+#include "app/crypt_key_prompt.h"
 #include "app/floating_window.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
@@ -31,6 +32,7 @@ class TProgramWindows {
   // Members are created in this order and destroyed in the reverse one.
   TMain Main;
   TAboutBox AboutBox;
+  TEnterCryptKey EnterCryptKey;
   TFrmMin FrmMin;
   TFrmPross FrmPross;
   TFrmHelp FrmHelp;

@@ -11,8 +11,6 @@
 
 #include "engine/archiver_root.h"
 #include "engine/key_convention.h"
-#include "engine/text_format.h"
-#include "support/blowfish.h"
 #include "terminal_echo.h"
 
 namespace zindora::cli {
@@ -111,15 +109,6 @@ class TKeyTerminal {
 };
 
 }  // namespace
-
-std::string NewKeyRefusal(const std::string& Typed, const std::string& ComponentKey, const TArchMessages& Messages) {
-  if (static_cast<std::int32_t>(Typed.size()) < kMinTypedKeyLength)
-    return FormatText(Messages.KeyTooShort, {kMinTypedKeyLength});
-  if (!TBlowfishSchedule::IsUsableKey(ComponentKey))
-    return FormatText(Messages.KeyLengthUnsupported, {static_cast<std::int64_t>(TBlowfishSchedule::MinKeyLength),
-                                                      static_cast<std::int64_t>(TBlowfishSchedule::MaxKeyLength)});
-  return {};
-}
 
 TKeySource::TKeySource(TKeySettings Settings, const TArchMessages& Messages)
     : FSettings(std::move(Settings)), FMessages(Messages) {}

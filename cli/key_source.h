@@ -27,11 +27,6 @@ struct TKeySettings {
   std::optional<std::string> KeyFile;   // the key is this file's first line
 };
 
-// Why Typed cannot serve as a new key, in the catalogue's words; empty when
-// it can. ComponentKey is Typed after the key convention.
-[[nodiscard]] std::string NewKeyRefusal(const std::string& Typed, const std::string& ComponentKey,
-                                        const TArchMessages& Messages);
-
 class TKeySource {
  public:
   TKeySource(TKeySettings Settings, const TArchMessages& Messages);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/message_catalogue.h"
+
 namespace zindora {
 
 inline constexpr const char* kDefaultKeySuffix = "amber tide swell";
@@ -25,5 +27,9 @@ inline constexpr std::int32_t kMinTypedKeyLength = 4;
 [[nodiscard]] std::string SettingsFileName();
 // Typed unchanged when it has ten or more characters, else Typed + Suffix.
 [[nodiscard]] std::string ComponentKey(const std::string& Typed, const std::string& Suffix);
+// Why Typed cannot serve as a new key, in the catalogue's words; empty when
+// it can. ComponentKey is Typed after the key convention.
+[[nodiscard]] std::string NewKeyRefusal(const std::string& Typed, const std::string& ComponentKey,
+                                        const TArchMessages& Messages);
 
 }  // namespace zindora
