@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "app/drive_filter.h"
+#include "app/enter_key.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
@@ -88,6 +89,8 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   connect(FUi->BtnUp, &QToolButton::clicked, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
+  // The history ends with one blank entry; the rest is VisitPath's.
+  FUi->CBPath->addItem(QStringLiteral("  "));
   LoadSettings();
   VisitPath(ExeDir);
 
@@ -148,8 +151,8 @@ void TMain::BuildDriveView() {
   FDriveList = new TDriveListFilter(*FDriveModel, this);
   FUi->DirView1->SetModel(FDriveList);
   SetDriveFolder(ExeDir);
-  connect(FUi->CBPath->lineEdit(), &QLineEdit::returnPressed, this,
-          [this] { GoToTypedPath(FUi->CBPath->currentText()); });
+  auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
+  connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });
 }
 
 void TMain::BuildBoxView() {
@@ -327,15 +330,19 @@ void TMain::GoToTypedPath(const QString& Text) {
     GoToBoxPath(Text);
     return;
   }
-  if (FInBox) LeaveBox();
-  if (Trimmed == QString::fromUtf16(kComputerPath)) {
-    ShowDriveIndex({});
-    VisitPath(Trimmed);
-  } else if (SetDriveFolder(WithoutTrailingBackslash(Trimmed))) {
-    VisitPath(Trimmed);
-  } else {
+  const bool ToComputer = Trimmed == QString::fromUtf16(kComputerPath);
+  const QString Folder = WithoutTrailingBackslash(Trimmed);
+  // A mistyped folder leaves everything as it was, the box open included.
+  if (!ToComputer && !QFileInfo(Folder).isDir()) {
     QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));
+    return;
   }
+  if (FInBox) LeaveBox();
+  if (ToComputer)
+    ShowDriveIndex({});
+  else
+    SetDriveFolder(Folder);
+  VisitPath(Trimmed);
 }
 
 // Each part of a box path that a backslash ends names a child of the folder
@@ -396,11 +403,14 @@ bool TMain::RefuseWhenBusy() {
 void TMain::VisitPath(const QString& Path) {
   if (Path.trimmed().isEmpty()) return;
   const QString Target = Path.endsWith('\\') || Path.endsWith('/') ? Path : Path + '\\';
-  const QString Leaving = FUi->CBPath->currentText();
+  // The location being left is the one shown last, not what was typed over it.
+  const QString Leaving = FShownPath;
   for (int Index = FUi->CBPath->count() - 2; Index >= 0; --Index)
     if (FUi->CBPath->itemText(Index).trimmed() == Leaving.trimmed()) FUi->CBPath->removeItem(Index);
-  FUi->CBPath->insertItem(0, Leaving);
-  if (FUi->CBPath->count() > kPathHistoryLimit) FUi->CBPath->removeItem(FUi->CBPath->count() - 1);
+  if (!Leaving.trimmed().isEmpty()) FUi->CBPath->insertItem(0, Leaving);
+  // The oldest location goes; the blank entry stays last.
+  if (FUi->CBPath->count() > kPathHistoryLimit) FUi->CBPath->removeItem(FUi->CBPath->count() - 2);
+  FShownPath = Target;
   FUi->CBPath->setEditText(Target);
   if (QLineEdit* Edit = FUi->CBPath->lineEdit()) Edit->selectAll();
 }

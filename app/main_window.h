@@ -133,6 +133,8 @@ class TMain : public QMainWindow {
   QTimer Timer1;
   // The folder that was current when the box view was left.
   std::int32_t FLastFolderId = 1;
+  // The location the path combo showed last (VisitPath's).
+  QString FShownPath;
   bool FInBox = false;
   bool FLaunchedProgramRunning = false;
 };

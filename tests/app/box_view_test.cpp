@@ -202,6 +202,53 @@ class TBoxViewTest : public QObject {
     QCOMPARE(Main.DriveFolder(), QString());
   }
 
+  void MissingTypedFolderIsReportedOnceAndChangesNothing_data() {
+    QTest::addColumn<bool>("FromTheBox");
+    QTest::newRow("from the drive view") << false;
+    QTest::newRow("from the box view") << true;
+  }
+
+  void MissingTypedFolderIsReportedOnceAndChangesNothing() {
+    QFETCH(bool, FromTheBox);
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    QVERIFY(Main.OpenBox());
+    if (!FromTheBox) Main.LeaveBox();
+    Main.Controls().CBPath->lineEdit()->setFocus();
+    const QString Missing = FExe->filePath(QStringLiteral("no such folder"));
+    const int HistoryBefore = Main.Controls().CBPath->count();
+    TMessageBoxRecorder Boxes;
+    TypePath(Main, Missing);
+    QApplication::processEvents();
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("目录未找到！")}));
+    QCOMPARE(Main.InBoxView(), FromTheBox);
+    QCOMPARE(Main.Archiver1.Active(), FromTheBox);
+    QCOMPARE(Main.DriveFolder(), Exe());
+    // Enter adds nothing to the history by itself.
+    QCOMPARE(Main.Controls().CBPath->count(), HistoryBefore);
+    QCOMPARE(Main.Controls().CBPath->findText(Missing, Qt::MatchContains), -1);
+  }
+
+  void PathHistoryKeepsTenEntriesWithTheBlankOneLast() {
+    TMain Main(Exe());
+    QDir Root(Exe());
+    for (int Index = 0; Index < 12; ++Index) {
+      QVERIFY(Root.mkdir(QString::number(Index)));
+      TypePath(Main, Root.filePath(QString::number(Index)));
+    }
+    // Going back to a folder seen before moves the one left to the top, once.
+    TypePath(Main, Root.filePath(QStringLiteral("10")));
+    QStringList History;
+    for (int Index = 0; Index < Main.Controls().CBPath->count(); ++Index)
+      History << Main.Controls().CBPath->itemText(Index);
+    QCOMPARE(History.size(), 10);
+    QCOMPARE(History.first(), Root.filePath(QStringLiteral("11")) + u'\\');
+    QCOMPARE(History.count(Root.filePath(QStringLiteral("11")) + u'\\'), 1);
+    QCOMPARE(History.last(), QStringLiteral("  "));
+    QCOMPARE(PathText(Main), Root.filePath(QStringLiteral("10")) + u'\\');
+  }
+
   void BoxFileNeverShowsInTheDriveView() {
     WriteBox(Exe(), {"top.txt"});
     std::ofstream(FExe->filePath(QStringLiteral("other.txt")).toStdString()) << "x";
