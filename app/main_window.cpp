@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QToolButton>
@@ -20,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/drive_filter.h"
+#include "app/drive_view.h"
 #include "app/enter_key.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
@@ -145,12 +144,9 @@ void TMain::BuildViewStyleMenu() {
 }
 
 void TMain::BuildDriveView() {
-  FDriveModel = new QFileSystemModel(this);
-  FDriveModel->setRootPath(QString());
-  FDriveModel->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  FDriveList = new TDriveListFilter(*FDriveModel, this);
-  FUi->DirView1->SetModel(FDriveList);
-  SetDriveFolder(ExeDir);
+  FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
+  FDrive->SetFolder(ExeDir);
+  connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
   auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
   connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });
 }
@@ -168,8 +164,7 @@ void TMain::BuildBoxView() {
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.
   connect(FBoxModel, &QAbstractItemModel::modelReset, FBoxModel, &TBoxModel::RetranslateHeaders);
-  for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FUi->lbView->IconView()),
-                                  static_cast<QAbstractItemView*>(Details)}) {
+  for (QAbstractItemView* View : FUi->lbView->Views()) {
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { EnterFolderRow(Index.row()); });
   }
@@ -287,7 +282,7 @@ void TMain::ShowBoxPath() {
 
 void TMain::RefreshView() {
   if (!FInBox) {
-    SetDriveFolder(DriveFolder());
+    FDrive->Refresh();
     return;
   }
   FBoxModel->SetForceRelist(true);
@@ -297,7 +292,7 @@ void TMain::RefreshView() {
 
 void TMain::UpOneLevel() {
   if (!FInBox) {
-    ShowDriveIndex(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()).parent());
+    FDrive->GoUp();
     const QString Folder = DriveFolder();
     VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
     return;
@@ -309,19 +304,9 @@ void TMain::UpOneLevel() {
     LeaveBox();
 }
 
-QString TMain::DriveFolder() const {
-  return FDriveModel->filePath(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()));
-}
+QString TMain::DriveFolder() const { return FDrive->Folder(); }
 
-void TMain::ShowDriveIndex(const QModelIndex& SourceIndex) {
-  FUi->DirView1->SetRootIndex(FDriveList->mapFromSource(SourceIndex));
-}
-
-bool TMain::SetDriveFolder(const QString& Folder) {
-  if (!QFileInfo(Folder).isDir()) return false;
-  ShowDriveIndex(FDriveModel->index(Folder));
-  return true;
-}
+bool TMain::SetDriveFolder(const QString& Folder) { return FDrive->SetFolder(Folder); }
 
 void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
@@ -339,7 +324,7 @@ void TMain::GoToTypedPath(const QString& Text) {
   }
   if (FInBox) LeaveBox();
   if (ToComputer)
-    ShowDriveIndex({});
+    FDrive->ShowComputer();
   else
     SetDriveFolder(Folder);
   VisitPath(Trimmed);

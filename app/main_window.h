@@ -16,15 +16,15 @@
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 
-class QFileSystemModel;
 class QLabel;
-class QSortFilterProxyModel;
 
 namespace Ui {
 class TMain;
 }
 
 namespace zindora::app {
+
+class TDriveView;
 
 class TMain : public QMainWindow {
   Q_OBJECT
@@ -71,6 +71,7 @@ class TMain : public QMainWindow {
   // Enters the box folder that the list row Row shows; nothing for a file.
   void EnterFolderRow(int Row);
   [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
+  [[nodiscard]] TDriveView& DriveView() { return *FDrive; }
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();
@@ -123,12 +124,10 @@ class TMain : public QMainWindow {
   void ConfigureArchiver();
   void SetBoxButton(bool Pressed);
   void ListAndShow(TFolderNode* Node);
-  void ShowDriveIndex(const QModelIndex& SourceIndex);
   void GoToBoxPath(const QString& Text);
 
   std::unique_ptr<Ui::TMain> FUi;
-  QFileSystemModel* FDriveModel = nullptr;
-  QSortFilterProxyModel* FDriveList = nullptr;
+  TDriveView* FDrive = nullptr;
   TBoxModel* FBoxModel = nullptr;
   QTimer Timer1;
   // The folder that was current when the box view was left.

@@ -21,6 +21,8 @@
 
 #include "app/program_windows.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/app/path_typing.h"
+#include "tests/app/program_folder.h"
 #include "app/text_lookup.h"
 #include "engine/archiver.h"
 #include "ui_main_window.h"
@@ -49,8 +51,6 @@ void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames
   for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
 }
 
-QString PathText(TMain& Main) { return Main.Controls().CBPath->currentText(); }
-
 // Enters the list's folder row named Name with the Enter key.
 void EnterRow(TMain& Main, const QString& Name) {
   QListView* View = Main.Controls().lbView->IconView();
@@ -61,34 +61,20 @@ void EnterRow(TMain& Main, const QString& Name) {
   QTest::keyClick(View, Qt::Key_Return);
 }
 
-// Types Text into the path combo and presses Enter.
-void TypePath(TMain& Main, const QString& Text) {
-  Main.Controls().CBPath->setEditText(Text);
-  QTest::keyClick(Main.Controls().CBPath->lineEdit(), Qt::Key_Return);
-}
-
 }  // namespace
 
-class TBoxViewTest : public QObject {
+class TBoxViewTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
-  }
-  // Each test has its own program folder.
-  void init() {
-    FExe = std::make_unique<QTemporaryDir>();
-    QVERIFY(FExe->isValid());
-  }
+  void initTestCase() { SetUpProgram(); }
+  void init() { SetUpTest(); }
 
   void FirstStartInAnEmptyFolderCreatesTheBox() {
     TProgramWindows Windows(Exe());
     QVERIFY(Windows.Main.OpenBox());
     Windows.Start();
-    QVERIFY(QFile::exists(FExe->filePath(QStringLiteral("Tavelin.dat"))));
+    QVERIFY(QFile::exists(ExeFile(QStringLiteral("Tavelin.dat"))));
     QCOMPARE(Windows.VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
     QVERIFY(Windows.Main.InBoxView());
     QCOMPARE(Windows.Main.Controls().FileArea->currentWidget(), Windows.Main.Controls().lbView);
@@ -99,7 +85,7 @@ class TBoxViewTest : public QObject {
 
   void ReadOnlyBoxIsMadeWritableUnderItsName() {
     WriteBox(Exe(), {"a.txt"});
-    QFile Box(FExe->filePath(QStringLiteral("Tavelin.dat")));
+    QFile Box(ExeFile(QStringLiteral("Tavelin.dat")));
     QVERIFY(Box.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
@@ -109,7 +95,7 @@ class TBoxViewTest : public QObject {
   }
 
   void UnreadableBoxIsReported() {
-    std::ofstream((FExe->filePath(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
+    std::ofstream((ExeFile(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
     TMain Main(Exe());
     QStringList Shown;
     AnswerNextMessageBox(Shown);
@@ -192,7 +178,7 @@ class TBoxViewTest : public QObject {
     QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
-    const QString Sub = FExe->filePath(QStringLiteral("sub"));
+    const QString Sub = ExeFile(QStringLiteral("sub"));
     TypePath(Main, Sub);
     QVERIFY(!Main.InBoxView());
     QCOMPARE(Main.DriveFolder(), Sub);
@@ -216,7 +202,7 @@ class TBoxViewTest : public QObject {
     QVERIFY(Main.OpenBox());
     if (!FromTheBox) Main.LeaveBox();
     Main.Controls().CBPath->lineEdit()->setFocus();
-    const QString Missing = FExe->filePath(QStringLiteral("no such folder"));
+    const QString Missing = ExeFile(QStringLiteral("no such folder"));
     const int HistoryBefore = Main.Controls().CBPath->count();
     TMessageBoxRecorder Boxes;
     TypePath(Main, Missing);
@@ -251,7 +237,7 @@ class TBoxViewTest : public QObject {
 
   void BoxFileNeverShowsInTheDriveView() {
     WriteBox(Exe(), {"top.txt"});
-    std::ofstream(FExe->filePath(QStringLiteral("other.txt")).toStdString()) << "x";
+    std::ofstream(ExeFile(QStringLiteral("other.txt")).toStdString()) << "x";
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
     Main.LeaveBox();
@@ -278,11 +264,6 @@ class TBoxViewTest : public QObject {
                       QPoint(Header->sectionViewportPosition(bcName) + 5, Header->height() / 2));
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("c.txt"));
   }
-
- private:
-  QTemporaryDir FConfig;
-  std::unique_ptr<QTemporaryDir> FExe;
-  [[nodiscard]] QString Exe() const { return FExe->path(); }
 };
 
 QTEST_MAIN(TBoxViewTest)
