@@ -7,6 +7,8 @@
 #include <QStorageInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/computer_model.h"
 #include "app/drive_filter.h"
 #include "app/styled_view.h"
@@ -30,6 +32,8 @@ TDriveView::TDriveView(TStyledView& View, std::function<bool()> RefuseWhenBusy, 
       FFileList(new TDriveListFilter(*FFiles, this)),
       FComputer(new TComputerModel(this)) {
   FFiles->setRootPath(QString());
+  // Names are edited in place (F2).
+  FFiles->setReadOnly(false);
   FFiles->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   FView.SetModel(FFileList);
   for (QAbstractItemView* List : FView.Views())
@@ -90,15 +94,31 @@ QString TDriveView::PathAt(const QModelIndex& ViewIndex) const {
   return FFiles->filePath(FFileList->mapToSource(ViewIndex));
 }
 
+QStringList TDriveView::SelectedPaths() const {
+  QModelIndexList Rows;
+  // The list view selects names only, the details view whole rows.
+  for (const QModelIndex& Index : FView.CurrentView()->selectionModel()->selectedIndexes())
+    if (Index.column() == 0) Rows << Index;
+  std::sort(Rows.begin(), Rows.end());
+  QStringList Paths;
+  for (const QModelIndex& Row : Rows) Paths << PathAt(Row);
+  return Paths;
+}
+
 void TDriveView::Activate(const QModelIndex& ViewIndex) {
   const QString Path = PathAt(ViewIndex);
   if (Path.isEmpty() || FRefuseWhenBusy()) return;
-  if (QFileInfo(Path).isDir()) {
-    ShowFilesAt(Path);
-    emit LocationEntered(Path);
-  } else {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
-  }
+  if (QFileInfo(Path).isDir())
+    EnterFolder(Path);
+  else
+    OpenFile(Path);
 }
+
+void TDriveView::EnterFolder(const QString& Folder) {
+  ShowFilesAt(Folder);
+  emit LocationEntered(Folder);
+}
+
+void TDriveView::OpenFile(const QString& Path) { QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); }
 
 }  // namespace zindora::app

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -43,8 +44,18 @@ class TDriveView : public QObject {
   [[nodiscard]] QFileSystemModel& Files() { return *FFiles; }
   // The full path of a row of the list, "" for none.
   [[nodiscard]] QString PathAt(const QModelIndex& ViewIndex) const;
+  // The full paths of the selected rows, in the list's order.
+  [[nodiscard]] QStringList SelectedPaths() const;
   // Enters the folder or opens the file at ViewIndex.
   void Activate(const QModelIndex& ViewIndex);
+  // Shows Folder and tells that the user entered it.
+  void EnterFolder(const QString& Folder);
+  // Opens Path with the desktop's default program.
+  static void OpenFile(const QString& Path);
+
+  [[nodiscard]] TStyledView& StyledView() const { return FView; }
+  // True, after telling the user, while the program is too busy for a command.
+  [[nodiscard]] bool RefuseWhenBusy() const { return FRefuseWhenBusy(); }
 
  signals:
   // The user entered Location (a folder, or the computer level) from the list.

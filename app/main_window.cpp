@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/drive_commands.h"
 #include "app/drive_view.h"
 #include "app/enter_key.h"
 #include "app/qt_dialogs.h"
@@ -146,6 +147,7 @@ void TMain::BuildViewStyleMenu() {
 void TMain::BuildDriveView() {
   FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
   FDrive->SetFolder(ExeDir);
+  new TDriveCommands(*FDrive);
   connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
   auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
   connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });

@@ -4,7 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QContextMenuEvent>
+#include <QTimer>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -52,6 +56,42 @@ void ActivateRowNamed(TMain& Main, const QString& Name) {
 
 }  // namespace
 
+// Opens the drive list's context menu on the row Name, as a right-click
+// does, and chooses the entry whose mnemonic is Key.
+void ChooseFromMenuOn(TMain& Main, const QString& Name, Qt::Key Key) {
+  QListView* List = DriveList(Main);
+  const QModelIndex Row = List->model()->match(List->model()->index(0, 0, List->rootIndex()), Qt::DisplayRole, Name, 1,
+                                               Qt::MatchExactly)
+                              .value(0);
+  QVERIFY2(Row.isValid(), qPrintable(Name));
+  List->setCurrentIndex(Row);
+  QTimer::singleShot(0, [Key] {
+    QWidget* Menu = QApplication::activePopupWidget();
+    if (Menu == nullptr) return;
+    QTest::keyClick(Menu, Key);
+    // A disabled entry leaves the menu open.
+    if (Menu->isVisible()) Menu->close();
+  });
+  const QPoint At = List->visualRect(Row).center();
+  QContextMenuEvent Click(QContextMenuEvent::Mouse, At, List->viewport()->mapToGlobal(At));
+  QApplication::sendEvent(List->viewport(), &Click);
+}
+
+QStringList NamesShown(TMain& Main) {
+  QStringList Names;
+  QListView* List = DriveList(Main);
+  for (int Row = 0; Row < List->model()->rowCount(List->rootIndex()); ++Row)
+    Names << List->model()->index(Row, 0, List->rootIndex()).data().toString();
+  Names.sort();
+  return Names;
+}
+
+// Writes an empty file Name into Folder.
+void Touch(const QString& Folder, const QString& Name) {
+  QFile File(QDir(Folder).filePath(Name));
+  QVERIFY(File.open(QIODevice::WriteOnly));
+}
+
 // Receives the URLs that the program hands to the desktop.
 class TDesktopOpener : public QObject {
   Q_OBJECT
@@ -69,7 +109,12 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpProgram(); }
+  void initTestCase() {
+    SetUpProgram();
+    // The trash of the test, never the user's.
+    QVERIFY(FDataHome.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FDataHome.path()));
+  }
   void init() { SetUpTest(); }
 
   void VolumesThatAreListed_data() {
@@ -149,9 +194,8 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
 
   void FoldersAreEnteredAndFilesOpenedByTheDesktop() {
     QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
-    QFile Note(ExeFile(QStringLiteral("sub/note.txt")));
-    QVERIFY(Note.open(QIODevice::WriteOnly));
-    Note.close();
+    Touch(ExeFile(QStringLiteral("sub")), QStringLiteral("note.txt"));
+    const QFile Note(ExeFile(QStringLiteral("sub/note.txt")));
     TMain Main(Exe());
     Main.LeaveBox();
     TDesktopOpener Desktop;
@@ -163,6 +207,71 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     QCOMPARE(Desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(Note.fileName())});
     QCOMPARE(Main.DriveFolder(), ExeFile(QStringLiteral("sub")));
   }
+
+  void TrashAsksFirst_data() {
+    QTest::addColumn<QMessageBox::StandardButton>("Answer");
+    QTest::addColumn<bool>("Trashed");
+    QTest::newRow("yes") << QMessageBox::Yes << true;
+    QTest::newRow("no") << QMessageBox::No << false;
+  }
+
+  void TrashAsksFirst() {
+    QFETCH(QMessageBox::StandardButton, Answer);
+    QFETCH(bool, Trashed);
+    QVERIFY(QDir(FDataHome.filePath(QStringLiteral("Trash"))).removeRecursively());
+    Touch(Exe(), QStringLiteral("old.txt"));
+    Touch(Exe(), QStringLiteral("kept.txt"));
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Main.LeaveBox();
+    QTRY_COMPARE(NamesShown(Main), (QStringList{QStringLiteral("kept.txt"), QStringLiteral("old.txt")}));
+    TMessageBoxRecorder Boxes(Answer);
+    ChooseFromMenuOn(Main, QStringLiteral("old.txt"), Qt::Key_D);
+    QCOMPARE(Boxes.Shown.size(), 2);
+    QVERIFY(Boxes.Shown.at(1).contains(QStringLiteral("old.txt")));
+    QCOMPARE(QFile::exists(ExeFile(QStringLiteral("old.txt"))), !Trashed);
+    QCOMPARE(QFile::exists(FDataHome.filePath(QStringLiteral("Trash/files/old.txt"))), Trashed);
+    QVERIFY(QFile::exists(ExeFile(QStringLiteral("kept.txt"))));
+    if (Trashed) QTRY_COMPARE(NamesShown(Main), QStringList{QStringLiteral("kept.txt")});
+  }
+
+  void RenameInPlace() {
+    Touch(Exe(), QStringLiteral("old.txt"));
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    Main.LeaveBox();
+    QTRY_COMPARE(NamesShown(Main), QStringList{QStringLiteral("old.txt")});
+    QListView* List = DriveList(Main);
+    List->setCurrentIndex(List->model()->index(0, 0, List->rootIndex()));
+    QTest::keyClick(List, Qt::Key_F2);
+    auto* Editor = List->viewport()->findChild<QLineEdit*>();
+    QVERIFY(Editor != nullptr);
+    Editor->selectAll();
+    QTest::keyClicks(Editor, QStringLiteral("new.txt"));
+    QTest::keyClick(Editor, Qt::Key_Return);
+    // The view commits the edit when the event loop next runs.
+    QTRY_VERIFY(QFile::exists(ExeFile(QStringLiteral("new.txt"))));
+    QVERIFY(!QFile::exists(ExeFile(QStringLiteral("old.txt"))));
+    QTRY_COMPARE(NamesShown(Main), QStringList{QStringLiteral("new.txt")});
+  }
+
+  // The computer's rows are places, not files: nothing to rename or trash.
+  void ComputerRowsOnlyOpen() {
+    TMain Main(Exe());
+    Main.LeaveBox();
+    TypePath(Main, kComputer);
+    TMessageBoxRecorder Boxes(QMessageBox::Yes);
+    ChooseFromMenuOn(Main, QDir::toNativeSeparators(QDir::homePath()), Qt::Key_D);
+    QVERIFY(Boxes.Shown.isEmpty());
+    QVERIFY(QDir::home().exists());
+    ChooseFromMenuOn(Main, QDir::toNativeSeparators(QDir::homePath()), Qt::Key_O);
+    QCOMPARE(Main.DriveFolder(), QDir::homePath());
+  }
+
+ private:
+  QTemporaryDir FDataHome;
 };
 
 QTEST_MAIN(TDriveViewTest)
