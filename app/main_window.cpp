@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/archive_commands.h"
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
 #include "app/enter_key.h"
@@ -82,6 +83,7 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   BuildViewStyleMenu();
   BuildDriveView();
   BuildBoxView();
+  new TArchiveCommands(*this);
   ConfigureArchiver();
   AttachArchiveEvents();
   connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
@@ -189,12 +191,16 @@ void TMain::ConfigureArchiver() {
 }
 
 void TMain::AttachArchiveEvents() {
-  Archiver1.OnAfterOpen = [this](TArchiverRoot&) { FUi->Information1->setEnabled(true); };
+  Archiver1.OnAfterOpen = [this](TArchiverRoot&) {
+    FUi->Information1->setEnabled(true);
+    FUi->Close1->setEnabled(true);
+  };
   Archiver1.OnBeforeClose = [this](TArchiverRoot&) { StatusPanel(0)->setText(TextById(800)); };
   Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
     FUi->Information1->setEnabled(false);
+    FUi->Close1->setEnabled(false);
     setWindowTitle(SavedCaption);
     QCoreApplication::setApplicationName(SavedTitle);
     StatusPanel(0)->setText(TextById(1));
@@ -205,6 +211,7 @@ void TMain::AttachArchiveEvents() {
     });
   };
   FUi->Information1->setEnabled(false);
+  FUi->Close1->setEnabled(false);
 }
 
 bool TMain::OpenBox() {
@@ -229,20 +236,22 @@ bool TMain::OpenBox() {
     // the name and every other permission.
     QFile Box(BoxName);
     if (Box.exists()) Box.setPermissions(Box.permissions() | QFileDevice::WriteOwner);
-    if (Opened) {
-      FBoxModel->MergeArrivedRows();
-      TFolderNode* Last = FBoxModel->Tree().NodeById(FLastFolderId);
-      ListAndShow(Last != nullptr ? Last : FBoxModel->Tree().Root());
-      RefreshView();
-      FUi->DirView1->hide();
-      FUi->FileArea->setCurrentWidget(FUi->lbView);
-      FUi->lbView->show();
-      if (isVisible()) FUi->lbView->setFocus();
-      SetBoxButton(true);
-    }
+    if (Opened) ShowArchiveList(FLastFolderId);
   }
   RefreshView();
   return Opened;
+}
+
+void TMain::ShowArchiveList(std::int32_t FolderId) {
+  FBoxModel->MergeArrivedRows();
+  TFolderNode* Folder = FBoxModel->Tree().NodeById(FolderId);
+  ListAndShow(Folder != nullptr ? Folder : FBoxModel->Tree().Root());
+  RefreshView();
+  FUi->DirView1->hide();
+  FUi->FileArea->setCurrentWidget(FUi->lbView);
+  FUi->lbView->show();
+  if (isVisible()) FUi->lbView->setFocus();
+  SetBoxButton(true);
 }
 
 void TMain::LeaveBox() {

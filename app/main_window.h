@@ -49,6 +49,9 @@ class TMain : public QMainWindow {
   // view; false when busy or when it cannot be opened (the program then
   // quits after telling the user).
   bool OpenBox();
+  // Shows the open archive's list at the folder FolderId (the root when the
+  // archive has no such folder), as the box view.
+  void ShowArchiveList(std::int32_t FolderId);
   // Closes the box and shows the drive view.
   void LeaveBox();
   // True while the box view is shown.
