@@ -87,7 +87,9 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   ConfigureArchiver();
   AttachArchiveEvents();
   connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
-  connect(FUi->Refresh1, &QAction::triggered, this, &TMain::RefreshView);
+  connect(FUi->Refresh1, &QAction::triggered, this, [this] {
+    if (!RefuseWhenBusy()) RefreshView();
+  });
   connect(FUi->BtnUp, &QToolButton::clicked, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
@@ -302,6 +304,7 @@ void TMain::RefreshView() {
 }
 
 void TMain::UpOneLevel() {
+  if (RefuseWhenBusy()) return;
   if (!FInBox) {
     FDrive->GoUp();
     const QString Folder = DriveFolder();
@@ -321,7 +324,7 @@ bool TMain::SetDriveFolder(const QString& Folder) { return FDrive->SetFolder(Fol
 
 void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
-  if (Trimmed.isEmpty()) return;
+  if (Trimmed.isEmpty() || RefuseWhenBusy()) return;
   if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
     GoToBoxPath(Text);
     return;
@@ -359,7 +362,8 @@ void TMain::GoToBoxPath(const QString& Text) {
 
 void TMain::EnterFolderRow(int Row) {
   if (Row < 0 || Row >= FBoxModel->rowCount()) return;
-  if (TFolderNode* Node = FBoxModel->FolderNodeAt(Row)) ListAndShow(Node);
+  TFolderNode* Node = FBoxModel->FolderNodeAt(Row);
+  if (Node != nullptr && !RefuseWhenBusy()) ListAndShow(Node);
 }
 
 TViewStyle TMain::ViewStyle() const { return FUi->lbView->ViewStyle(); }

@@ -235,6 +235,46 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     QCOMPARE(PathText(Main), Root.filePath(QStringLiteral("10")) + u'\\');
   }
 
+  void CommandsWaitWhileAProgramFromTheBoxRuns_data() {
+    QTest::addColumn<int>("Command");
+    QTest::newRow("enter a folder") << 0;
+    QTest::newRow("up one level") << 1;
+    QTest::newRow("typed drive folder") << 2;
+    QTest::newRow("typed box path") << 3;
+    QTest::newRow("box button") << 4;
+    QTest::newRow("refresh") << 5;
+    QTest::newRow("close archive") << 6;
+  }
+
+  void CommandsWaitWhileAProgramFromTheBoxRuns() {
+    QFETCH(int, Command);
+    WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
+    TMain Main(Exe());
+    Main.show();
+    Main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main));
+    QVERIFY(Main.OpenBox());
+    EnterRow(Main, QStringLiteral("a"));
+    Main.SetLaunchedProgramRunning(true);
+    TMessageBoxRecorder Boxes;
+    switch (Command) {
+      case 0: EnterRow(Main, QStringLiteral("b")); break;
+      case 1: QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton); break;
+      case 2: TypePath(Main, Exe()); break;
+      case 3: TypePath(Main, kBoxRootPath); break;
+      case 4: Main.Controls().ACSelf->trigger(); break;
+      case 5: Main.Controls().Refresh1->trigger(); break;
+      case 6: QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier); break;
+    }
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 739")}));
+    QVERIFY(Main.InBoxView());
+    QVERIFY(Main.Archiver1.Active());
+    // Still in folder a (a typed text stays in the combo for another try).
+    QVERIFY(Main.BoxModel().Tree().Selected() != nullptr);
+    QCOMPARE(TFolderTree::BoxPathText(*Main.BoxModel().Tree().Selected()), QStringLiteral("压缩箱\\a"));
+    QCOMPARE(Main.BoxModel().rowCount(), 1);
+  }
+
   void BoxFileNeverShowsInTheDriveView() {
     WriteBox(Exe(), {"top.txt"});
     std::ofstream(ExeFile(QStringLiteral("other.txt")).toStdString()) << "x";
