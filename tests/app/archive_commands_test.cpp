@@ -78,64 +78,47 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
   void cleanupTestCase() { SetDialogHandler(nullptr); }
   void init() { SetUpTest(); }
 
-  void OpenShowsAnArchiveOrReportsAMissingName_data() {
+  void CommandsOnTheChosenName_data() {
+    QTest::addColumn<int>("Key");
     QTest::addColumn<bool>("Exists");
-    QTest::newRow("archive") << true;
-    QTest::newRow("missing") << false;
+    QTest::addColumn<QString>("Title");
+    // With %1 for the name; empty when no message is expected.
+    QTest::addColumn<QString>("Message");
+    QTest::addColumn<bool>("Opened");
+    QTest::addColumn<QStringList>("Listed");
+    QTest::newRow("open an archive") << int(Qt::Key_O) << true << "text 713" << QString() << true
+                                     << QStringList{QStringLiteral("note.txt")};
+    QTest::newRow("open a missing name") << int(Qt::Key_O) << false << "text 713" << "%1\n missing" << false
+                                         << QStringList();
+    QTest::newRow("new name") << int(Qt::Key_N) << false << "text 714" << QString() << true << QStringList();
+    QTest::newRow("new on an existing name") << int(Qt::Key_N) << true << "text 714" << "\"%1\" exists" << false
+                                             << QStringList();
   }
 
-  void OpenShowsAnArchiveOrReportsAMissingName() {
+  void CommandsOnTheChosenName() {
+    QFETCH(int, Key);
     QFETCH(bool, Exists);
-    const QString Other = ExeFile(QStringLiteral("other.diz"));
-    if (Exists) WriteArchive(Other);
-    TMain Main(Exe());
-    ShowActive(Main);
-    QVERIFY(Main.OpenBox());
-    QString Title;
-    AnswerFileDialog(Other, Title);
-    TMessageBoxRecorder Boxes;
-    QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
-    QCOMPARE(Title, QStringLiteral("text 713"));
-    if (Exists) {
-      QVERIFY(Boxes.Shown.isEmpty());
-      QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Other);
-      QVERIFY(Main.InBoxView());
-      QCOMPARE(ListedNames(Main), QStringList{QStringLiteral("note.txt")});
-    } else {
-      QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), Other + QStringLiteral("\n missing")}));
-      // The box stays open.
-      QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), ExeFile(QStringLiteral("Tavelin.dat")));
-    }
-  }
-
-  void NewCreatesAnEmptyArchiveOrRefusesAnExistingName_data() {
-    QTest::addColumn<bool>("Exists");
-    QTest::newRow("new name") << false;
-    QTest::newRow("existing name") << true;
-  }
-
-  void NewCreatesAnEmptyArchiveOrRefusesAnExistingName() {
-    QFETCH(bool, Exists);
-    const QString Name = ExeFile(QStringLiteral("made.diz"));
+    QFETCH(QString, Title);
+    QFETCH(QString, Message);
+    QFETCH(bool, Opened);
+    QFETCH(QStringList, Listed);
+    const QString Name = ExeFile(QStringLiteral("chosen.diz"));
     if (Exists) WriteArchive(Name);
     TMain Main(Exe());
     ShowActive(Main);
     QVERIFY(Main.OpenBox());
-    QString Title;
-    AnswerFileDialog(Name, Title);
+    QString ShownTitle;
+    AnswerFileDialog(Name, ShownTitle);
     TMessageBoxRecorder Boxes;
-    QTest::keyClick(&Main, Qt::Key_N, Qt::ControlModifier);
-    QCOMPARE(Title, QStringLiteral("text 714"));
-    if (Exists) {
-      QCOMPARE(Boxes.Shown.value(1), QStringLiteral("\"%1\" exists").arg(Name));
-      QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), ExeFile(QStringLiteral("Tavelin.dat")));
-    } else {
-      QVERIFY(Boxes.Shown.isEmpty());
-      QVERIFY(QFile::exists(Name));
-      QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Name);
-      QVERIFY(Main.Archiver1.Active());
-      QCOMPARE(Main.BoxModel().rowCount(), 0);
-    }
+    QTest::keyClick(&Main, static_cast<Qt::Key>(Key), Qt::ControlModifier);
+    QCOMPARE(ShownTitle, Title);
+    QCOMPARE(Boxes.Shown.value(1), Message.isEmpty() ? QString() : Message.arg(Name));
+    // A refused name leaves the box open.
+    QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Opened ? Name : ExeFile(QStringLiteral("Tavelin.dat")));
+    QVERIFY(Main.Archiver1.Active());
+    QVERIFY(Main.InBoxView());
+    if (Opened) QCOMPARE(ListedNames(Main), Listed);
+    QCOMPARE(QFile::exists(Name), Exists || Opened);
   }
 
   void CloseEndsTheArchiveAndItsCommand() {
