@@ -83,10 +83,13 @@ bool TBoxModel::PrepareEntry(std::int32_t Index) {
   TFileObject& Object = FileObject(Index);
   const QString Name = NativeName(Object.Entry);
   if (Object.AppData[0] == 0) Object.AppData[0] = FTree.FolderIdForPath(Name);
-  Object.AppData[1] = FPictures.PictureFor(Name);
   const TFolderNode* Current = FTree.Selected();
   if (Current == nullptr || Current->FolderId() != Object.AppData[0]) return false;
-  return FArchiver.Options().Contains(oShowEmptyFolders) || !Object.Entry.Flags.Contains(efEmptyFolder);
+  if (!FArchiver.Options().Contains(oShowEmptyFolders) && Object.Entry.Flags.Contains(efEmptyFolder)) return false;
+  // Pictures are found for listed entries only: a large box opens without
+  // looking up a type for every entry.
+  Object.AppData[1] = FPictures.PictureFor(Name);
+  return true;
 }
 
 TBoxModel::TRow TBoxModel::FileRow(std::int32_t Index) const {
@@ -133,25 +136,24 @@ void TBoxModel::RelistCurrentFolder(const TListingProgress& Progress) {
   if (const TFolderNode* Current = FTree.Selected()) FillFolder(Current->FolderId(), Progress);
 }
 
+// The rows are gathered apart and shown in one reset at the end: the view
+// may be painted while a long listing runs, and must see the old rows whole.
 void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progress) {
-  beginResetModel();
-  // The view is told the listing ended even when reading an entry fails.
-  struct TResetEnd {
-    TBoxModel& Model;
-    ~TResetEnd() { Model.endResetModel(); }
-  } ResetEnd{*this};
-  FRows.clear();
-  FArrivedRows.clear();
+  std::vector<TRow> Rows;
   if (const TFolderNode* Current = FTree.Selected())
-    for (const auto& Child : Current->Children()) FRows.push_back({Child.get(), -1, Child->Text()});
+    for (const auto& Child : Current->Children()) Rows.push_back({Child.get(), -1, Child->Text()});
   const std::int32_t Count = FArchiver.FileCount();
   for (std::int32_t I = 0; I < Count; ++I) {
     if (Progress) Progress(Count == 1 ? 0 : static_cast<int>(std::lround(I * 100.0 / (Count - 1))));
-    if (FileObject(I).AppData[0] == FolderId && PrepareEntry(I)) FRows.push_back(FileRow(I));
+    if (FileObject(I).AppData[0] == FolderId && PrepareEntry(I)) Rows.push_back(FileRow(I));
   }
-  std::stable_sort(FRows.begin(), FRows.end(),
+  std::stable_sort(Rows.begin(), Rows.end(),
                    [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); });
+  beginResetModel();
+  FRows = std::move(Rows);
+  FArrivedRows.clear();
   FListedFolderId = FolderId;
+  endResetModel();
 }
 
 bool TBoxModel::CaptionLess(const TRow& Left, const TRow& Right) const {

@@ -4,8 +4,8 @@
 //
 // The rows point into the archive component's file list (kept with
 // oMaintainFileDirectory); nothing is copied per entry but the name shown.
-// Each file object keeps its folder id in AppData[0] and its picture in
-// AppData[1]. The folder model (TFolderTree) decides which folder is
+// Each file object keeps its folder id in AppData[0] and, once it has been
+// listed, its picture in AppData[1]. The folder model (TFolderTree) decides which folder is
 // current; ListFolder shows it.
 //
 // Wiring, done once by the window that owns the component:

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QStorageInfo>
@@ -31,6 +32,11 @@ TDriveView::TDriveView(TStyledView& View, std::function<bool()> RefuseWhenBusy, 
       FFiles(new QFileSystemModel(this)),
       FFileList(new TDriveListFilter(*FFiles, this)),
       FComputer(new TComputerModel(this)) {
+  // The model's own pictures come from the icon theme alone; the widget
+  // style's stand in where the desktop has no theme. The provider outlives
+  // every model that uses it.
+  static QFileIconProvider DrivePictures;
+  FFiles->setIconProvider(&DrivePictures);
   FFiles->setRootPath(QString());
   // Names are edited in place (F2).
   FFiles->setReadOnly(false);

@@ -47,6 +47,7 @@ TFrmMin::TFrmMin(TMain& Main)
   FUi->setupUi(this);
   FUi->Image1->setPixmap(BoxIcon().pixmap(QSize(kPictureWidth, kPictureHeight)));
   FUi->Image1->setToolTip(QStringLiteral("请拖入文件到这里\n以压缩入闪存盘中\n(双击打开主窗口)"));
+  FUi->Image1->setToolTipDuration(kHintPauseMs);
   const QRect Screen = QGuiApplication::primaryScreen()->geometry();
   setGeometry(Screen.width() - kFromRightEdge, kTop, kSide, kSide);
   BuildPopupMenu();

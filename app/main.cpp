@@ -5,7 +5,6 @@
 #include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
-#include "app/text_lookup.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -42,9 +41,7 @@ int main(int argc, char** argv) {
   Windows.Start();
   // Every window exists now: record their designed texts, then write the
   // chosen language over them. The core asks the same table for its texts.
-  zindora::app::SetTextSource(zindora::ops::TranslatedText);
-  zindora::ops::Translation().CollectForms();
-  zindora::ops::Translation().SetLanguage(zindora::ops::LanguageSetting());
+  zindora::ops::TranslateProgram(zindora::ops::LanguageSetting());
 
   const int ExitCode = QApplication::exec();
   zindora::SetDialogHandler(nullptr);

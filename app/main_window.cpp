@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
 #include <QSettings>
+#include <QShortcut>
+#include <QStatusTipEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +26,7 @@
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
 #include "app/enter_key.h"
+#include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
@@ -36,6 +40,8 @@ namespace {
 constexpr int kStatusPanelWidths[] = {200, 150, 50};
 constexpr int kCommandLineDelayMs = 300;
 constexpr int kPathHistoryLimit = 10;
+// Room a details cell leaves around its text.
+constexpr int kCellPadding = 8;
 // A restored window keeps this much of itself on the screen.
 constexpr int kMinimumEdge = 10;
 constexpr int kRightMargin = 200;
@@ -84,17 +90,23 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   BuildDriveView();
   BuildBoxView();
   new TArchiveCommands(*this);
+  BuildListCommands();
   ConfigureArchiver();
   AttachArchiveEvents();
+  FFeedback = new TOperationFeedback(*this);
   connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
   connect(FUi->Refresh1, &QAction::triggered, this, [this] {
     if (!RefuseWhenBusy()) RefreshView();
   });
   connect(FUi->BtnUp, &QToolButton::clicked, this, &TMain::UpOneLevel);
+  // Backspace goes up as in a file manager; the path combo keeps it for its text.
+  for (const QKeySequence& Key : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)})
+    connect(new QShortcut(Key, this), &QShortcut::activated, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
   // The history ends with one blank entry; the rest is VisitPath's.
   FUi->CBPath->addItem(QStringLiteral("  "));
+  for (QWidget* Control : findChildren<QWidget*>()) Control->setToolTipDuration(kHintPauseMs);
   LoadSettings();
   VisitPath(ExeDir);
 
@@ -115,13 +127,18 @@ TMain::~TMain() {
   }
 }
 
+// The last panel takes the rest of the bar, so the free-space text fits.
 void TMain::BuildStatusBar() {
-  int Index = 0;
+  std::size_t Index = 0;
   for (const int Width : kStatusPanelWidths) {
     auto* Panel = new QLabel(FUi->StatusBar1);
-    Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(Index++));
-    Panel->setFixedWidth(Width);
-    FUi->StatusBar1->addWidget(Panel);
+    Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(Index));
+    const bool Last = ++Index == std::size(kStatusPanelWidths);
+    if (Last)
+      Panel->setMinimumWidth(Width);
+    else
+      Panel->setFixedWidth(Width);
+    FUi->StatusBar1->addWidget(Panel, Last ? 1 : 0);
   }
 }
 
@@ -166,6 +183,9 @@ void TMain::BuildBoxView() {
   QTreeView* Details = FUi->lbView->DetailsView();
   for (int Column = 0; Column < bcCount; ++Column)
     if (const int Width = TBoxModel::DefaultColumnWidth(Column); Width > 0) Details->setColumnWidth(Column, Width);
+  // A date in the font the desktop gives must not be cut off.
+  const int DateWidth = Details->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 2 * kCellPadding;
+  Details->setColumnWidth(bcTime, std::max(Details->columnWidth(bcTime), DateWidth));
   Details->header()->setSectionsClickable(true);
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.
@@ -197,7 +217,7 @@ void TMain::AttachArchiveEvents() {
     FUi->Information1->setEnabled(true);
     FUi->Close1->setEnabled(true);
   };
-  Archiver1.OnBeforeClose = [this](TArchiverRoot&) { StatusPanel(0)->setText(TextById(800)); };
+  Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(800)); };
   Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
@@ -205,7 +225,7 @@ void TMain::AttachArchiveEvents() {
     FUi->Close1->setEnabled(false);
     setWindowTitle(SavedCaption);
     QCoreApplication::setApplicationName(SavedTitle);
-    StatusPanel(0)->setText(TextById(1));
+    FFeedback->SetStatusText(TextById(1));
     // An empty name tells that no archive is open. Assigning it while the
     // close is still running would close again: do it when the loop turns.
     QTimer::singleShot(0, this, [&Sender] {
@@ -285,7 +305,7 @@ void TMain::SetBoxButton(bool Pressed) {
 void TMain::ListAndShow(TFolderNode* Node) {
   if (Node == nullptr) return;
   FBoxModel->Tree().Select(Node);
-  FBoxModel->ListFolder(Node->FolderId());
+  ListBoxFolder(Node->FolderId());
   ShowBoxPath();
 }
 
@@ -299,8 +319,14 @@ void TMain::RefreshView() {
     return;
   }
   FBoxModel->SetForceRelist(true);
-  FBoxModel->ListFolder(FBoxModel->ListedFolderId());
+  ListBoxFolder(FBoxModel->ListedFolderId());
   FBoxModel->SetForceRelist(false);
+}
+
+void TMain::ListBoxFolder(std::int32_t FolderId) {
+  FFeedback->RunListing([this, FolderId](const TBoxModel::TListingProgress& Progress) {
+    FBoxModel->ListFolder(FolderId, Progress);
+  });
 }
 
 void TMain::UpOneLevel() {
@@ -364,6 +390,62 @@ void TMain::EnterFolderRow(int Row) {
   if (Row < 0 || Row >= FBoxModel->rowCount()) return;
   TFolderNode* Node = FBoxModel->FolderNodeAt(Row);
   if (Node != nullptr && !RefuseWhenBusy()) ListAndShow(Node);
+}
+
+QAbstractItemView* TMain::VisibleList() const {
+  return (FInBox ? FUi->lbView : FUi->DirView1)->CurrentView();
+}
+
+QString TMain::SelectionSummary() const {
+  const QItemSelectionModel* Selection = FUi->lbView->CurrentView()->selectionModel();
+  return FBoxModel->SelectionSummary(Selection != nullptr ? Selection->selectedIndexes() : QModelIndexList());
+}
+
+void TMain::SelectAll() { VisibleList()->selectAll(); }
+
+void TMain::SelectNone() { VisibleList()->clearSelection(); }
+
+// Row by row: a row with any cell selected counts as selected.
+void TMain::InvertSelection() {
+  QAbstractItemView* List = VisibleList();
+  const QAbstractItemModel* Model = List->model();
+  QItemSelectionModel* Selection = List->selectionModel();
+  const QModelIndex Root = List->rootIndex();
+  QSet<int> Selected;
+  for (const QModelIndex& Index : Selection->selectedIndexes()) Selected.insert(Index.row());
+  QItemSelection Inverse;
+  for (int Row = 0; Row < Model->rowCount(Root); ++Row)
+    if (!Selected.contains(Row)) Inverse.select(Model->index(Row, 0, Root), Model->index(Row, 0, Root));
+  Selection->select(Inverse, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TMain::BuildListCommands() {
+  connect(FUi->SelectAll1, &QAction::triggered, this, &TMain::SelectAll);
+  connect(FUi->UnselectAll1, &QAction::triggered, this, &TMain::SelectNone);
+  connect(FUi->InvertSelection1, &QAction::triggered, this, &TMain::InvertSelection);
+  const std::pair<QAction*, int> SortCommands[] = {
+      {FUi->SortByName1, bcName}, {FUi->SortByType1, kSortByType}, {FUi->SortBySize1, bcSize}, {FUi->SortByDate1, bcTime}};
+  for (const auto& [Action, Key] : SortCommands)
+    connect(Action, &QAction::triggered, FBoxModel, [this, Key = Key] { FBoxModel->SortByKey(Key); });
+  // The selection's summary follows the selection while nothing runs.
+  connect(FUi->lbView->CurrentView()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (Archiver1.Active() && !Archiver1.IsBusy()) FFeedback->SetStatusText(SelectionSummary());
+  });
+
+  FBoxListMenu = new QMenu(this);
+  // Designed captions, which the translation replaces like those of the form.
+  auto* SelectMenu = FBoxListMenu->addMenu(QStringLiteral("#845:&Select"));
+  SelectMenu->addActions({FUi->SelectAll1, FUi->UnselectAll1, FUi->InvertSelection1});
+  FBoxListMenu->addMenu(FUi->Sort1);
+  auto* StyleMenu = FBoxListMenu->addMenu(QStringLiteral("#839:&View"));
+  StyleMenu->addActions({FUi->LargeIcons1, FUi->SmallIcons1, FUi->List1, FUi->Details1});
+  FBoxListMenu->addAction(FUi->Refresh1);
+  for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FUi->lbView->IconView()),
+                                  static_cast<QAbstractItemView*>(FUi->lbView->DetailsView())}) {
+    View->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(View, &QWidget::customContextMenuRequested, this,
+            [this, View](const QPoint& At) { FBoxListMenu->popup(View->viewport()->mapToGlobal(At)); });
+  }
 }
 
 TViewStyle TMain::ViewStyle() const { return FUi->lbView->ViewStyle(); }
@@ -471,12 +553,37 @@ void TMain::SaveSettings() {
 
 void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
   if (Arguments.size() < 2) return;
+  // A listing that lets the window paint may still be running: come back.
+  if (FFeedback->IsListing()) {
+    Timer1.start();
+    return;
+  }
+  if (RefuseWhenBusy()) return;
   try {
     Archiver1.SetFileName(QFileInfo(Arguments.at(1)).absoluteFilePath().toStdString());
     Archiver1.Open();
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
   }
+}
+
+// Hints of actions and controls go to the status bar.
+bool TMain::event(QEvent* Event) {
+  if (Event->type() == QEvent::StatusTip) {
+    if (const QString Tip = static_cast<QStatusTipEvent*>(Event)->tip(); !Tip.isEmpty()) FFeedback->SetStatusText(Tip);
+    return true;
+  }
+  return QMainWindow::event(Event);
+}
+
+void TMain::showEvent(QShowEvent* Event) {
+  QMainWindow::showEvent(Event);
+  FFeedback->MainWindowShown();
+}
+
+void TMain::hideEvent(QHideEvent* Event) {
+  QMainWindow::hideEvent(Event);
+  FFeedback->MainWindowHidden();
 }
 
 void TMain::changeEvent(QEvent* Event) {

@@ -16,6 +16,7 @@
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 
+class QMenu;
 class QLabel;
 
 namespace Ui {
@@ -25,6 +26,10 @@ class TMain;
 namespace zindora::app {
 
 class TDriveView;
+class TOperationFeedback;
+
+// How long a hint stays on screen.
+inline constexpr int kHintPauseMs = 50000;
 
 class TMain : public QMainWindow {
   Q_OBJECT
@@ -74,6 +79,16 @@ class TMain : public QMainWindow {
   // Enters the box folder that the list row Row shows; nothing for a file.
   void EnterFolderRow(int Row);
   [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
+  // The status bar's summary of the box list's selection (of the whole
+  // list when nothing is selected).
+  [[nodiscard]] QString SelectionSummary() const;
+  // The selection commands, on the visible list.
+  void SelectAll();
+  void SelectNone();
+  void InvertSelection();
+  // The box list's pop-up menu: selection, sorting, view style, refresh.
+  [[nodiscard]] QMenu* BoxListMenu() const { return FBoxListMenu; }
+  [[nodiscard]] TOperationFeedback& Feedback() { return *FFeedback; }
   [[nodiscard]] TDriveView& DriveView() { return *FDrive; }
 
   // Hides the window when it is visible, shows it otherwise.
@@ -114,7 +129,10 @@ class TMain : public QMainWindow {
   [[nodiscard]] QLabel* StatusPanel(int Index) const;
 
  protected:
+  bool event(QEvent* Event) override;
   void changeEvent(QEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+  void hideEvent(QHideEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
 
  private:
@@ -128,10 +146,15 @@ class TMain : public QMainWindow {
   void SetBoxButton(bool Pressed);
   void ListAndShow(TFolderNode* Node);
   void GoToBoxPath(const QString& Text);
+  void ListBoxFolder(std::int32_t FolderId);
+  void BuildListCommands();
+  [[nodiscard]] QAbstractItemView* VisibleList() const;
 
   std::unique_ptr<Ui::TMain> FUi;
   TDriveView* FDrive = nullptr;
   TBoxModel* FBoxModel = nullptr;
+  TOperationFeedback* FFeedback = nullptr;
+  QMenu* FBoxListMenu = nullptr;
   QTimer Timer1;
   // The folder that was current when the box view was left.
   std::int32_t FLastFolderId = 1;

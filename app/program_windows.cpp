@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "app/operation_feedback.h"
 #include "ui_main_window.h"
 
 namespace zindora::app {
@@ -15,6 +16,7 @@ QString Visibility(const QWidget& Window) {
 }  // namespace
 
 TProgramWindows::TProgramWindows(const QString& ExeFolder) : Main(ExeFolder), AboutBox(&Main), FrmMin(Main), FrmHelp(&Main) {
+  Main.Feedback().SetProgressWindow(&FrmPross);
   QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
   QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);
   QObject::connect(&FrmMin, &TFrmMin::HelpRequested, &FrmHelp, &QDialog::exec);

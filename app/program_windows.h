@@ -13,6 +13,7 @@
 #include "app/floating_window.h"
 #include "app/help_window.h"
 #include "app/main_window.h"
+#include "app/progress_window.h"
 
 namespace zindora::app {
 
@@ -31,6 +32,7 @@ class TProgramWindows {
   TMain Main;
   TAboutBox AboutBox;
   TFrmMin FrmMin;
+  TFrmPross FrmPross;
   TFrmHelp FrmHelp;
 };
 

@@ -1,5 +1,7 @@
 #include "ops/translation.h"
 
+#include "app/text_lookup.h"
+
 #include "app/item_lists.h"
 
 #include <QApplication>
@@ -112,5 +114,11 @@ TTranslation& Translation() {
 }
 
 QString TranslatedText(int Id) { return Translation().TextById(Id); }
+
+void TranslateProgram(TLanguage Language) {
+  app::SetTextSource(TranslatedText);
+  Translation().CollectForms();
+  Translation().SetLanguage(Language);
+}
 
 }  // namespace zindora::ops

@@ -18,10 +18,7 @@
 // Two tables are carried, Chinese and English; Chinese is the default and
 // the user's choice is the "Language" setting. User-interface thread only.
 //
-//   auto& Service = Translation();
-//   app::SetTextSource(TranslatedText);
-//   Service.CollectForms();
-//   Service.SetLanguage(LanguageSetting());
+//   TranslateProgram(LanguageSetting());  // once every window exists
 #pragma once
 
 #include "engine/language.h"
@@ -86,5 +83,10 @@ class TTranslation {
 // Translation().TextById(Id): the lookup the program installs with
 // app::SetTextSource.
 [[nodiscard]] QString TranslatedText(int Id);
+
+// The program's start: the core's numbered texts come from this service,
+// every window's designed texts are recorded, and Language is written over
+// them.
+void TranslateProgram(TLanguage Language);
 
 }  // namespace zindora::ops

@@ -1,0 +1,165 @@
+// Stages the box program's windows for the README's pictures and takes them
+// from the X screen: the real windows, the real component, a box and a
+// drive folder made for the occasion. Run by docs/screens/take under Xvfb.
+//
+//   readme_screens OUTPUT_FOLDER PROGRAM_FOLDER
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+
+#include "app/operation_feedback.h"
+#include "app/program_windows.h"
+#include "ops/translation.h"
+#include "ui_main_window.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+// A plain desktop behind the windows, so the pictures do not show the bare
+// black screen of a server without a desktop.
+class TBackdrop : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter Painter(this);
+    QLinearGradient Sky(0, 0, 0, height());
+    Sky.setColorAt(0, QColor(0x3B, 0x6E, 0x9E));
+    Sky.setColorAt(1, QColor(0x9C, 0xC3, 0xE4));
+    Painter.fillRect(rect(), Sky);
+  }
+};
+
+void Settle(int Milliseconds = 400) {
+  QEventLoop Loop;
+  QTimer::singleShot(Milliseconds, &Loop, &QEventLoop::quit);
+  Loop.exec();
+}
+
+void Save(const QRect& Region, const QString& Path) {
+  const QPixmap Picture = QGuiApplication::primaryScreen()->grabWindow(0, Region.x(), Region.y(), Region.width(), Region.height());
+  if (!Picture.save(Path)) std::fprintf(stderr, "readme_screens: cannot write %s\n", qPrintable(Path));
+}
+
+void WriteFile(const QString& Path, std::size_t Size, bool Noise = false) {
+  std::mt19937 Random(11);
+  std::string Bytes(Size, ' ');
+  for (std::size_t I = 0; I < Size; ++I) Bytes[I] = Noise ? static_cast<char>(Random()) : "Zindora box "[I % 12];
+  std::ofstream(Path.toStdString(), std::ios::binary) << Bytes;
+}
+
+// The user's things: what goes into the box, and what stays on the stick.
+void FillBox(TMain& Main, const QString& Source) {
+  const QDir Root(Source);
+  for (const char* Folder : {"照片", "文档", "文档/2026"}) Root.mkpath(QString::fromUtf8(Folder));
+  static const std::pair<const char*, std::size_t> Files[] = {
+      {"照片/海边.jpg", 1843200}, {"照片/生日.png", 734003}, {"文档/报告.pdf", 402653},
+      {"文档/2026/预算.xlsx", 61440}, {"readme.txt", 2048}, {"会议记录.docx", 24576}, {"notes.md", 5120}};
+  std::vector<std::string> Paths;
+  for (const auto& [Name, Size] : Files) {
+    Paths.push_back(Root.filePath(QString::fromUtf8(Name)).toStdString());
+    WriteFile(QString::fromStdString(Paths.back()), Size);
+  }
+  // Stored under their place below the source folder, as a drop of the
+  // folders would store them (the component offers each file by its name).
+  Main.Archiver1.OnAddFile = [](TArchiverRoot& Sender, TFileEntry& Entry, bool&) {
+    const TNameEncoding& Encoding = Sender.NameEncoding();
+    for (const auto& [Name, Size] : Files)
+      if (QFileInfo(QString::fromUtf8(Name)).fileName().toStdString() == Encoding.ToNative(Entry.Name))
+        Entry.Name = Encoding.ToStored(QString::fromUtf8(Name).replace('/', '\\').toStdString());
+  };
+  (void)Main.Archiver1.AddFiles(Paths);
+  Main.Archiver1.OnAddFile = nullptr;
+}
+
+void FillDrive(const QString& ProgramFolder, const QString& Drive) {
+  for (const char* Program : {"zindora", "zindora-cli", "zindora-sfx"})
+    QFile::copy(QDir(ProgramFolder).filePath(QString::fromUtf8(Program)), QDir(Drive).filePath(QString::fromUtf8(Program)));
+  QDir(Drive).mkpath(QStringLiteral("旅行"));
+  QDir(Drive).mkpath(QStringLiteral("课件"));
+  WriteFile(QDir(Drive).filePath(QStringLiteral("旅行计划.odt")), 18432);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The main window opens the program's first argument as an archive: the
+  // application is given none.
+  int QtArgc = 1;
+  QApplication Application(QtArgc, argv);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: readme_screens OUTPUT_FOLDER PROGRAM_FOLDER\n");
+    return 2;
+  }
+  const QDir Output(QString::fromLocal8Bit(argv[1]));
+  const QString ProgramFolder = QString::fromLocal8Bit(argv[2]);
+  QTemporaryDir Drive;
+  QTemporaryDir Source;
+  FillDrive(ProgramFolder, Drive.path());
+
+  TBackdrop Backdrop;
+  Backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+  Backdrop.show();
+
+  TProgramWindows Windows(Drive.path());
+  TMain& Main = Windows.Main;
+  if (!Main.OpenBox()) return 1;
+  Windows.Start();
+  ops::TranslateProgram(lgChinese);
+  FillBox(Main, Source.path());
+
+  // The floating window with its pop-up menu, at the screen's right edge.
+  const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+  Settle();
+  Windows.FrmMin.PopupMenu()->popup(Windows.FrmMin.geometry().center() - QPoint(150, -10));
+  Settle();
+  Save(QRect(Screen.width() - 300, 20, 300, 250), Output.filePath(QStringLiteral("floating_window.png")));
+  Windows.FrmMin.PopupMenu()->hide();
+
+  // The main window in the box, in the details style.
+  Main.setGeometry(40, 60, 760, 440);
+  Main.ShowMainWindow();
+  Main.SetViewStyle(TViewStyle::Details);
+  Main.Feedback().ShowArchiveTotals();
+  Settle();
+  Save(Main.frameGeometry(), Output.filePath(QStringLiteral("main_window_box.png")));
+
+  // The drive view: the stick's own files, without the box file.
+  Main.SetViewStyle(TViewStyle::LargeIcons);
+  Main.LeaveBox();
+  Settle(1000);
+  Save(Main.frameGeometry(), Output.filePath(QStringLiteral("main_window_drive.png")));
+
+  // The progress window while a long add runs and the main window is hidden.
+  if (!Main.OpenBox()) return 1;
+  Main.hide();
+  // The box counts its progress in files: many of them, each taking a while.
+  const QDir Clips(QDir(Source.path()).filePath(QStringLiteral("视频")));
+  Clips.mkpath(QStringLiteral("."));
+  for (int Clip = 1; Clip <= 30; ++Clip) WriteFile(Clips.filePath(QStringLiteral("片段%1.mp4").arg(Clip)), 2u << 20, true);
+  const TProgressEvent Progress = Main.Archiver1.OnFileProgress;
+  bool Taken = false;
+  Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
+    Progress(Sender, Percent);
+    if (Taken || Percent < 30) return;
+    Taken = true;
+    QCoreApplication::processEvents();
+    Settle(200);
+    Save(QRect(10, 20, 413, 193), Output.filePath(QStringLiteral("progress_window.png")));
+  };
+  (void)Main.Archiver1.AddFiles({Clips.path().toStdString()});
+  Main.Archiver1.OnFileProgress = Progress;
+  return Taken ? 0 : 1;
+}
