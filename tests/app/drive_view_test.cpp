@@ -210,13 +210,17 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
 
   void TrashAsksFirst_data() {
     QTest::addColumn<QMessageBox::StandardButton>("Answer");
+    // The file is gone by the time the user answers.
+    QTest::addColumn<bool>("Vanishes");
     QTest::addColumn<bool>("Trashed");
-    QTest::newRow("yes") << QMessageBox::Yes << true;
-    QTest::newRow("no") << QMessageBox::No << false;
+    QTest::newRow("yes") << QMessageBox::Yes << false << true;
+    QTest::newRow("no") << QMessageBox::No << false << false;
+    QTest::newRow("yes to a file gone") << QMessageBox::Yes << true << false;
   }
 
   void TrashAsksFirst() {
     QFETCH(QMessageBox::StandardButton, Answer);
+    QFETCH(bool, Vanishes);
     QFETCH(bool, Trashed);
     QVERIFY(QDir(FDataHome.filePath(QStringLiteral("Trash"))).removeRecursively());
     Touch(Exe(), QStringLiteral("old.txt"));
@@ -227,10 +231,17 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     Main.LeaveBox();
     QTRY_COMPARE(NamesShown(Main), (QStringList{QStringLiteral("kept.txt"), QStringLiteral("old.txt")}));
     TMessageBoxRecorder Boxes(Answer);
+    // Removed behind the list's back: its row stays until the events run.
+    if (Vanishes) QVERIFY(QFile::remove(ExeFile(QStringLiteral("old.txt"))));
     ChooseFromMenuOn(Main, QStringLiteral("old.txt"), Qt::Key_D);
-    QCOMPARE(Boxes.Shown.size(), 2);
+    QCOMPARE(Boxes.Shown.size(), Vanishes ? 4 : 2);
     QVERIFY(Boxes.Shown.at(1).contains(QStringLiteral("old.txt")));
-    QCOMPARE(QFile::exists(ExeFile(QStringLiteral("old.txt"))), !Trashed);
+    // A failure names the file and the cause.
+    if (Vanishes) {
+      QCOMPARE(Boxes.Shown.at(3).count(QStringLiteral("old.txt")), 1);
+      QVERIFY(!Boxes.Shown.at(3).endsWith(QStringLiteral("：")));
+    }
+    QCOMPARE(QFile::exists(ExeFile(QStringLiteral("old.txt"))), !Trashed && !Vanishes);
     QCOMPARE(QFile::exists(FDataHome.filePath(QStringLiteral("Trash/files/old.txt"))), Trashed);
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("kept.txt"))));
     if (Trashed) QTRY_COMPARE(NamesShown(Main), QStringList{QStringLiteral("kept.txt")});
