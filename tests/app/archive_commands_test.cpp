@@ -78,6 +78,21 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
   void cleanupTestCase() { SetDialogHandler(nullptr); }
   void init() { SetUpTest(); }
 
+  void DialogFiltersFromTextPairs_data() {
+    QTest::addColumn<QString>("Pairs");
+    QTest::addColumn<QString>("Filter");
+    QTest::newRow("patterns in the descriptions")
+        << "压缩文件 (*.diz)|*.diz|所有的文件 (*.*)|*.*" << "压缩文件 (*.diz);;所有的文件 (*.*)";
+    QTest::newRow("patterns added") << "Text|*.txt;*.md" << "Text (*.txt *.md)";
+    QTest::newRow("description without patterns dropped") << "A (*.a)|*.a|B" << "A (*.a)";
+  }
+
+  void DialogFiltersFromTextPairs() {
+    QFETCH(QString, Pairs);
+    QFETCH(QString, Filter);
+    QCOMPARE(FileDialogFilter(Pairs), Filter);
+  }
+
   void CommandsOnTheChosenName_data() {
     QTest::addColumn<int>("Key");
     QTest::addColumn<bool>("Exists");
