@@ -4,9 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileIconProvider>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QListView>
 #include <QToolButton>
@@ -24,7 +22,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/drive_filter.h"
+#include "app/archive_commands.h"
+#include "app/drive_commands.h"
+#include "app/drive_view.h"
+#include "app/enter_key.h"
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
@@ -88,18 +89,23 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   BuildViewStyleMenu();
   BuildDriveView();
   BuildBoxView();
+  new TArchiveCommands(*this);
   BuildListCommands();
   ConfigureArchiver();
   AttachArchiveEvents();
   FFeedback = new TOperationFeedback(*this);
   connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
-  connect(FUi->Refresh1, &QAction::triggered, this, &TMain::RefreshView);
+  connect(FUi->Refresh1, &QAction::triggered, this, [this] {
+    if (!RefuseWhenBusy()) RefreshView();
+  });
   connect(FUi->BtnUp, &QToolButton::clicked, this, &TMain::UpOneLevel);
   // Backspace goes up as in a file manager; the path combo keeps it for its text.
   for (const QKeySequence& Key : {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)})
     connect(new QShortcut(Key, this), &QShortcut::activated, this, &TMain::UpOneLevel);
   connect(FUi->Exit1, &QAction::triggered, this, &QWidget::close);
 
+  // The history ends with one blank entry; the rest is VisitPath's.
+  FUi->CBPath->addItem(QStringLiteral("  "));
   for (QWidget* Control : findChildren<QWidget*>()) Control->setToolTipDuration(kHintPauseMs);
   LoadSettings();
   VisitPath(ExeDir);
@@ -160,19 +166,12 @@ void TMain::BuildViewStyleMenu() {
 }
 
 void TMain::BuildDriveView() {
-  FDriveModel = new QFileSystemModel(this);
-  // The model's own pictures come from the icon theme alone; the widget
-  // style's stand in where the desktop has no theme. The provider outlives
-  // every model that uses it.
-  static QFileIconProvider DrivePictures;
-  FDriveModel->setIconProvider(&DrivePictures);
-  FDriveModel->setRootPath(QString());
-  FDriveModel->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-  FDriveList = new TDriveListFilter(*FDriveModel, this);
-  FUi->DirView1->SetModel(FDriveList);
-  SetDriveFolder(ExeDir);
-  connect(FUi->CBPath->lineEdit(), &QLineEdit::returnPressed, this,
-          [this] { GoToTypedPath(FUi->CBPath->currentText()); });
+  FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
+  FDrive->SetFolder(ExeDir);
+  new TDriveCommands(*FDrive);
+  connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
+  auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
+  connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });
 }
 
 void TMain::BuildBoxView() {
@@ -191,8 +190,7 @@ void TMain::BuildBoxView() {
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.
   connect(FBoxModel, &QAbstractItemModel::modelReset, FBoxModel, &TBoxModel::RetranslateHeaders);
-  for (QAbstractItemView* View : {static_cast<QAbstractItemView*>(FUi->lbView->IconView()),
-                                  static_cast<QAbstractItemView*>(Details)}) {
+  for (QAbstractItemView* View : FUi->lbView->Views()) {
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { EnterFolderRow(Index.row()); });
   }
@@ -215,12 +213,16 @@ void TMain::ConfigureArchiver() {
 }
 
 void TMain::AttachArchiveEvents() {
-  Archiver1.OnAfterOpen = [this](TArchiverRoot&) { FUi->Information1->setEnabled(true); };
+  Archiver1.OnAfterOpen = [this](TArchiverRoot&) {
+    FUi->Information1->setEnabled(true);
+    FUi->Close1->setEnabled(true);
+  };
   Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(800)); };
   Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
     FUi->Information1->setEnabled(false);
+    FUi->Close1->setEnabled(false);
     setWindowTitle(SavedCaption);
     QCoreApplication::setApplicationName(SavedTitle);
     FFeedback->SetStatusText(TextById(1));
@@ -231,6 +233,7 @@ void TMain::AttachArchiveEvents() {
     });
   };
   FUi->Information1->setEnabled(false);
+  FUi->Close1->setEnabled(false);
 }
 
 bool TMain::OpenBox() {
@@ -255,20 +258,22 @@ bool TMain::OpenBox() {
     // the name and every other permission.
     QFile Box(BoxName);
     if (Box.exists()) Box.setPermissions(Box.permissions() | QFileDevice::WriteOwner);
-    if (Opened) {
-      FBoxModel->MergeArrivedRows();
-      TFolderNode* Last = FBoxModel->Tree().NodeById(FLastFolderId);
-      ListAndShow(Last != nullptr ? Last : FBoxModel->Tree().Root());
-      RefreshView();
-      FUi->DirView1->hide();
-      FUi->FileArea->setCurrentWidget(FUi->lbView);
-      FUi->lbView->show();
-      if (isVisible()) FUi->lbView->setFocus();
-      SetBoxButton(true);
-    }
+    if (Opened) ShowArchiveList(FLastFolderId);
   }
   RefreshView();
   return Opened;
+}
+
+void TMain::ShowArchiveList(std::int32_t FolderId) {
+  FBoxModel->MergeArrivedRows();
+  TFolderNode* Folder = FBoxModel->Tree().NodeById(FolderId);
+  ListAndShow(Folder != nullptr ? Folder : FBoxModel->Tree().Root());
+  RefreshView();
+  FUi->DirView1->hide();
+  FUi->FileArea->setCurrentWidget(FUi->lbView);
+  FUi->lbView->show();
+  if (isVisible()) FUi->lbView->setFocus();
+  SetBoxButton(true);
 }
 
 void TMain::LeaveBox() {
@@ -310,7 +315,7 @@ void TMain::ShowBoxPath() {
 
 void TMain::RefreshView() {
   if (!FInBox) {
-    SetDriveFolder(DriveFolder());
+    FDrive->Refresh();
     return;
   }
   FBoxModel->SetForceRelist(true);
@@ -325,8 +330,9 @@ void TMain::ListBoxFolder(std::int32_t FolderId) {
 }
 
 void TMain::UpOneLevel() {
+  if (RefuseWhenBusy()) return;
   if (!FInBox) {
-    ShowDriveIndex(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()).parent());
+    FDrive->GoUp();
     const QString Folder = DriveFolder();
     VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
     return;
@@ -338,36 +344,30 @@ void TMain::UpOneLevel() {
     LeaveBox();
 }
 
-QString TMain::DriveFolder() const {
-  return FDriveModel->filePath(FDriveList->mapToSource(FUi->DirView1->CurrentView()->rootIndex()));
-}
+QString TMain::DriveFolder() const { return FDrive->Folder(); }
 
-void TMain::ShowDriveIndex(const QModelIndex& SourceIndex) {
-  FUi->DirView1->SetRootIndex(FDriveList->mapFromSource(SourceIndex));
-}
-
-bool TMain::SetDriveFolder(const QString& Folder) {
-  if (!QFileInfo(Folder).isDir()) return false;
-  ShowDriveIndex(FDriveModel->index(Folder));
-  return true;
-}
+bool TMain::SetDriveFolder(const QString& Folder) { return FDrive->SetFolder(Folder); }
 
 void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
-  if (Trimmed.isEmpty()) return;
+  if (Trimmed.isEmpty() || RefuseWhenBusy()) return;
   if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
     GoToBoxPath(Text);
     return;
   }
-  if (FInBox) LeaveBox();
-  if (Trimmed == QString::fromUtf16(kComputerPath)) {
-    ShowDriveIndex({});
-    VisitPath(Trimmed);
-  } else if (SetDriveFolder(WithoutTrailingBackslash(Trimmed))) {
-    VisitPath(Trimmed);
-  } else {
+  const bool ToComputer = Trimmed == QString::fromUtf16(kComputerPath);
+  const QString Folder = WithoutTrailingBackslash(Trimmed);
+  // A mistyped folder leaves everything as it was, the box open included.
+  if (!ToComputer && !QFileInfo(Folder).isDir()) {
     QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));
+    return;
   }
+  if (FInBox) LeaveBox();
+  if (ToComputer)
+    FDrive->ShowComputer();
+  else
+    SetDriveFolder(Folder);
+  VisitPath(Trimmed);
 }
 
 // Each part of a box path that a backslash ends names a child of the folder
@@ -388,7 +388,8 @@ void TMain::GoToBoxPath(const QString& Text) {
 
 void TMain::EnterFolderRow(int Row) {
   if (Row < 0 || Row >= FBoxModel->rowCount()) return;
-  if (TFolderNode* Node = FBoxModel->FolderNodeAt(Row)) ListAndShow(Node);
+  TFolderNode* Node = FBoxModel->FolderNodeAt(Row);
+  if (Node != nullptr && !RefuseWhenBusy()) ListAndShow(Node);
 }
 
 QAbstractItemView* TMain::VisibleList() const {
@@ -484,11 +485,14 @@ bool TMain::RefuseWhenBusy() {
 void TMain::VisitPath(const QString& Path) {
   if (Path.trimmed().isEmpty()) return;
   const QString Target = Path.endsWith('\\') || Path.endsWith('/') ? Path : Path + '\\';
-  const QString Leaving = FUi->CBPath->currentText();
+  // The location being left is the one shown last, not what was typed over it.
+  const QString Leaving = FShownPath;
   for (int Index = FUi->CBPath->count() - 2; Index >= 0; --Index)
     if (FUi->CBPath->itemText(Index).trimmed() == Leaving.trimmed()) FUi->CBPath->removeItem(Index);
-  FUi->CBPath->insertItem(0, Leaving);
-  if (FUi->CBPath->count() > kPathHistoryLimit) FUi->CBPath->removeItem(FUi->CBPath->count() - 1);
+  if (!Leaving.trimmed().isEmpty()) FUi->CBPath->insertItem(0, Leaving);
+  // The oldest location goes; the blank entry stays last.
+  if (FUi->CBPath->count() > kPathHistoryLimit) FUi->CBPath->removeItem(FUi->CBPath->count() - 2);
+  FShownPath = Target;
   FUi->CBPath->setEditText(Target);
   if (QLineEdit* Edit = FUi->CBPath->lineEdit()) Edit->selectAll();
 }

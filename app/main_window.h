@@ -16,10 +16,8 @@
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 
-class QFileSystemModel;
 class QMenu;
 class QLabel;
-class QSortFilterProxyModel;
 
 namespace Ui {
 class TMain;
@@ -27,6 +25,7 @@ class TMain;
 
 namespace zindora::app {
 
+class TDriveView;
 class TOperationFeedback;
 
 // How long a hint stays on screen.
@@ -55,6 +54,9 @@ class TMain : public QMainWindow {
   // view; false when busy or when it cannot be opened (the program then
   // quits after telling the user).
   bool OpenBox();
+  // Shows the open archive's list at the folder FolderId (the root when the
+  // archive has no such folder), as the box view.
+  void ShowArchiveList(std::int32_t FolderId);
   // Closes the box and shows the drive view.
   void LeaveBox();
   // True while the box view is shown.
@@ -87,6 +89,7 @@ class TMain : public QMainWindow {
   // The box list's pop-up menu: selection, sorting, view style, refresh.
   [[nodiscard]] QMenu* BoxListMenu() const { return FBoxListMenu; }
   [[nodiscard]] TOperationFeedback& Feedback() { return *FFeedback; }
+  [[nodiscard]] TDriveView& DriveView() { return *FDrive; }
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();
@@ -142,21 +145,21 @@ class TMain : public QMainWindow {
   void ConfigureArchiver();
   void SetBoxButton(bool Pressed);
   void ListAndShow(TFolderNode* Node);
-  void ShowDriveIndex(const QModelIndex& SourceIndex);
   void GoToBoxPath(const QString& Text);
   void ListBoxFolder(std::int32_t FolderId);
   void BuildListCommands();
   [[nodiscard]] QAbstractItemView* VisibleList() const;
 
   std::unique_ptr<Ui::TMain> FUi;
-  QFileSystemModel* FDriveModel = nullptr;
-  QSortFilterProxyModel* FDriveList = nullptr;
+  TDriveView* FDrive = nullptr;
   TBoxModel* FBoxModel = nullptr;
   TOperationFeedback* FFeedback = nullptr;
   QMenu* FBoxListMenu = nullptr;
   QTimer Timer1;
   // The folder that was current when the box view was left.
   std::int32_t FLastFolderId = 1;
+  // The location the path combo showed last (VisitPath's).
+  QString FShownPath;
   bool FInBox = false;
   bool FLaunchedProgramRunning = false;
 };

@@ -1,5 +1,6 @@
 #include "app/styled_view.h"
 
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QTreeView>
 
@@ -28,10 +29,17 @@ TStyledView::TStyledView(QWidget* Parent)
 }
 
 void TStyledView::SetModel(QAbstractItemModel* Model) {
+  // The views make a selection model per model and leave the old one to us.
+  QItemSelectionModel* Shared = FIconView->selectionModel();
   FIconView->setModel(Model);
   FDetailsView->setModel(Model);
+  QItemSelectionModel* DetailsOwn = FDetailsView->selectionModel();
   FDetailsView->setSelectionModel(FIconView->selectionModel());
+  delete DetailsOwn;
+  delete Shared;
 }
+
+std::array<QAbstractItemView*, 2> TStyledView::Views() const { return {FIconView, FDetailsView}; }
 
 void TStyledView::SetRootIndex(const QModelIndex& Root) {
   FIconView->setRootIndex(Root);

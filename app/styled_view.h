@@ -6,6 +6,8 @@
 
 #include <QStackedWidget>
 
+#include <array>
+
 class QAbstractItemModel;
 class QModelIndex;
 class QAbstractItemView;
@@ -26,6 +28,7 @@ class TStyledView : public QStackedWidget {
  public:
   explicit TStyledView(QWidget* Parent = nullptr);
 
+  // Shows Model; a view may change models (the selection starts empty).
   void SetModel(QAbstractItemModel* Model);
   // The folder both views show.
   void SetRootIndex(const QModelIndex& Root);
@@ -36,6 +39,8 @@ class TStyledView : public QStackedWidget {
   [[nodiscard]] QAbstractItemView* CurrentView() const;
   [[nodiscard]] QListView* IconView() const { return FIconView; }
   [[nodiscard]] QTreeView* DetailsView() const { return FDetailsView; }
+  // Both views, for settings and signals that all styles share.
+  [[nodiscard]] std::array<QAbstractItemView*, 2> Views() const;
 
  private:
   QListView* FIconView;

@@ -21,6 +21,8 @@
 
 #include "app/program_windows.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/app/path_typing.h"
+#include "tests/app/program_folder.h"
 #include "app/text_lookup.h"
 #include "engine/archiver.h"
 #include "ui_main_window.h"
@@ -49,8 +51,6 @@ void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames
   for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
 }
 
-QString PathText(TMain& Main) { return Main.Controls().CBPath->currentText(); }
-
 // Enters the list's folder row named Name with the Enter key.
 void EnterRow(TMain& Main, const QString& Name) {
   QListView* View = Main.Controls().lbView->IconView();
@@ -61,34 +61,20 @@ void EnterRow(TMain& Main, const QString& Name) {
   QTest::keyClick(View, Qt::Key_Return);
 }
 
-// Types Text into the path combo and presses Enter.
-void TypePath(TMain& Main, const QString& Text) {
-  Main.Controls().CBPath->setEditText(Text);
-  QTest::keyClick(Main.Controls().CBPath->lineEdit(), Qt::Key_Return);
-}
-
 }  // namespace
 
-class TBoxViewTest : public QObject {
+class TBoxViewTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
-  }
-  // Each test has its own program folder.
-  void init() {
-    FExe = std::make_unique<QTemporaryDir>();
-    QVERIFY(FExe->isValid());
-  }
+  void initTestCase() { SetUpProgram(); }
+  void init() { SetUpTest(); }
 
   void FirstStartInAnEmptyFolderCreatesTheBox() {
     TProgramWindows Windows(Exe());
     QVERIFY(Windows.Main.OpenBox());
     Windows.Start();
-    QVERIFY(QFile::exists(FExe->filePath(QStringLiteral("Tavelin.dat"))));
+    QVERIFY(QFile::exists(ExeFile(QStringLiteral("Tavelin.dat"))));
     QCOMPARE(Windows.VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
     QVERIFY(Windows.Main.InBoxView());
     QCOMPARE(Windows.Main.Controls().FileArea->currentWidget(), Windows.Main.Controls().lbView);
@@ -99,7 +85,7 @@ class TBoxViewTest : public QObject {
 
   void ReadOnlyBoxIsMadeWritableUnderItsName() {
     WriteBox(Exe(), {"a.txt"});
-    QFile Box(FExe->filePath(QStringLiteral("Tavelin.dat")));
+    QFile Box(ExeFile(QStringLiteral("Tavelin.dat")));
     QVERIFY(Box.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
@@ -109,7 +95,7 @@ class TBoxViewTest : public QObject {
   }
 
   void UnreadableBoxIsReported() {
-    std::ofstream((FExe->filePath(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
+    std::ofstream((ExeFile(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
     TMain Main(Exe());
     QStringList Shown;
     AnswerNextMessageBox(Shown);
@@ -192,7 +178,7 @@ class TBoxViewTest : public QObject {
     QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
-    const QString Sub = FExe->filePath(QStringLiteral("sub"));
+    const QString Sub = ExeFile(QStringLiteral("sub"));
     TypePath(Main, Sub);
     QVERIFY(!Main.InBoxView());
     QCOMPARE(Main.DriveFolder(), Sub);
@@ -202,9 +188,96 @@ class TBoxViewTest : public QObject {
     QCOMPARE(Main.DriveFolder(), QString());
   }
 
+  void MissingTypedFolderIsReportedOnceAndChangesNothing_data() {
+    QTest::addColumn<bool>("FromTheBox");
+    QTest::newRow("from the drive view") << false;
+    QTest::newRow("from the box view") << true;
+  }
+
+  void MissingTypedFolderIsReportedOnceAndChangesNothing() {
+    QFETCH(bool, FromTheBox);
+    TMain Main(Exe());
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    QVERIFY(Main.OpenBox());
+    if (!FromTheBox) Main.LeaveBox();
+    Main.Controls().CBPath->lineEdit()->setFocus();
+    const QString Missing = ExeFile(QStringLiteral("no such folder"));
+    const int HistoryBefore = Main.Controls().CBPath->count();
+    TMessageBoxRecorder Boxes;
+    TypePath(Main, Missing);
+    QApplication::processEvents();
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("目录未找到！")}));
+    QCOMPARE(Main.InBoxView(), FromTheBox);
+    QCOMPARE(Main.Archiver1.Active(), FromTheBox);
+    QCOMPARE(Main.DriveFolder(), Exe());
+    // Enter adds nothing to the history by itself.
+    QCOMPARE(Main.Controls().CBPath->count(), HistoryBefore);
+    QCOMPARE(Main.Controls().CBPath->findText(Missing, Qt::MatchContains), -1);
+  }
+
+  void PathHistoryKeepsTenEntriesWithTheBlankOneLast() {
+    TMain Main(Exe());
+    QDir Root(Exe());
+    for (int Index = 0; Index < 12; ++Index) {
+      QVERIFY(Root.mkdir(QString::number(Index)));
+      TypePath(Main, Root.filePath(QString::number(Index)));
+    }
+    // Going back to a folder seen before moves the one left to the top, once.
+    TypePath(Main, Root.filePath(QStringLiteral("10")));
+    QStringList History;
+    for (int Index = 0; Index < Main.Controls().CBPath->count(); ++Index)
+      History << Main.Controls().CBPath->itemText(Index);
+    QCOMPARE(History.size(), 10);
+    QCOMPARE(History.first(), Root.filePath(QStringLiteral("11")) + u'\\');
+    QCOMPARE(History.count(Root.filePath(QStringLiteral("11")) + u'\\'), 1);
+    QCOMPARE(History.last(), QStringLiteral("  "));
+    QCOMPARE(PathText(Main), Root.filePath(QStringLiteral("10")) + u'\\');
+  }
+
+  void CommandsWaitWhileAProgramFromTheBoxRuns_data() {
+    QTest::addColumn<int>("Command");
+    QTest::newRow("enter a folder") << 0;
+    QTest::newRow("up one level") << 1;
+    QTest::newRow("typed drive folder") << 2;
+    QTest::newRow("typed box path") << 3;
+    QTest::newRow("box button") << 4;
+    QTest::newRow("refresh") << 5;
+    QTest::newRow("close archive") << 6;
+  }
+
+  void CommandsWaitWhileAProgramFromTheBoxRuns() {
+    QFETCH(int, Command);
+    WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
+    TMain Main(Exe());
+    Main.show();
+    Main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main));
+    QVERIFY(Main.OpenBox());
+    EnterRow(Main, QStringLiteral("a"));
+    Main.SetLaunchedProgramRunning(true);
+    TMessageBoxRecorder Boxes;
+    switch (Command) {
+      case 0: EnterRow(Main, QStringLiteral("b")); break;
+      case 1: QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton); break;
+      case 2: TypePath(Main, Exe()); break;
+      case 3: TypePath(Main, kBoxRootPath); break;
+      case 4: Main.Controls().ACSelf->trigger(); break;
+      case 5: Main.Controls().Refresh1->trigger(); break;
+      case 6: QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier); break;
+    }
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 739")}));
+    QVERIFY(Main.InBoxView());
+    QVERIFY(Main.Archiver1.Active());
+    // Still in folder a (a typed text stays in the combo for another try).
+    QVERIFY(Main.BoxModel().Tree().Selected() != nullptr);
+    QCOMPARE(TFolderTree::BoxPathText(*Main.BoxModel().Tree().Selected()), QStringLiteral("压缩箱\\a"));
+    QCOMPARE(Main.BoxModel().rowCount(), 1);
+  }
+
   void BoxFileNeverShowsInTheDriveView() {
     WriteBox(Exe(), {"top.txt"});
-    std::ofstream(FExe->filePath(QStringLiteral("other.txt")).toStdString()) << "x";
+    std::ofstream(ExeFile(QStringLiteral("other.txt")).toStdString()) << "x";
     TMain Main(Exe());
     QVERIFY(Main.OpenBox());
     Main.LeaveBox();
@@ -231,11 +304,6 @@ class TBoxViewTest : public QObject {
                       QPoint(Header->sectionViewportPosition(bcName) + 5, Header->height() / 2));
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("c.txt"));
   }
-
- private:
-  QTemporaryDir FConfig;
-  std::unique_ptr<QTemporaryDir> FExe;
-  [[nodiscard]] QString Exe() const { return FExe->path(); }
 };
 
 QTEST_MAIN(TBoxViewTest)

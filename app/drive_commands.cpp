@@ -1,0 +1,141 @@
+#include "app/drive_commands.h"
+
+#include <QAbstractItemView>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "app/drive_view.h"
+#include "app/styled_view.h"
+
+namespace zindora::app {
+
+namespace {
+
+// The menu's captions and the texts of its messages, kept together.
+struct TDriveMenuTexts {
+  QString Open = QStringLiteral("打开(&O)");
+  QString OpenWith = QStringLiteral("打开方式(&H)...");
+  QString Rename = QStringLiteral("重命名(&M)");
+  QString Trash = QStringLiteral("移到回收站(&D)");
+  QString Refresh = QStringLiteral("刷新(&F)");
+  QString Caption = QStringLiteral("提示");
+  // %1: a name.
+  QString TrashOne = QStringLiteral("确实要把 \"%1\" 移到回收站吗?");
+  // %1: how many.
+  QString TrashMany = QStringLiteral("确实要把这 %1 项移到回收站吗?");
+  // %1: the file, %2: why.
+  QString TrashFailed = QStringLiteral("不能把 \"%1\" 移到回收站：%2");
+};
+
+const TDriveMenuTexts& Texts() {
+  static const TDriveMenuTexts Table;
+  return Table;
+}
+
+constexpr char kPortalService[] = "org.freedesktop.portal.Desktop";
+
+}  // namespace
+
+TDriveCommands::TDriveCommands(TDriveView& View) : QObject(&View), FView(View) {
+  for (QAbstractItemView* List : FView.StyledView().Views()) {
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    List->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    connect(List, &QWidget::customContextMenuRequested, this,
+            [this, List](const QPoint& Position) { ShowMenu(*List->viewport(), Position); });
+  }
+}
+
+void TDriveCommands::ShowMenu(QWidget& Viewport, const QPoint& Position) {
+  const bool Selected = !FView.SelectedPaths().isEmpty();
+  const bool Files = !FView.AtComputerLevel();
+  QMenu Menu(&Viewport);
+  Menu.addAction(Texts().Open, this, &TDriveCommands::OpenSelection)->setEnabled(Selected);
+  if (HasProgramChooser())
+    Menu.addAction(Texts().OpenWith, this, &TDriveCommands::OpenSelectionWith)->setEnabled(Selected && Files);
+  Menu.addSeparator();
+  QAction* Rename = Menu.addAction(Texts().Rename, this, &TDriveCommands::RenameCurrent);
+  Rename->setShortcut(Qt::Key_F2);
+  Rename->setEnabled(Selected && Files);
+  Menu.addAction(Texts().Trash, this, &TDriveCommands::TrashSelection)->setEnabled(Selected && Files);
+  Menu.addSeparator();
+  Menu.addAction(Texts().Refresh, this, &TDriveCommands::Refresh);
+  Menu.exec(Viewport.mapToGlobal(Position));
+}
+
+void TDriveCommands::OpenSelection() {
+  if (FView.RefuseWhenBusy()) return;
+  // Files open together; a folder is entered, which ends the list shown.
+  QString Folder;
+  for (const QString& Path : FView.SelectedPaths()) {
+    if (QFileInfo(Path).isDir()) {
+      if (Folder.isEmpty()) Folder = Path;
+    } else {
+      FView.OpenFile(Path);
+    }
+  }
+  if (!Folder.isEmpty()) FView.EnterFolder(Folder);
+}
+
+bool TDriveCommands::HasProgramChooser() {
+  const QDBusConnection Bus = QDBusConnection::sessionBus();
+  return Bus.isConnected() && Bus.interface() != nullptr &&
+         Bus.interface()->isServiceRegistered(QString::fromLatin1(kPortalService));
+}
+
+void TDriveCommands::OpenSelectionWith() {
+  if (FView.RefuseWhenBusy()) return;
+  for (const QString& Path : FView.SelectedPaths()) {
+    QFile File(Path);
+    if (QFileInfo(Path).isDir() || !File.open(QIODevice::ReadOnly)) continue;
+    // The portal asks the user for the program ("ask") and starts it on a
+    // copy of the descriptor, which the message carries.
+    QDBusMessage Call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService),
+                                                       QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.OpenURI"),
+                                                       QStringLiteral("OpenFile"));
+    Call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(File.handle()))
+         << QVariantMap{{QStringLiteral("ask"), true}};
+    QDBusConnection::sessionBus().asyncCall(Call);
+  }
+}
+
+void TDriveCommands::RenameCurrent() {
+  if (FView.RefuseWhenBusy() || FView.AtComputerLevel()) return;
+  QAbstractItemView* List = FView.StyledView().CurrentView();
+  if (List->currentIndex().isValid()) List->edit(List->currentIndex());
+}
+
+void TDriveCommands::TrashSelection() {
+  if (FView.RefuseWhenBusy() || FView.AtComputerLevel()) return;
+  const QStringList Paths = FView.SelectedPaths();
+  if (Paths.isEmpty()) return;
+  QWidget* Owner = FView.StyledView().window();
+  const QString Question = Paths.size() == 1 ? Texts().TrashOne.arg(QDir::toNativeSeparators(Paths.first()))
+                                             : Texts().TrashMany.arg(Paths.size());
+  if (QMessageBox::question(Owner, Texts().Caption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+      QMessageBox::Yes)
+    return;
+  for (const QString& Path : Paths) {
+    QFile Item(Path);
+    if (!Item.moveToTrash()) {
+      QMessageBox::warning(Owner, Texts().Caption,
+                           Texts().TrashFailed.arg(QDir::toNativeSeparators(Path), Item.errorString()));
+      break;
+    }
+  }
+  FView.Refresh();
+}
+
+void TDriveCommands::Refresh() {
+  if (!FView.RefuseWhenBusy()) FView.Refresh();
+}
+
+}  // namespace zindora::app
