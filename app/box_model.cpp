@@ -64,6 +64,7 @@ void TBoxModel::AttachListingEvents() {
 }
 
 void TBoxModel::ClearFileList() {
+  ++FContentGeneration;
   beginResetModel();
   FRows.clear();
   FArrivedRows.clear();
@@ -97,6 +98,7 @@ TBoxModel::TRow TBoxModel::FileRow(std::int32_t Index) const {
 }
 
 void TBoxModel::AddEntryItem(std::int32_t Index) {
+  ++FContentGeneration;
   // Without oMaintainFileDirectory the component keeps no file objects to show.
   if (Index < 0 || Index >= FArchiver.FileCount() || !PrepareEntry(Index)) return;
   FArrivedRows.push_back(FileRow(Index));
@@ -129,7 +131,12 @@ void TBoxModel::MergeArrivedRows() {
 }
 
 void TBoxModel::ListFolder(std::int32_t FolderId, const TListingProgress& Progress) {
-  if (FolderId != FListedFolderId || FForceRelist) FillFolder(FolderId, Progress);
+  if (FolderId != FListedFolderId || (FForceRelist && !ListingIsCurrent(FolderId))) FillFolder(FolderId, Progress);
+}
+
+bool TBoxModel::ListingIsCurrent(std::int32_t FolderId) const {
+  return FolderId == FListedFolderId && FFilledGeneration == FContentGeneration &&
+         FFilledFileCount == FArchiver.FileCount();
 }
 
 void TBoxModel::RelistCurrentFolder(const TListingProgress& Progress) {
@@ -153,6 +160,8 @@ void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progre
   FRows = std::move(Rows);
   FArrivedRows.clear();
   FListedFolderId = FolderId;
+  FFilledGeneration = FContentGeneration;
+  FFilledFileCount = Count;
   endResetModel();
 }
 
@@ -179,6 +188,8 @@ TBoxModel::TSortValue TBoxModel::SortValue(const TRow& Row, int Key) const {
 }
 
 void TBoxModel::SortRows(int Key, bool Ascending) {
+  // A refresh lists the sorted rows in name order again.
+  ++FContentGeneration;
   std::vector<std::pair<TSortValue, TRow>> Keyed;
   Keyed.reserve(FRows.size());
   for (TRow& Row : FRows) Keyed.emplace_back(SortValue(Row, Key), std::move(Row));

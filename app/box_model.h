@@ -66,7 +66,9 @@ class TBoxModel : public QAbstractTableModel {
   using TListingProgress = std::function<void(int Percent)>;
   // Shows the current folder's sub-folders and the files whose folder id is
   // FolderId, sorted by name; nothing happens when that folder is shown
-  // already, unless ForceRelist is set.
+  // already, unless ForceRelist is set and the list may have changed since
+  // (entries arrived or went, or the rows were sorted): a refresh of a
+  // large box that nothing touched costs nothing.
   void ListFolder(std::int32_t FolderId, const TListingProgress& Progress = {});
   // Lists the current folder again whatever is shown (after an enumeration,
   // which adds file rows only, or after an operation changed the box).
@@ -126,6 +128,7 @@ class TBoxModel : public QAbstractTableModel {
   [[nodiscard]] static std::int64_t Identity(const TRow& Row);
   [[nodiscard]] TSortValue SortValue(const TRow& Row, int Key) const;
   void FillFolder(std::int32_t FolderId, const TListingProgress& Progress);
+  [[nodiscard]] bool ListingIsCurrent(std::int32_t FolderId) const;
   [[nodiscard]] bool CaptionLess(const TRow& Left, const TRow& Right) const;
   void SortRows(int Key, bool Ascending);
 
@@ -139,6 +142,12 @@ class TBoxModel : public QAbstractTableModel {
   std::array<bool, kSortKeyCount> FSortAscending{};
   std::int32_t FListedFolderId = 1;
   bool FForceRelist = false;
+  // Counts the changes that a listing shows; the listing made at
+  // FFilledGeneration, with FFilledFileCount file objects, is current while
+  // both still hold.
+  std::uint64_t FContentGeneration = 1;
+  std::uint64_t FFilledGeneration = 0;
+  std::int32_t FFilledFileCount = -1;
   QString FRootText;
 };
 

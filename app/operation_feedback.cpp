@@ -144,7 +144,10 @@ void TOperationFeedback::DisplayMessage(const QString& Message) {
 
 void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TListingProgress&)>& Listing) {
   Ui::TMain& Controls = FMain.Controls();
-  SetStatusText(TextById(kBuildingListText));
+  // Painted by the window's next paint: a listing that takes long paints it
+  // when it shows its progress; a quick one is over before anyone reads it.
+  QLabel* Status = FMain.StatusPanel(0);
+  Status->setText(TextById(kBuildingListText));
   FListing = true;
   FMain.setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -153,13 +156,14 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
   // Restores the window however the listing ends.
   struct TRestore {
     TOperationFeedback& Feedback;
+    bool ProgressShown = false;
     ~TRestore() {
       Ui::TMain& Restored = Feedback.FMain.Controls();
       Restored.btnAbort->setEnabled(true);
       Feedback.FListing = false;
       Feedback.FMain.setEnabled(true);
       QApplication::restoreOverrideCursor();
-      Feedback.ShowProgress(false);
+      if (ProgressShown) Feedback.ShowProgress(false);
     }
   } Restore{*this};
   std::uint32_t Entries = 0;
@@ -169,6 +173,7 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
     if (Controls.PanelProgress->isHidden() && Started.elapsed() > kListingProgressAfterMs &&
         FMain.Archiver1.Percent() < kListingProgressBelowPercent) {
       ShowProgress(true);
+      Restore.ProgressShown = true;
       Controls.btnAbort->setEnabled(false);
       SetStatusText(TextById(kBuildingListText));
     }
@@ -176,7 +181,7 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
     // Paint, but take no input: the list being filled must stay as it is.
     PumpEvents(QEventLoop::ExcludeUserInputEvents);
   });
-  if (FMain.Archiver1.Active() && !FMain.Archiver1.IsBusy()) SetStatusText(FMain.SelectionSummary());
+  if (FMain.Archiver1.Active() && !FMain.Archiver1.IsBusy()) Status->setText(FMain.SelectionSummary());
 }
 
 void TOperationFeedback::MainWindowHidden() {
