@@ -89,6 +89,9 @@ class TBoxModel : public QAbstractTableModel {
   [[nodiscard]] std::int32_t FileIndexAt(int Row) const { return Item(Row).FileIndex; }
   // The row's folder node, null for a file.
   [[nodiscard]] TFolderNode* FolderNodeAt(int Row) const { return Item(Row).Node; }
+  // The folder id the entry at Index of the component's file list was given
+  // (0 before it arrived in the list).
+  [[nodiscard]] std::int32_t EntryFolderId(std::int32_t Index) const { return FileObject(Index).AppData[0]; }
 
   // The status bar's text for the selected rows (any column's indexes),
   // or for the whole list when nothing is selected.

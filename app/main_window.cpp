@@ -168,7 +168,7 @@ void TMain::BuildViewStyleMenu() {
 void TMain::BuildDriveView() {
   FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
   FDrive->SetFolder(ExeDir);
-  new TDriveCommands(*FDrive);
+  FDriveCommands = new TDriveCommands(*FDrive);
   connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
   auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
   connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });
@@ -401,6 +401,11 @@ QString TMain::SelectionSummary() const {
   return FBoxModel->SelectionSummary(Selection != nullptr ? Selection->selectedIndexes() : QModelIndexList());
 }
 
+TEntrySelection TMain::SelectedEntries() const {
+  const QItemSelectionModel* Selection = FUi->lbView->CurrentView()->selectionModel();
+  return {*FBoxModel, Selection != nullptr ? Selection->selectedIndexes() : QModelIndexList()};
+}
+
 void TMain::SelectAll() { VisibleList()->selectAll(); }
 
 void TMain::SelectNone() { VisibleList()->clearSelection(); }
@@ -433,6 +438,11 @@ void TMain::BuildListCommands() {
   });
 
   FBoxListMenu = new QMenu(this);
+  FBoxListMenu->addAction(FUi->Delete1);
+  FBoxListMenu->addSeparator();
+  // The Delete key deletes in either list (the menu entry's own key is Ctrl+D).
+  auto* DeleteKey = new QShortcut(QKeySequence::Delete, FUi->FileArea, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(DeleteKey, &QShortcut::activated, FUi->Delete1, &QAction::trigger);
   // Designed captions, which the translation replaces like those of the form.
   auto* SelectMenu = FBoxListMenu->addMenu(QStringLiteral("#845:&Select"));
   SelectMenu->addActions({FUi->SelectAll1, FUi->UnselectAll1, FUi->InvertSelection1});

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/box_model.h"
+#include "app/entry_selection.h"
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 
@@ -25,6 +26,7 @@ class TMain;
 
 namespace zindora::app {
 
+class TDriveCommands;
 class TDriveView;
 class TOperationFeedback;
 
@@ -90,6 +92,10 @@ class TMain : public QMainWindow {
   [[nodiscard]] QMenu* BoxListMenu() const { return FBoxListMenu; }
   [[nodiscard]] TOperationFeedback& Feedback() { return *FFeedback; }
   [[nodiscard]] TDriveView& DriveView() { return *FDrive; }
+  // The drive list's commands (open, rename, trash).
+  [[nodiscard]] TDriveCommands& DriveCommands() { return *FDriveCommands; }
+  // The entries the box list's selection stands for.
+  [[nodiscard]] TEntrySelection SelectedEntries() const;
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();
@@ -152,6 +158,7 @@ class TMain : public QMainWindow {
 
   std::unique_ptr<Ui::TMain> FUi;
   TDriveView* FDrive = nullptr;
+  TDriveCommands* FDriveCommands = nullptr;
   TBoxModel* FBoxModel = nullptr;
   TOperationFeedback* FFeedback = nullptr;
   QMenu* FBoxListMenu = nullptr;

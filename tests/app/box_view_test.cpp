@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/program_windows.h"
+#include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/path_typing.h"
 #include "tests/app/program_folder.h"
@@ -33,23 +34,6 @@ using namespace zindora::app;
 namespace {
 
 const QString kBoxRootPath = QStringLiteral("压缩箱\\");
-
-// Writes Tavelin.dat into Folder holding files under the given stored names.
-void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames) {
-  TArchiver Writer;
-  Writer.SetFileName((Folder + QStringLiteral("/Tavelin.dat")).toStdString());
-  std::map<std::string, std::string> StoredNameOf;
-  Writer.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) { Entry.Name = StoredNameOf.at(Entry.Name); };
-  std::vector<std::string> Sources;
-  for (std::size_t I = 0; I < StoredNames.size(); ++I) {
-    const std::string Source = "f" + std::to_string(I);
-    StoredNameOf[Source] = StoredNames[I];
-    Sources.push_back((Folder + u'/').toStdString() + Source);
-    std::ofstream(Sources.back()) << "content";
-  }
-  QVERIFY(Writer.AddFiles(Sources));
-  for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
-}
 
 // Enters the list's folder row named Name with the Enter key.
 void EnterRow(TMain& Main, const QString& Name) {

@@ -1,0 +1,63 @@
+#include "ops/delete_command.h"
+
+#include <QMessageBox>
+
+#include "app/drive_commands.h"
+#include "app/folder_tree.h"
+#include "engine/exceptions.h"
+#include "support/dialogs.h"
+#include "ui_main_window.h"
+
+namespace zindora::ops {
+
+namespace {
+
+const QString kCaption = QStringLiteral("提示");
+
+}  // namespace
+
+TDeleteCommand::TDeleteCommand(app::TMain& Main) : QObject(&Main), FMain(Main) {
+  connect(FMain.Controls().Delete1, &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
+  // The component keeps every entry these handlers do not accept.
+  FMain.Archiver1.OnDeleteFile = [](TArchiverRoot&, const TFileEntry&, bool&) {};
+  FMain.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
+    try {
+      Accept = FSelection && FSelection->Contains(Index);
+    } catch (const std::exception&) {
+      Accept = false;
+    }
+  };
+}
+
+void TDeleteCommand::MDelete1Click() {
+  if (!FMain.InBoxView()) {
+    FMain.DriveCommands().TrashSelection();
+    return;
+  }
+  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  const app::TEntrySelection Selected = FMain.SelectedEntries();
+  if (Selected.IsEmpty()) {
+    QMessageBox::warning(&FMain, kCaption, QStringLiteral("请先选择需要删除的文件"));
+    return;
+  }
+  if (QMessageBox::question(&FMain, QStringLiteral("确认文件删除"), QStringLiteral("确定要删除所选的文件吗?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
+  FSelection.emplace(Selected);
+  DeleteSelectedEntries();
+  FSelection.reset();
+  FMain.RefreshView();
+  FMain.VisitPath(QString::fromUtf16(app::kBoxPathRoot));
+}
+
+void TDeleteCommand::DeleteSelectedEntries() {
+  try {
+    FMain.Archiver1.DeleteFiles();
+  } catch (const EAbort&) {
+    // Cancelled by the user: nothing to report, the box is as it was.
+  } catch (const std::exception& Error) {
+    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+  }
+}
+
+}  // namespace zindora::ops

@@ -1,0 +1,179 @@
+// Deleting from the box on real boxes: what a selection takes, the
+// questions asked, the drive view's trash instead of the box, and the
+// wildcard matcher the find and delete commands share.
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/drive_view.h"
+#include "app/program_windows.h"
+#include "app/text_lookup.h"
+#include "ops/delete_command.h"
+#include "ops/wildcard.h"
+#include "tests/app/box_files.h"
+#include "tests/app/message_box_answer.h"
+#include "ui_main_window.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("确定要删除所选的文件吗?");
+
+QStringList StoredNames(TArchiver& Archiver) {
+  QStringList Names;
+  for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
+    Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
+  Names.sort();
+  return Names;
+}
+
+// Selects the rows of the box list whose captions are Captions.
+void SelectRows(TMain& Main, const QStringList& Captions) {
+  QItemSelectionModel* Selection = Main.Controls().lbView->CurrentView()->selectionModel();
+  Selection->clearSelection();
+  for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row) {
+    const QModelIndex Index = Main.BoxModel().index(Row, 0);
+    if (Captions.contains(Index.data().toString())) Selection->select(Index, QItemSelectionModel::Select);
+  }
+}
+
+}  // namespace
+
+class TDeleteCommandTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(FConfig.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+  }
+
+  void MatchWildcardAnswers_data() {
+    QTest::addColumn<QString>("Pattern");
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<bool>("Matches");
+    QTest::newRow("*.TXT, a.txt") << "*.TXT" << "a.txt" << true;
+    QTest::newRow("no wildcard: exact and case-sensitive") << "a.txt" << "A.TXT" << false;
+    QTest::newRow("no wildcard, equal") << "a.txt" << "a.txt" << true;
+    QTest::newRow("A?C, AB") << "A?C" << "AB" << false;
+    QTest::newRow("A??, A") << "A??" << "A" << true;
+    QTest::newRow("B*, AB: anchored at the start") << "B*" << "AB" << false;
+    QTest::newRow("A*.TXT, A1.TXT.BAK: open at the end") << "A*.TXT" << "A1.TXT.BAK" << true;
+    QTest::newRow("*a.txt in a folder") << "*a.txt" << "docs\\a.txt" << true;
+    QTest::newRow("first occurrence is final") << "*A?X" << "ABAX" << false;
+    QTest::newRow("lone *") << "*" << "anything.doc" << true;
+    QTest::newRow("lone ?") << "?" << "x" << true;
+  }
+
+  void MatchWildcardAnswers() {
+    QFETCH(QString, Pattern);
+    QFETCH(QString, Name);
+    QFETCH(bool, Matches);
+    QCOMPARE(ops::MatchWildcard(Pattern.toStdString(), Name.toStdString()), Matches);
+  }
+
+  void TokenizePatternCutsAtEachWildcard() {
+    QCOMPARE(ops::TokenizePattern("A*B?C"), (std::vector<std::string>{"A", "*", "B", "?", "C"}));
+    QCOMPARE(ops::TokenizePattern("**"), (std::vector<std::string>{"*", "*"}));
+    QCOMPARE(ops::TokenizePattern("plain"), (std::vector<std::string>{"plain"}));
+  }
+
+  // What the selection takes: a folder everything below it (and nothing of
+  // a sibling whose name starts alike), several items exactly those.
+  void TheSelectionIsWhatGoes_data() {
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<QStringList>("Kept");
+    QTest::newRow("a folder") << QStringList{"a"} << QStringList{"ab.txt", "c.txt"};
+    QTest::newRow("two files") << QStringList{"ab.txt", "c.txt"}
+                               << QStringList{"A\\y.txt", "a\\b\\deep.txt", "a\\x.txt"};
+    QTest::newRow("a folder and a file") << QStringList{"a", "c.txt"} << QStringList{"ab.txt"};
+  }
+
+  void TheSelectionIsWhatGoes() {
+    QFETCH(QStringList, Selected);
+    QFETCH(QStringList, Kept);
+    TProgramWindows& Windows = Open({"a\\x.txt", "A\\y.txt", "a\\b\\deep.txt", "ab.txt", "c.txt"});
+    SelectRows(Windows.Main, Selected);
+    TMessageBoxRecorder Answers(QMessageBox::Yes);
+    Windows.Main.Controls().Delete1->trigger();
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+    QCOMPARE(StoredNames(Windows.Main.Archiver1), Kept);
+    QCOMPARE(Windows.Main.Controls().CBPath->currentText(), QStringLiteral("压缩箱\\"));
+  }
+
+  // The questions: No keeps everything, the Delete key asks the same, an
+  // empty selection is told to choose first.
+  void NothingGoesWithoutAYes() {
+    TProgramWindows& Windows = Open({"ab.txt", "c.txt"});
+    SelectRows(Windows.Main, {"c.txt"});
+    Windows.Main.ShowMainWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Windows.Main));
+    {
+      TMessageBoxRecorder Answers(QMessageBox::No);
+      QAbstractItemView* List = Windows.Main.Controls().lbView->CurrentView();
+      List->setFocus();
+      QTest::keyClick(List, Qt::Key_Delete);
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+    }
+    SelectRows(Windows.Main, {});
+    {
+      TMessageBoxRecorder Answers;
+      Windows.Main.Controls().Delete1->trigger();
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("请先选择需要删除的文件")}));
+    }
+    QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
+  }
+
+  // In the drive view the command is the drive list's move to the trash; the
+  // box is not touched.
+  void TheDriveViewAsksForTheTrash() {
+    TProgramWindows& Windows = Open({"c.txt"});
+    Windows.Main.LeaveBox();
+    TMessageBoxRecorder Answers(QMessageBox::No);
+    QFile(FFolder->filePath(QStringLiteral("loose.txt"))).open(QIODevice::WriteOnly);
+    QVERIFY(Windows.Main.DriveView().SetFolder(FFolder->path()));
+    QAbstractItemView* List = Windows.Main.Controls().DirView1->CurrentView();
+    const auto Loose = [List] {
+      const QModelIndex First = List->model()->index(0, 0, List->rootIndex());
+      const QModelIndexList Found = List->model()->match(First, Qt::DisplayRole, QStringLiteral("loose.txt"), 1, Qt::MatchExactly);
+      return Found.isEmpty() ? QModelIndex() : Found.first();
+    };
+    QTRY_VERIFY(Loose().isValid());
+    List->selectionModel()->select(Loose(), QItemSelectionModel::Select);
+    Windows.Main.Controls().Delete1->trigger();
+    QCOMPARE(Answers.Shown.size(), 2);
+    QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("回收站")), qPrintable(Answers.Shown.join('|')));
+    QVERIFY(QFile::exists(FFolder->filePath(QStringLiteral("loose.txt"))));
+    QVERIFY(Windows.Main.OpenBox());
+    QCOMPARE(StoredNames(Windows.Main.Archiver1), QStringList{"c.txt"});
+  }
+
+  void cleanup() {
+    FDelete.reset();
+    FWindows.reset();
+    FFolder.reset();
+  }
+
+ private:
+  TProgramWindows& Open(const std::vector<std::string>& Names) {
+    FFolder.emplace();
+    WriteBox(FFolder->path(), Names);
+    FWindows.emplace(FFolder->path());
+    FDelete.emplace(FWindows->Main);
+    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
+    return *FWindows;
+  }
+
+  QTemporaryDir FConfig;
+  std::optional<QTemporaryDir> FFolder;
+  std::optional<TProgramWindows> FWindows;
+  std::optional<ops::TDeleteCommand> FDelete;
+};
+
+QTEST_MAIN(TDeleteCommandTest)
+#include "delete_command_test.moc"
