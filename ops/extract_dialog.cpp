@@ -22,6 +22,14 @@ namespace {
 constexpr int kFilesChoicesText = 1403;
 constexpr int kRestoreActionsText = 1405;
 
+// The name of a new folder in Parent: "新建文件夹", numbered when taken.
+QString NewFolderName(const QDir& Parent) {
+  const QString Base = QStringLiteral("新建文件夹");
+  QString Name = Base;
+  for (int Number = 2; Parent.exists(Name); ++Number) Name = QStringLiteral("%1 (%2)").arg(Base).arg(Number);
+  return Parent.filePath(Name);
+}
+
 // Creates Folder with its missing parents. Nothing when it is a folder
 // afterwards; otherwise what the warning adds: a line naming the folder and
 // the cause (nothing for an empty name).
@@ -44,6 +52,8 @@ TExtract::TExtract(QWidget* Parent)
   FFolders = new QFileSystemModel(this);
   FFolders->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot);
   FFolders->setRootPath(QDir::rootPath());
+  // A new folder is named in the tree itself.
+  FFolders->setReadOnly(false);
   FUi->JamShellTree1->setModel(FFolders);
   // Folders only: the size, type and date columns say nothing here.
   for (int Column = 1; Column < FFolders->columnCount(); ++Column) FUi->JamShellTree1->hideColumn(Column);
@@ -54,6 +64,7 @@ TExtract::TExtract(QWidget* Parent)
   connect(FUi->btnShow, &QPushButton::clicked, this, &TExtract::btnShowClick);
   connect(FUi->btnExtract, &QPushButton::clicked, this, &TExtract::btnExtractClick);
   connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(FUi->btnNewFolder, &QPushButton::clicked, this, &TExtract::btnNewFolderClick);
   FillItemLists();
   SelectFolder(QDir::homePath());
   setFixedSize(sizeHint().expandedTo(size()));
@@ -94,15 +105,24 @@ bool TExtract::event(QEvent* Event) {
 }
 
 void TExtract::btnShowClick() {
-  if (CreateExtractFolder()) SelectFolder(ExtractFolder());
+  if (MakeFolder(ExtractFolder())) SelectFolder(ExtractFolder());
 }
 
 void TExtract::btnExtractClick() {
-  if (CreateExtractFolder()) accept();
+  if (MakeFolder(ExtractFolder())) accept();
 }
 
-bool TExtract::CreateExtractFolder() {
-  const std::optional<QString> Failure = CreateFolder(ExtractFolder());
+void TExtract::btnNewFolderClick() {
+  const QModelIndex Parent = FUi->JamShellTree1->currentIndex();
+  if (!Parent.isValid()) return;
+  const QString Folder = NewFolderName(QDir(FFolders->filePath(Parent)));
+  if (!MakeFolder(Folder)) return;
+  SelectFolder(Folder);
+  if (const QModelIndex Made = FFolders->index(Folder); Made.isValid()) FUi->JamShellTree1->edit(Made);
+}
+
+bool TExtract::MakeFolder(const QString& Folder) {
+  const std::optional<QString> Failure = CreateFolder(Folder);
   if (!Failure) return true;
   QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("文件夹不存在或未能成功创建!") + *Failure);
   return false;

@@ -167,9 +167,10 @@ class TExtractCommandTest : public QObject {
     QVERIFY(FOpened.isEmpty());
   }
 
-  // Cancel leaves the component's settings and the disk as they were; the
-  // show button makes the typed folder and shows it in the tree.
-  void CancelExtractsNothing() {
+  // The show button makes the typed folder and shows it in the tree, the
+  // new-folder button makes one below the tree's folder; cancel then leaves
+  // the component's settings as they were and extracts nothing.
+  void TheFolderButtonsMakeFoldersAndCancelExtractsNothing() {
     TMain& Main = Open(kBox);
     const TOptions Options = Main.Archiver1.Options();
     const QString Shown = FFolder->filePath(QStringLiteral("shown/here"));
@@ -179,11 +180,18 @@ class TExtractCommandTest : public QObject {
       Type(*Dialog.edExtractPath, Shown);
       QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
       QCOMPARE(Dialog.JamShellTree1->currentIndex().data().toString(), QStringLiteral("here"));
+      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
+      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹"));
+      QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
+      QTest::keyClick(Dialog.JamShellTree1, Qt::Key_Left);
+      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
+      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹 (2)"));
       ClickTo(*Dialog.cbRestorePath, false);
       Dialog.cbRestore->setCurrentIndex(raOverwrite);
       QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
     });
-    QVERIFY(QFileInfo(Shown).isDir());
+    QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
+    QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
     QCOMPARE(FilesBelow(FFolder->filePath(QStringLiteral("shown"))), QStringList());
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
