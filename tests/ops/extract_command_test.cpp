@@ -198,6 +198,35 @@ class TExtractCommandTest : public QObject {
     QVERIFY(FOpened.isEmpty());
   }
 
+  // From the drive view the command opens the box and offers all files;
+  // the dialog's choice of selected files steers its own extraction only,
+  // not a later one of every entry (as opening a file makes).
+  void TheDriveViewExtractsFromTheBoxAndChoicesDoNotLinger() {
+    TMain& Main = Open(kBox);
+    SelectRows(Main, {"e.txt"});
+    const QString First = FFolder->filePath(QStringLiteral("first"));
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, First);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
+
+    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    Main.Archiver1.SetExtractPath(Later.toStdString());
+    Main.Archiver1.ExtractFiles();
+    QCOMPARE(FilesBelow(Later).size(), int(kBox.size()));
+
+    Main.LeaveBox();
+    const QString Whole = FFolder->filePath(QStringLiteral("whole"));
+    Extract([&](Ui::TExtract& Dialog) {
+      QVERIFY(Dialog.rbAllFiles->isChecked());
+      Type(*Dialog.edExtractPath, Whole);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QVERIFY(Main.InBoxView());
+    QCOMPARE(FilesBelow(Whole).size(), int(kBox.size()));
+  }
+
   void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
   void cleanup() {
