@@ -23,4 +23,9 @@ bool TEntrySelection::Contains(std::int32_t Index) const {
   return false;
 }
 
+std::optional<std::int32_t> TEntrySelection::SingleFile() const {
+  if (FFolders.isEmpty() && FFiles.size() == 1) return *FFiles.cbegin();
+  return std::nullopt;
+}
+
 }  // namespace zindora::app

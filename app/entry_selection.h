@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <cstdint>
+#include <optional>
 
 #include "app/box_model.h"
 
@@ -29,6 +30,8 @@ class TEntrySelection {
   // True when the entry at Index of the component's file list is selected
   // itself or lies below a selected folder.
   [[nodiscard]] bool Contains(std::int32_t Index) const;
+  // The entry of the one file row selected, when no other row is.
+  [[nodiscard]] std::optional<std::int32_t> SingleFile() const;
 
  private:
   const TBoxModel& FModel;

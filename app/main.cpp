@@ -6,6 +6,7 @@
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "ops/delete_command.h"
+#include "ops/extract_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
   zindora::SetDialogHandler(&Dialogs);
 
   zindora::app::TProgramWindows Windows;
+  const zindora::ops::TExtractCommand Extract(Windows.Main);
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);

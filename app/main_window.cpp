@@ -438,6 +438,8 @@ void TMain::BuildListCommands() {
   });
 
   FBoxListMenu = new QMenu(this);
+  FBoxListMenu->addAction(FUi->Extract2);
+  connect(FUi->Extract2, &QAction::triggered, FUi->ACExt, &QAction::trigger);
   FBoxListMenu->addAction(FUi->Delete1);
   FBoxListMenu->addSeparator();
   // The Delete key deletes in either list (the menu entry's own key is Ctrl+D).

@@ -13,6 +13,7 @@
 #include "ops/delete_command.h"
 #include "ops/wildcard.h"
 #include "tests/app/box_files.h"
+#include "tests/app/box_list_rows.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_main_window.h"
 
@@ -29,16 +30,6 @@ QStringList StoredNames(TArchiver& Archiver) {
     Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
   Names.sort();
   return Names;
-}
-
-// Selects the rows of the box list whose captions are Captions.
-void SelectRows(TMain& Main, const QStringList& Captions) {
-  QItemSelectionModel* Selection = Main.Controls().lbView->CurrentView()->selectionModel();
-  Selection->clearSelection();
-  for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row) {
-    const QModelIndex Index = Main.BoxModel().index(Row, 0);
-    if (Captions.contains(Index.data().toString())) Selection->select(Index, QItemSelectionModel::Select);
-  }
 }
 
 }  // namespace

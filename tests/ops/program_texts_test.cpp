@@ -3,6 +3,7 @@
 // designed "#NNN:" text is left anywhere.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 #include "app/program_windows.h"
+#include "ops/extract_command.h"
 #include "ops/translation.h"
 
 using namespace zindora;
@@ -73,6 +75,7 @@ class TProgramTextsTest : public QObject {
     QFETCH(int, Language);
     const QTemporaryDir Folder;
     TProgramWindows Windows(Folder.path());
+    const ops::TExtractCommand Extract(Windows.Main);
     QVERIFY(Windows.Main.OpenBox());
     Windows.Start();
     ops::TranslateProgram(static_cast<TLanguage>(Language));
@@ -84,7 +87,8 @@ class TProgramTextsTest : public QObject {
         const QString Text = Object->property(Property).toString();
         if (Text.contains(Designed)) Faults << Describe(*Object, Property) + " = " + Text;
       }
-      if (Language != lgChinese) continue;
+      // What an edit holds (a folder, a name) is the user's, not a caption.
+      if (Language != lgChinese || qobject_cast<QLineEdit*>(Object) != nullptr) continue;
       for (const char* Property : kCaptionProperties) {
         const QString Text = Object->property(Property).toString();
         if (HasLatinWord(Text) && !HasChinese(Text) && !IsUntranslated(Text))

@@ -1,0 +1,62 @@
+#include "ops/extract_command.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "engine/exceptions.h"
+#include "support/dialogs.h"
+#include "ui_main_window.h"
+
+namespace zindora::ops {
+
+TExtractCommand::TExtractCommand(app::TMain& Main) : QObject(&Main), FMain(Main), FExtract(&Main) {
+  connect(FMain.Controls().ACExt, &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
+  // Entries outside the selection stay in the box; without a selection held
+  // (all files, or another command's extraction) every entry goes.
+  FMain.Archiver1.OnExtractFileByIndex = [this](TArchiverRoot&, std::int32_t Index, std::string&, bool& Accept) {
+    if (FSelection) Accept = FSelection->Contains(Index);
+  };
+}
+
+void TExtractCommand::tbExtract2Click() {
+  // From the drive view the command extracts from the box, which it opens.
+  if (FMain.InBoxView() ? FMain.RefuseWhenBusy() : !FMain.OpenBox()) return;
+  if (FMain.Archiver1.FileCount() == 0) return;
+  const app::TEntrySelection Selected = FMain.SelectedEntries();
+  FExtract.Load(FMain.Archiver1.RestoreAction(), FMain.Archiver1.Options().Contains(oRestorePath), !Selected.IsEmpty());
+  if (FExtract.exec() != QDialog::Accepted) return;
+
+  FMain.Archiver1.SetRestoreAction(FExtract.RestoreAction());
+  TOptions Options = FMain.Archiver1.Options();
+  Options.Set(oRestorePath, FExtract.UseFolderNames());
+  FMain.Archiver1.SetOptions(Options);
+  const QString Folder = FExtract.ExtractFolder();
+  FMain.Archiver1.SetExtractPath(Folder.toStdString());
+
+  const bool Extracted = ExtractEntries(FExtract.SelectedFilesOnly() ? std::optional(Selected) : std::nullopt);
+  if (Extracted && FExtract.OpenFolderAfterwards()) QDesktopServices::openUrl(QUrl::fromLocalFile(Folder));
+  FMain.RefreshView();
+}
+
+bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& Selection) {
+  bool Completed = false;
+  if (Selection) FSelection.emplace(*Selection);
+  try {
+    // One file is found by its place in the box, without a walk over every entry.
+    if (const std::optional<std::int32_t> Single = Selection ? Selection->SingleFile() : std::nullopt) {
+      const TFileEntry& Entry = FMain.Archiver1.Files(*Single).Entry;
+      FMain.Archiver1.ExtractFile(Entry.Segment, Entry.Offset, Entry.CompressedSize);
+    } else {
+      FMain.Archiver1.ExtractFiles();
+    }
+    Completed = true;
+  } catch (const EAbort&) {
+    // Cancelled by the user: nothing to report.
+  } catch (const std::exception& Error) {
+    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+  }
+  FSelection.reset();
+  return Completed;
+}
+
+}  // namespace zindora::ops

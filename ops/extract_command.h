@@ -1,0 +1,40 @@
+// The extract command of the box program (the "取出" button, the Actions
+// menu and the box list's pop-up menu): the Extract dialog, then the chosen
+// files of the box, selected or all, go to the chosen folder.
+//
+//   TExtractCommand Extract(Windows.Main);  // wires the action and the handler
+#pragma once
+
+#include <QObject>
+
+#include <optional>
+
+#include "app/entry_selection.h"
+#include "app/main_window.h"
+#include "ops/extract_dialog.h"
+
+namespace zindora::ops {
+
+class TExtractCommand : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TExtractCommand(app::TMain& Main);
+
+  [[nodiscard]] TExtract& Dialog() { return FExtract; }
+
+  void tbExtract2Click();
+
+ private:
+  // Extracts the selection (every entry when nothing is held), true when the
+  // operation ran to its end.
+  bool ExtractEntries(const std::optional<app::TEntrySelection>& Selection);
+
+  app::TMain& FMain;
+  TExtract FExtract;
+  // The entries being extracted, while the component walks the box; none
+  // when every entry goes.
+  std::optional<app::TEntrySelection> FSelection;
+};
+
+}  // namespace zindora::ops

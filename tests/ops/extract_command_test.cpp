@@ -1,0 +1,279 @@
+// Extracting from real boxes through the Extract dialog, driven by its
+// widgets: which entries a choice takes and where they land, the folder
+// the dialog creates, the restore actions, and cancelling.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <functional>
+
+#include "app/program_windows.h"
+#include "ops/extract_command.h"
+#include "ops/translation.h"
+#include "tests/app/box_files.h"
+#include "tests/app/box_list_rows.h"
+#include "tests/app/message_box_answer.h"
+#include "ui_extract_dialog.h"
+#include "ui_main_window.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+// The box every case starts from: a folder, a sibling whose name starts
+// with the same letter, and a file at the root.
+const std::vector<std::string> kBox = {"a\\b\\c.txt", "a\\x.txt", "ab\\d.txt", "e.txt"};
+
+// The files below Folder, relative, with "/" between folders.
+QStringList FilesBelow(const QString& Folder) {
+  QStringList Files;
+  QDirIterator Walk(Folder, QDir::Files, QDirIterator::Subdirectories);
+  while (Walk.hasNext()) Files << QDir(Folder).relativeFilePath(Walk.next());
+  Files.sort();
+  return Files;
+}
+
+QByteArray Content(const QString& File) {
+  QFile Read(File);
+  return Read.open(QIODevice::ReadOnly) ? Read.readAll() : QByteArray("(missing)");
+}
+
+// Ticks or clears a check box with a click, as the user would.
+void ClickTo(QAbstractButton& Box, bool Checked) {
+  if (Box.isChecked() != Checked) QTest::mouseClick(&Box, Qt::LeftButton);
+}
+
+}  // namespace
+
+class TExtractCommandTest : public QObject {
+  Q_OBJECT
+
+ public slots:
+  // The desktop's opening of folders, recorded instead of run.
+  void RecordOpened(const QUrl& Url) { FOpened << Url.toLocalFile(); }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(FConfig.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "RecordOpened");
+  }
+
+  // What a choice takes and where it lands, in a folder the dialog creates.
+  void TheChosenFilesLandInTheFolder_data() {
+    QTest::addColumn<QString>("BoxFolder");
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<bool>("AllFiles");
+    QTest::addColumn<bool>("UseFolderNames");
+    QTest::addColumn<QStringList>("Expected");
+    QTest::newRow("one file, folder names") << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << true
+                                            << QStringList{"a/b/c.txt"};
+    QTest::newRow("one file, no folder names") << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << false
+                                               << QStringList{"c.txt"};
+    QTest::newRow("a folder takes what lies below it, not its sibling")
+        << "压缩箱\\" << QStringList{"a"} << false << true << QStringList{"a/b/c.txt", "a/x.txt"};
+    QTest::newRow("a folder and a file, no folder names")
+        << "压缩箱\\" << QStringList{"ab", "e.txt"} << false << false << QStringList{"d.txt", "e.txt"};
+    QTest::newRow("all files whatever is selected")
+        << "压缩箱\\" << QStringList{"a"} << true << true << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
+  }
+
+  void TheChosenFilesLandInTheFolder() {
+    QFETCH(QString, BoxFolder);
+    QFETCH(QStringList, Selected);
+    QFETCH(bool, AllFiles);
+    QFETCH(bool, UseFolderNames);
+    QFETCH(QStringList, Expected);
+    TMain& Main = Open(kBox);
+    Main.GoToTypedPath(BoxFolder);
+    SelectRows(Main, Selected);
+    const QString Destination = FFolder->filePath(QStringLiteral("out/new"));
+    Extract([&](Ui::TExtract& Dialog) {
+      QVERIFY(Dialog.rbSelectedFiles->isChecked());
+      Type(*Dialog.edExtractPath, Destination);
+      QTest::mouseClick(AllFiles ? Dialog.rbAllFiles : Dialog.rbSelectedFiles, Qt::LeftButton);
+      ClickTo(*Dialog.cbRestorePath, UseFolderNames);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(FilesBelow(Destination), Expected);
+    QCOMPARE(Content(Destination + u'/' + Expected.first()), QByteArray("content"));
+    QCOMPARE(FOpened, QStringList{Destination});
+  }
+
+  // What happens to a file that exists already, by the list's choice.
+  void TheRestoreActionTreatsExistingFiles_data() {
+    QTest::addColumn<int>("Action");
+    QTest::addColumn<QByteArray>("Kept");
+    QTest::addColumn<QStringList>("Expected");
+    QTest::newRow("overwrite") << int{raOverwrite} << QByteArray("content")
+                               << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
+    QTest::newRow("skip") << int{raSkip} << QByteArray("old")
+                          << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
+    QTest::newRow("existing files only") << int{raExistingOnly} << QByteArray("content") << QStringList{"e.txt"};
+  }
+
+  void TheRestoreActionTreatsExistingFiles() {
+    QFETCH(int, Action);
+    QFETCH(QByteArray, Kept);
+    QFETCH(QStringList, Expected);
+    TMain& Main = Open(kBox);
+    const QString Destination = FFolder->filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(Destination));
+    QFile Existing(Destination + QStringLiteral("/e.txt"));
+    QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
+    Existing.close();
+    SelectRows(Main, {});
+    Extract([&](Ui::TExtract& Dialog) {
+      QVERIFY(Dialog.rbAllFiles->isChecked());
+      QCOMPARE(Dialog.cbRestore->count(), 6);
+      Type(*Dialog.edExtractPath, Destination);
+      Dialog.cbRestore->setCurrentIndex(Action);
+      ClickTo(*Dialog.CBOpen, false);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(Content(Existing.fileName()), Kept);
+    QCOMPARE(FilesBelow(Destination), Expected);
+    QCOMPARE(Main.Archiver1.RestoreAction(), static_cast<TRestoreAction>(Action));
+    QVERIFY(FOpened.isEmpty());
+  }
+
+  // A folder that cannot be made is named with the cause and keeps the
+  // dialog open; cancel then extracts nothing.
+  void AFolderThatCannotBeMadeKeepsTheDialogOpen() {
+    Open(kBox);
+    const QString Blocker = FFolder->filePath(QStringLiteral("a file"));
+    QVERIFY(QFile(Blocker).open(QIODevice::WriteOnly));
+    const QString Destination = Blocker + QStringLiteral("/out");
+    TMessageBoxRecorder Answers;
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, Destination);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+      QVERIFY(Dialog.btnExtract->isVisible());
+      QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
+    });
+    QCOMPARE(Answers.Shown.size(), 2);
+    QCOMPARE(Answers.Shown.at(0), QStringLiteral("提示"));
+    QVERIFY2(Answers.Shown.at(1).startsWith(QStringLiteral("文件夹不存在或未能成功创建!\n") + Destination + ": "),
+             qPrintable(Answers.Shown.at(1)));
+    QVERIFY(FOpened.isEmpty());
+  }
+
+  // The show button makes the typed folder and shows it in the tree, the
+  // new-folder button makes one below the tree's folder; cancel then leaves
+  // the component's settings as they were and extracts nothing.
+  void TheFolderButtonsMakeFoldersAndCancelExtractsNothing() {
+    TMain& Main = Open(kBox);
+    const TOptions Options = Main.Archiver1.Options();
+    const QString Shown = FFolder->filePath(QStringLiteral("shown/here"));
+    Extract([&](Ui::TExtract& Dialog) {
+      QCOMPARE(Main.Controls().ACExt->text(), QStringLiteral("取出"));
+      QCOMPARE(Dialog.edExtractPath->window()->windowTitle(), QStringLiteral("解压缩"));
+      Type(*Dialog.edExtractPath, Shown);
+      QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
+      QCOMPARE(Dialog.JamShellTree1->currentIndex().data().toString(), QStringLiteral("here"));
+      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
+      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹"));
+      QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
+      QTest::keyClick(Dialog.JamShellTree1, Qt::Key_Left);
+      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
+      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹 (2)"));
+      ClickTo(*Dialog.cbRestorePath, false);
+      Dialog.cbRestore->setCurrentIndex(raOverwrite);
+      QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
+    });
+    QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
+    QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
+    QCOMPARE(FilesBelow(FFolder->filePath(QStringLiteral("shown"))), QStringList());
+    QCOMPARE(Main.Archiver1.Options(), Options);
+    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
+    QVERIFY(FOpened.isEmpty());
+  }
+
+  // From the drive view the command opens the box and offers all files;
+  // the dialog's choice of selected files steers its own extraction only,
+  // not a later one of every entry (as opening a file makes).
+  void TheDriveViewExtractsFromTheBoxAndChoicesDoNotLinger() {
+    TMain& Main = Open(kBox);
+    SelectRows(Main, {"e.txt"});
+    const QString First = FFolder->filePath(QStringLiteral("first"));
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, First);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
+
+    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    Main.Archiver1.SetExtractPath(Later.toStdString());
+    Main.Archiver1.ExtractFiles();
+    QCOMPARE(FilesBelow(Later).size(), int(kBox.size()));
+
+    Main.LeaveBox();
+    const QString Whole = FFolder->filePath(QStringLiteral("whole"));
+    Extract([&](Ui::TExtract& Dialog) {
+      QVERIFY(Dialog.rbAllFiles->isChecked());
+      Type(*Dialog.edExtractPath, Whole);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QVERIFY(Main.InBoxView());
+    QCOMPARE(FilesBelow(Whole).size(), int(kBox.size()));
+  }
+
+  void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+  void cleanup() {
+    FOpened.clear();
+    FExtract.reset();
+    FWindows.reset();
+    FFolder.reset();
+  }
+
+ private:
+  TMain& Open(const std::vector<std::string>& Names) {
+    FFolder.emplace();
+    WriteBox(FFolder->path(), Names);
+    FWindows.emplace(FFolder->path());
+    FExtract.emplace(FWindows->Main);
+    ops::TranslateProgram(lgChinese);
+    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
+    return FWindows->Main;
+  }
+
+  // Runs the command through its action, with Steps played on the dialog
+  // once it is on screen.
+  void Extract(const std::function<void(Ui::TExtract&)>& Steps) {
+    ops::TExtract& Dialog = FExtract->Dialog();
+    bool Played = false;
+    QTimer::singleShot(0, &Dialog, [&] {
+      Played = true;
+      Steps(Dialog.Controls());
+      // A failed step leaves the dialog open: close it so the test ends.
+      if (Dialog.isVisible()) Dialog.reject();
+    });
+    FWindows->Main.Controls().ACExt->trigger();
+    QVERIFY(Played);
+  }
+
+  static void Type(QLineEdit& Edit, const QString& Text) {
+    Edit.selectAll();
+    QTest::keyClicks(&Edit, Text);
+    QCOMPARE(Edit.text(), Text);
+  }
+
+  QTemporaryDir FConfig;
+  QStringList FOpened;
+  std::optional<QTemporaryDir> FFolder;
+  std::optional<TProgramWindows> FWindows;
+  std::optional<ops::TExtractCommand> FExtract;
+};
+
+QTEST_MAIN(TExtractCommandTest)
+#include "extract_command_test.moc"
