@@ -5,6 +5,7 @@
 #include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
+#include "ops/add_command.h"
 #include "ops/delete_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
@@ -33,6 +34,9 @@ int main(int argc, char** argv) {
 
   zindora::app::TProgramWindows Windows;
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
+  zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  QObject::connect(&Windows.FrmMin, &zindora::app::TFrmMin::PasteRequested, &Add,
+                   &zindora::ops::TAddCommand::MItempastClick);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);

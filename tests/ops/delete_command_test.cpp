@@ -23,14 +23,6 @@ namespace {
 
 const QString kQuestion = QStringLiteral("确定要删除所选的文件吗?");
 
-QStringList StoredNames(TArchiver& Archiver) {
-  QStringList Names;
-  for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
-    Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
-  Names.sort();
-  return Names;
-}
-
 // Selects the rows of the box list whose captions are Captions.
 void SelectRows(TMain& Main, const QStringList& Captions) {
   QItemSelectionModel* Selection = Main.Controls().lbView->CurrentView()->selectionModel();
