@@ -15,6 +15,13 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <QRandomGenerator>
+#include <QScopeGuard>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "app/program_windows.h"
@@ -268,6 +275,45 @@ class TAddCommandTest : public QObject {
              QStringLiteral("从“photos\\pics\\x\\”到“压缩箱\\photos\\pics\\x\\”"));
   }
 
+  // When the drive fills up, the add ends with the drive-full message and
+  // leaves a box that holds what went in before and reads back whole.
+  void FullDriveEndsTheAdd() {
+    QTemporaryDir Drive;
+    if (::mount("tmpfs", QFile::encodeName(Drive.path()).constData(), "tmpfs", 0, "size=1m") != 0)
+      QSKIP(qPrintable(QStringLiteral("no small drive to fill: mounting a tmpfs failed (%1)")
+                           .arg(QString::fromLocal8Bit(std::strerror(errno)))));
+    const auto Unmount = qScopeGuard([&Drive] { ::umount2(QFile::encodeName(Drive.path()).constData(), MNT_DETACH); });
+    {
+      TProgramWindows& Windows = OpenIn(Drive.path(), {"old.txt"});
+      const QString Small = Source(QStringLiteral("a/small.txt"));
+      WriteFile(Small);
+      QFile Large(Source(QStringLiteral("a/large.bin")));
+      QVERIFY(Large.open(QIODevice::WriteOnly));
+      for (int Block = 0; Block < 64; ++Block) {
+        QByteArray Noise(32 * 1024, Qt::Uninitialized);
+        for (char& Byte : Noise) Byte = static_cast<char>(QRandomGenerator::global()->generate());
+        Large.write(Noise);
+      }
+      Large.close();
+
+      const TMessageBoxRecorder Answers;
+      QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("a"))})));
+      QVERIFY2(Answers.Shown.contains(QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")),
+               qPrintable(Answers.Shown.join('|')));
+      QCOMPARE(Answers.Shown.first(), QStringLiteral("提示"));
+      const QStringList Stored = StoredInBox(Windows.Main);
+      QVERIFY2(Stored.contains(QStringLiteral("old.txt")) && !Stored.contains(QStringLiteral("a\\large.bin")),
+               qPrintable(Stored.join('|')));
+    }
+    TArchiver Reader;
+    Reader.SetFileName((Drive.path() + QStringLiteral("/Tavelin.dat")).toStdString());
+    Reader.SetOptions(TOptions{oMaintainFileDirectory});
+    Reader.Open();
+    Reader.CheckIntegrity();
+    Reader.Close();
+    cleanup();
+  }
+
   void cleanup() {
     QGuiApplication::clipboard()->clear();
     FAdd.reset();
@@ -279,9 +325,14 @@ class TAddCommandTest : public QObject {
  private:
   TProgramWindows& Open(const std::vector<std::string>& Names) {
     FFolder.emplace();
+    return OpenIn(FFolder->path(), Names);
+  }
+
+  // The program with its box in Folder, holding Names.
+  TProgramWindows& OpenIn(const QString& Folder, const std::vector<std::string>& Names) {
     FSources.emplace();
-    WriteBox(FFolder->path(), Names);
-    FWindows.emplace(FFolder->path());
+    WriteBox(Folder, Names);
+    FWindows.emplace(Folder);
     FAdd.emplace(FWindows->Main, FWindows->FrmMin);
     [&] { QVERIFY(FWindows->Main.OpenBox()); }();
     return *FWindows;
