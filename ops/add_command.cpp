@@ -61,6 +61,9 @@ bool HoldsFiles(const QMimeData& Data) { return !DroppedPaths(Data).Local.isEmpt
 TAddCommand::TAddCommand(app::TMain& Main, QWidget& FloatingWindow)
     : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
   FMain.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
+  FMain.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
+    PlaceUnderCurrentFolder(FileEntry);
+  };
   // The box is one file on its drive: when the drive is full there is no
   // other disk or folder to go on in, so both requests end the add.
   FMain.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
@@ -162,12 +165,15 @@ void TAddCommand::PopconPopup() {
 }
 
 void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
-  const TNameEncoding& Encoding = FMain.Archiver1.NameEncoding();
-  if (AddToCurrentFolder && !HasDrivePart(FileEntry.Name))
-    FileEntry.Name = Encoding.ToStored(CurrentBoxFolder().toStdString()) + FileEntry.Name;
+  PlaceUnderCurrentFolder(FileEntry);
   const app::TFrmPross* Progress = FMain.Feedback().ProgressWindow();
   if (Progress != nullptr && Progress->isVisible())
-    ShowWhereFileGoes(QString::fromStdString(Encoding.ToNative(FileEntry.Name)));
+    ShowWhereFileGoes(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(FileEntry.Name)));
+}
+
+void TAddCommand::PlaceUnderCurrentFolder(TFileEntry& FileEntry) const {
+  if (AddToCurrentFolder && !HasDrivePart(FileEntry.Name))
+    FileEntry.Name = FMain.Archiver1.NameEncoding().ToStored(CurrentBoxFolder().toStdString()) + FileEntry.Name;
 }
 
 void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {

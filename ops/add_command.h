@@ -61,6 +61,8 @@ class TAddCommand : public QObject {
 
  private:
   void Archiver1AddFile(TFileEntry& FileEntry);
+  // Files and empty folders alike go under the box folder on show.
+  void PlaceUnderCurrentFolder(TFileEntry& FileEntry) const;
   void Archiver1NeedNewDisk();
   void ShowWhereFileGoes(const QString& StoredName);
   void RunAdd(const std::vector<std::string>& List);

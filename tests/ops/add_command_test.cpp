@@ -116,13 +116,9 @@ class TAddCommandTest : public QObject {
     const auto Data = UrlData({Pics, Source(QStringLiteral("loose.txt"))});
     QVERIFY(DropOn(OnFloatingWindow ? static_cast<QWidget&>(Windows.FrmMin) : Windows.Main, *Data));
     const QStringList Stored = StoredInBox(Windows.Main);
-    for (const QString& Name : QStringList{"loose.txt", "pics\\x\\b.jpg"})
+    for (const QString& Name : QStringList{"loose.txt", "pics\\x\\b.jpg", "pics\\empty\\."})
       QVERIFY2(Stored.contains(Prefix + Name), qPrintable(Stored.join('|')));
     QVERIFY(Stored.contains(QStringLiteral("photos\\old.txt")));
-    // The component stores an empty folder under the name its walk gives,
-    // without asking the add handler, so it stays at the box's root.
-    if (!Prefix.isEmpty()) QEXPECT_FAIL("", "empty folders are not offered to the add handler", Continue);
-    QVERIFY2(Stored.contains(Prefix + "pics\\empty\\."), qPrintable(Stored.join('|')));
     QCOMPARE(Stored.size(), 4);
   }
 
