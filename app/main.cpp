@@ -34,9 +34,7 @@ int main(int argc, char** argv) {
 
   zindora::app::TProgramWindows Windows;
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
-  zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
-  QObject::connect(&Windows.FrmMin, &zindora::app::TFrmMin::PasteRequested, &Add,
-                   &zindora::ops::TAddCommand::MItempastClick);
+  const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);

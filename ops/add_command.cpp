@@ -58,7 +58,7 @@ TDroppedPaths DroppedPaths(const QMimeData& Data) {
 
 bool HoldsFiles(const QMimeData& Data) { return !DroppedPaths(Data).Local.isEmpty(); }
 
-TAddCommand::TAddCommand(app::TMain& Main, QWidget& FloatingWindow)
+TAddCommand::TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow)
     : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
   FMain.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
   FMain.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
@@ -75,8 +75,9 @@ TAddCommand::TAddCommand(app::TMain& Main, QWidget& FloatingWindow)
   BoxListMenu->insertAction(BoxListMenu->actions().value(1), FNPast);
   connect(BoxListMenu, &QMenu::aboutToShow, this, &TAddCommand::PopconPopup);
   connect(FNPast, &QAction::triggered, this, &TAddCommand::MItempastClick);
+  connect(&FFloatingWindow, &app::TFrmMin::PasteRequested, this, &TAddCommand::MItempastClick);
 
-  for (QWidget* Target : {static_cast<QWidget*>(&FMain), &FFloatingWindow}) {
+  for (QWidget* Target : {static_cast<QWidget*>(&FMain), static_cast<QWidget*>(&FFloatingWindow)}) {
     Target->setAcceptDrops(true);
     Target->installEventFilter(this);
   }
@@ -95,7 +96,10 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* Drag = static_cast<QDragMoveEvent*>(Event);
-      if (Drag->mimeData() != nullptr && HoldsFiles(*Drag->mimeData())) Drag->acceptProposedAction();
+      // A drag out of our own list is not read here: reading its files
+      // would extract them.
+      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && HoldsFiles(*Drag->mimeData()))
+        Drag->acceptProposedAction();
       return true;
     }
     case QEvent::Drop: {

@@ -6,13 +6,14 @@
 // under the box folder on show. While the component adds, each stored name
 // is put under that folder and the progress window tells where it goes.
 //
-//   TAddCommand Add(Windows.Main, Windows.FrmMin);  // wires drops and paste
+//   TAddCommand Add(Windows.Main, Windows.FrmMin);  // wires drops and pastes
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "app/floating_window.h"
 #include "app/main_window.h"
 
 class QAction;
@@ -35,7 +36,7 @@ class TAddCommand : public QObject {
   Q_OBJECT
 
  public:
-  TAddCommand(app::TMain& Main, QWidget& FloatingWindow);
+  TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow);
 
   // Whether stored names go under the current box folder.
   bool AddToCurrentFolder = true;
@@ -68,7 +69,7 @@ class TAddCommand : public QObject {
   void RunAdd(const std::vector<std::string>& List);
 
   app::TMain& FMain;
-  QWidget& FFloatingWindow;
+  app::TFrmMin& FFloatingWindow;
   QAction* FNPast = nullptr;
 };
 

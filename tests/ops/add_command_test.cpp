@@ -29,6 +29,7 @@
 #include "ops/add_command.h"
 #include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
+#include "ui_floating_window.h"
 #include "ui_progress_window.h"
 
 using namespace zindora;
@@ -199,21 +200,27 @@ class TAddCommandTest : public QObject {
     QCOMPARE(FAdd->PasteAction()->isEnabled(), Enabled);
   }
 
-  // A paste adds the clipboard's files under the current folder and
-  // empties the clipboard.
+  // A paste, from the box list's menu or the floating window's, adds the
+  // clipboard's files under the current folder and empties the clipboard.
   void PasteAddsAndEmptiesTheClipboard_data() {
     QTest::addColumn<QString>("Format");
-    QTest::newRow("URL list") << "uri";
-    QTest::newRow("copied files") << "gnome";
+    QTest::addColumn<bool>("FromFloatingWindow");
+    QTest::newRow("URL list, box list") << "uri" << false;
+    QTest::newRow("copied files, box list") << "gnome" << false;
+    QTest::newRow("URL list, floating window") << "uri" << true;
   }
   void PasteAddsAndEmptiesTheClipboard() {
     QFETCH(QString, Format);
+    QFETCH(bool, FromFloatingWindow);
     TProgramWindows& Windows = Open({"photos\\old.txt"});
     Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
     const QString File = Source(QStringLiteral("pasted.txt"));
     WriteFile(File);
     QGuiApplication::clipboard()->setMimeData(ClipboardData(Format, File).release());
-    FAdd->PasteAction()->trigger();
+    if (FromFloatingWindow)
+      Windows.FrmMin.Controls().Paste1->trigger();
+    else
+      FAdd->PasteAction()->trigger();
     QCOMPARE(StoredInBox(Windows.Main), (QStringList{"photos\\old.txt", "photos\\pasted.txt"}));
     const QMimeData* Left = QGuiApplication::clipboard()->mimeData();
     QVERIFY(Left == nullptr || Left->formats().isEmpty());
