@@ -5,6 +5,7 @@
 #include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
+#include "ops/add_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/translation.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   zindora::app::TProgramWindows Windows;
   const zindora::ops::TExtractCommand Extract(Windows.Main);
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
+  const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);

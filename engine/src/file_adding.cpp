@@ -175,7 +175,9 @@ bool TCustomArchiver::AddFile(const std::string& Path) {
     struct stat Examined {};
     if (!RunFileStep([&] { Examined = PrepareEntry(Path, IsEmptyFolder); })) return true;
     if (IsEmptyFolder) {
-      WriteEmptyFolderEntry();
+      bool Accept = true;
+      if (OnAddEmptyFolder && !FState.Contains(asPackingSolid)) OnAddEmptyFolder(*this, FCurrentEntry, Accept);
+      if (Accept) WriteEmptyFolderEntry();
       return true;
     }
     if (FBytesToProcess == 0) FBytesToProcess = FCurrentEntry.Size;

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
 #include <fstream>
@@ -27,4 +28,13 @@ inline void WriteBox(const QString& Folder, const std::vector<std::string>& Stor
   }
   QVERIFY(Writer.AddFiles(Sources));
   for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
+}
+
+// The stored names in the component's file list, sorted.
+inline QStringList StoredNames(zindora::TArchiver& Archiver) {
+  QStringList Names;
+  for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
+    Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
+  Names.sort();
+  return Names;
 }

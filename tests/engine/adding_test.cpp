@@ -270,6 +270,28 @@ TEST_F(Adding, ARefusedFileStillAdvancesProgress) {
   EXPECT_EQ(Percents.back(), 100);
 }
 
+// A program filing a walked folder somewhere of its own moves its empty
+// folders along: they go to their own handler, never to the files' one.
+TEST_F(Adding, EmptyFoldersGoToTheirOwnHandler) {
+  Folder.WriteFile("Data/file.txt", "data");
+  for (const char* Empty : {"Data/Empty", "Data/Refused"}) std::filesystem::create_directories(Folder / Empty);
+  Archive.SetOptions(Archive.Options().Include(oIncludeStartingDirectory));
+  std::vector<std::string> OfferedAsFiles;
+  Archive.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) {
+    OfferedAsFiles.push_back(Entry.Name);
+    Entry.Name = "box\\" + Entry.Name;
+  };
+  Archive.OnAddEmptyFolder = [](TArchiverRoot&, TFileEntry& Entry, bool& Accept) {
+    Accept = Entry.Name != "Data\\Refused\\.";
+    Entry.Name = "box\\" + Entry.Name;
+  };
+  ASSERT_TRUE(Archive.AddFiles({Folder / "Data"}));
+  EXPECT_EQ(OfferedAsFiles, std::vector<std::string>{"Data\\file.txt"});
+  const TArchiveImage Image = CloseAndRead();
+  EXPECT_EQ(Image.Names(), (std::vector<std::string>{"box\\Data\\file.txt", "box\\Data\\Empty\\."}));
+  EXPECT_EQ(Image.Header.ArchiveInfo.FileCount, 2);
+}
+
 TEST_F(Adding, EventsFollowTheOrderOfOneFile) {
   const std::string Source = Folder.WriteFile("docs/a.txt", testing::Noise(1500, 6));
   Archive.Open();

@@ -24,14 +24,6 @@ namespace {
 
 const QString kQuestion = QStringLiteral("确定要删除所选的文件吗?");
 
-QStringList StoredNames(TArchiver& Archiver) {
-  QStringList Names;
-  for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
-    Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
-  Names.sort();
-  return Names;
-}
-
 }  // namespace
 
 class TDeleteCommandTest : public QObject {

@@ -200,6 +200,10 @@ class TArchiverRoot {
   TPathEvent OnLocateLastSegment;
   TNotifyEvent OnSegmentChanged;
   TAddFileEvent OnAddFile;
+  // An empty-folder entry (its Name ends in "\.") about to be stored: the
+  // handler may rename or refuse it as OnAddFile does a file. OnAddFile
+  // itself sees files only.
+  TAddFileEvent OnAddEmptyFolder;
   TEntryEvent OnFileAdded;
   TCompressBlockEvent OnCompressBlock;
   TCryptBlockEvent OnCryptBlock;

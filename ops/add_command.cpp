@@ -1,0 +1,202 @@
+#include "ops/add_command.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/folder_tree.h"
+#include "app/operation_feedback.h"
+#include "app/progress_window.h"
+#include "engine/exceptions.h"
+#include "support/dialogs.h"
+#include "support/stored_path.h"
+#include "ui_progress_window.h"
+
+namespace zindora::ops {
+
+namespace {
+
+const QString kCaption = QStringLiteral("提示");
+const QString kCopiedFilesFormat = QStringLiteral("x-special/gnome-copied-files");
+const QString kDriveFull = QStringLiteral("USB盘空间已满，请释放部分空间,再操作.");
+const QString kOnlyLocalFiles = QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。");
+
+QList<QUrl> UrlsOf(const QMimeData& Data) {
+  if (Data.hasUrls()) return Data.urls();
+  // The first line says "copy" or "cut"; a cut is added as a copy.
+  QList<QUrl> Urls;
+  const QStringList Lines = QString::fromUtf8(Data.data(kCopiedFilesFormat)).split(u'\n', Qt::SkipEmptyParts);
+  for (qsizetype Line = 1; Line < Lines.size(); ++Line) Urls << QUrl(Lines[Line].trimmed());
+  return Urls;
+}
+
+// A stored name that names a drive, or the root of this system as a whole
+// path does, is filed where it says, not under a box folder.
+bool HasDrivePart(const std::string& StoredName) {
+  return !ExtractStoredDrive(StoredName).empty() || StoredName.starts_with(kStoredSeparator);
+}
+
+}  // namespace
+
+TDroppedPaths DroppedPaths(const QMimeData& Data) {
+  TDroppedPaths Paths;
+  for (const QUrl& Url : UrlsOf(Data)) {
+    if (Url.isLocalFile())
+      Paths.Local << Url.toLocalFile();
+    else
+      Paths.Remote = true;
+  }
+  return Paths;
+}
+
+bool HoldsFiles(const QMimeData& Data) { return !DroppedPaths(Data).Local.isEmpty(); }
+
+TAddCommand::TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow)
+    : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
+  FMain.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
+  FMain.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
+    PlaceUnderCurrentFolder(FileEntry);
+  };
+  // The box is one file on its drive: when the drive is full there is no
+  // other disk or folder to go on in, so both requests end the add.
+  FMain.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
+  FMain.Archiver1.OnNeedNewFolder = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
+
+  FNPast = new QAction(QStringLiteral("粘贴"), this);
+  FNPast->setObjectName(QStringLiteral("NPast"));
+  QMenu* BoxListMenu = FMain.BoxListMenu();
+  BoxListMenu->insertAction(BoxListMenu->actions().value(1), FNPast);
+  connect(BoxListMenu, &QMenu::aboutToShow, this, &TAddCommand::PopconPopup);
+  connect(FNPast, &QAction::triggered, this, &TAddCommand::MItempastClick);
+  connect(&FFloatingWindow, &app::TFrmMin::PasteRequested, this, &TAddCommand::MItempastClick);
+
+  for (QWidget* Target : {static_cast<QWidget*>(&FMain), static_cast<QWidget*>(&FFloatingWindow)}) {
+    Target->setAcceptDrops(true);
+    Target->installEventFilter(this);
+  }
+}
+
+QString TAddCommand::CurrentBoxFolder() const {
+  QString Folder;
+  for (const app::TFolderNode* Node = FMain.BoxModel().Tree().Selected();
+       Node != nullptr && Node->Kind() != app::TFolderKind::Root; Node = Node->Parent())
+    Folder.prepend(Node->Text() + QChar(kStoredSeparator));
+  return Folder;
+}
+
+bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
+  switch (Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* Drag = static_cast<QDragMoveEvent*>(Event);
+      // A drag out of our own list is not read here: reading its files
+      // would extract them.
+      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && HoldsFiles(*Drag->mimeData()))
+        Drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* Drop = static_cast<QDropEvent*>(Event);
+      if (Drop->mimeData() == nullptr) return true;
+      Drop->acceptProposedAction();
+      // The floating window hands a drop on only when there is a box to add to.
+      if (Watched == &FFloatingWindow && FMain.Archiver1.FileName().empty() && !FMain.OpenBox()) return true;
+      DropFiles(*Drop->mimeData());
+      return true;
+    }
+    default:
+      return QObject::eventFilter(Watched, Event);
+  }
+}
+
+void TAddCommand::DropFiles(const QMimeData& Data) {
+  // Read at once: the data of a drag or of the clipboard may change while
+  // the add runs.
+  const TDroppedPaths Paths = DroppedPaths(Data);
+  // Without a box the add below tells the user that a file name is needed.
+  if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
+  if (FMain.RefuseWhenBusy()) return;
+  if (Paths.Remote) {
+    QMessageBox::information(&FMain, kCaption, kOnlyLocalFiles);
+    return;
+  }
+  if (FMain.isVisible()) FMain.raise();
+  AddDroppedFiles(Paths.Local);
+}
+
+void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
+  TOptions Options = FMain.Archiver1.Options();
+  // Dropped folders are taken whole: with their own name and their empty folders.
+  Options.Include(oRecurseFolders).Include(oIncludeStartingDirectory).Include(oStoreEmptyFolders);
+  FMain.Archiver1.SetOptions(Options);
+  FMain.Archiver1.SetFilter("*.*");
+  AddToCurrentFolder = true;
+  std::vector<std::string> List;
+  List.reserve(static_cast<std::size_t>(Paths.size()));
+  for (const QString& Path : Paths) List.push_back(Path.toStdString());
+  RunAdd(List);
+  FMain.RefreshView();
+}
+
+void TAddCommand::RunAdd(const std::vector<std::string>& List) {
+  try {
+    (void)FMain.Archiver1.AddFiles(List);
+  } catch (const EAbort&) {
+    // Cancelled, or ended after telling the user: the files added so far stay.
+  } catch (const std::exception& Error) {
+    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+  }
+}
+
+void TAddCommand::MItempastClick() {
+  QClipboard* Clipboard = QGuiApplication::clipboard();
+  const QMimeData* Data = Clipboard->mimeData();
+  if (Data == nullptr || !HoldsFiles(*Data)) return;
+  DropFiles(*Data);
+  Clipboard->clear();
+}
+
+void TAddCommand::PopconPopup() {
+  const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
+  FNPast->setEnabled(Data != nullptr && HoldsFiles(*Data));
+}
+
+void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
+  PlaceUnderCurrentFolder(FileEntry);
+  const app::TFrmPross* Progress = FMain.Feedback().ProgressWindow();
+  if (Progress != nullptr && Progress->isVisible())
+    ShowWhereFileGoes(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(FileEntry.Name)));
+}
+
+void TAddCommand::PlaceUnderCurrentFolder(TFileEntry& FileEntry) const {
+  if (AddToCurrentFolder && !HasDrivePart(FileEntry.Name))
+    FileEntry.Name = FMain.Archiver1.NameEncoding().ToStored(CurrentBoxFolder().toStdString()) + FileEntry.Name;
+}
+
+void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
+  const auto FolderEnd = StoredName.lastIndexOf(QChar(kStoredSeparator)) + 1;
+  const QString Folder = StoredName.left(FolderEnd);
+  Ui::TFrmPross& Labels = FMain.Feedback().ProgressWindow()->Controls();
+  Labels.labfname->setText(StoredName.mid(FolderEnd));
+  // The destination is the box's path of the stored folder, which already
+  // holds the current box folder.
+  const QString BoxRoot = QString::fromUtf16(app::kBoxPathRoot) + QChar(kStoredSeparator);
+  Labels.labfpath->setText(QStringLiteral("从“") + Folder + QStringLiteral("”到“") + BoxRoot + Folder +
+                           QStringLiteral("”"));
+  Labels.labfname->repaint();
+  Labels.labfpath->repaint();
+}
+
+void TAddCommand::Archiver1NeedNewDisk() {
+  QMessageBox::information(&FMain, kCaption, kDriveFull);
+  throw EAbort();
+}
+
+}  // namespace zindora::ops

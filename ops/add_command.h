@@ -1,0 +1,76 @@
+// Adding to the box without a dialog: files dropped on the main window or on
+// the floating window, and files pasted from the clipboard (the box list's
+// pop-up menu and the floating window's menu). Every road ends in
+// AddDroppedFiles, which adds at once with the encryption, path storage and
+// level left by the last add, takes folders whole and files everything
+// under the box folder on show. While the component adds, each stored name
+// is put under that folder and the progress window tells where it goes.
+//
+//   TAddCommand Add(Windows.Main, Windows.FrmMin);  // wires drops and pastes
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "app/floating_window.h"
+#include "app/main_window.h"
+
+class QAction;
+class QMimeData;
+
+namespace zindora::ops {
+
+// The local paths a drag or the clipboard carries (a URL list, or the
+// desktop's copied-files format: "copy" or "cut", then one URL a line).
+// Remote is true when some item was no local file.
+struct TDroppedPaths {
+  QStringList Local;
+  bool Remote = false;
+};
+[[nodiscard]] TDroppedPaths DroppedPaths(const QMimeData& Data);
+// True when Data carries files a drop or a paste could add.
+[[nodiscard]] bool HoldsFiles(const QMimeData& Data);
+
+class TAddCommand : public QObject {
+  Q_OBJECT
+
+ public:
+  TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow);
+
+  // Whether stored names go under the current box folder.
+  bool AddToCurrentFolder = true;
+
+  // "photos\2004\" for the box folder on show; empty at the box's root.
+  [[nodiscard]] QString CurrentBoxFolder() const;
+
+  // Adds Paths (files and folders, native) to the box at once.
+  void AddDroppedFiles(const QStringList& Paths);
+  // A drop of Data on the main window: opens the box when none is open,
+  // refuses while busy, refuses anything but local files.
+  void DropFiles(const QMimeData& Data);
+  // The paste entries: a drop of the clipboard's files, then the clipboard
+  // is emptied.
+  void MItempastClick();
+  // The box list's pop-up menu offers paste while the clipboard holds files.
+  void PopconPopup();
+
+  [[nodiscard]] QAction* PasteAction() const { return FNPast; }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void Archiver1AddFile(TFileEntry& FileEntry);
+  // Files and empty folders alike go under the box folder on show.
+  void PlaceUnderCurrentFolder(TFileEntry& FileEntry) const;
+  void Archiver1NeedNewDisk();
+  void ShowWhereFileGoes(const QString& StoredName);
+  void RunAdd(const std::vector<std::string>& List);
+
+  app::TMain& FMain;
+  app::TFrmMin& FFloatingWindow;
+  QAction* FNPast = nullptr;
+};
+
+}  // namespace zindora::ops
