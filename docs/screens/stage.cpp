@@ -3,7 +3,9 @@
 // drive folder made for the occasion. Run by docs/screens/take under Xvfb.
 //
 //   readme_screens OUTPUT_FOLDER PROGRAM_FOLDER
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -21,7 +23,10 @@
 
 #include "app/operation_feedback.h"
 #include "app/program_windows.h"
+#include "ops/extract_command.h"
+#include "ops/extract_dialog.h"
 #include "ops/translation.h"
+#include "ui_crypt_key_prompt.h"
 #include "ui_main_window.h"
 
 using namespace zindora;
@@ -115,6 +120,7 @@ int main(int argc, char** argv) {
 
   TProgramWindows Windows(Drive.path());
   TMain& Main = Windows.Main;
+  ops::TExtractCommand Extract(Main);
   if (!Main.OpenBox()) return 1;
   Windows.Start();
   ops::TranslateProgram(lgChinese);
@@ -135,6 +141,25 @@ int main(int argc, char** argv) {
   Main.Feedback().ShowArchiveTotals();
   Settle();
   Save(Main.frameGeometry(), Output.filePath(QStringLiteral("main_window_box.png")));
+
+  // The Extract dialog for the selected folder, and the key prompt, shown
+  // without their loops of their own so they can be taken.
+  Main.Controls().lbView->CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
+                                                                  QItemSelectionModel::Select);
+  ops::TExtract& Dialog = Extract.Dialog();
+  Dialog.Load(raAsk, true, true);
+  Dialog.SelectFolder(QDir::homePath());
+  Dialog.move(120, 80);
+  Dialog.show();
+  Settle(1000);
+  Save(Dialog.frameGeometry(), Output.filePath(QStringLiteral("extract_dialog.png")));
+  Dialog.hide();
+  Windows.EnterCryptKey.Controls().lPrompt->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
+  Windows.EnterCryptKey.Controls().edKey->setText(QStringLiteral("secret"));
+  Windows.EnterCryptKey.show();
+  Settle();
+  Save(Windows.EnterCryptKey.frameGeometry(), Output.filePath(QStringLiteral("key_prompt.png")));
+  Windows.EnterCryptKey.hide();
 
   // The drive view: the stick's own files, without the box file.
   Main.SetViewStyle(TViewStyle::LargeIcons);
