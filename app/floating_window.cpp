@@ -1,18 +1,16 @@
 #include "app/floating_window.h"
 #include "app/icons.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
-#include <algorithm>
 
+#include "app/dropped_files.h"
 #include "app/main_window.h"
 #include "ui_floating_window.h"
 #include "ui_main_window.h"
@@ -26,17 +24,6 @@ constexpr int kTop = 50;
 constexpr int kFromRightEdge = 90;
 constexpr int kPictureWidth = 34;
 constexpr int kPictureHeight = 32;
-
-// Files copied in a file manager: a URL list, and GNOME's and KDE's own
-// format for a copy or cut of files.
-bool ClipboardHoldsFiles() {
-  const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
-  if (Data == nullptr) return false;
-  if (Data->hasFormat("x-special/gnome-copied-files")) return true;
-  if (!Data->hasUrls()) return false;
-  const QList<QUrl> Urls = Data->urls();
-  return std::any_of(Urls.begin(), Urls.end(), [](const QUrl& Url) { return Url.isLocalFile(); });
-}
 
 }  // namespace
 

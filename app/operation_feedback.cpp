@@ -74,13 +74,12 @@ void TOperationFeedback::ShowProgress(bool Visible) {
   Controls.ProgressBar1->setValue(0);
   Controls.PanelProgress->setVisible(Visible);
   Controls.ProgressBar1->setVisible(Visible);
-  if (FProgressWindow && !FMain.isVisible()) {
-    if (Visible)
-      FProgressWindow->ShowFor(Archiver.Operation(), 0);
-    else
+  if (FProgressWindow) {
+    if (!Visible)
       FProgressWindow->hide();
+    else if (!FMain.isVisible())
+      FProgressWindow->ShowFor(Archiver.Operation(), 0);
   }
-  if (!Visible && FProgressWindow) FProgressWindow->hide();
   SetStatusText(Visible || !Archiver.Active() ? QString() : FMain.SelectionSummary());
 }
 

@@ -48,7 +48,7 @@ class TOperationFeedback : public QObject {
   void ShowProgress(bool Visible);
   // Panel 1: the box's file count and size; panel 0: the selection's summary.
   void ShowArchiveTotals();
-  // Panel 2: the free space of the drive that holds Folder.
+  // Panel 2: the free space of the drive that holds the program.
   void ShowFreeSpace();
 
   // Runs Listing (a listing of the box list) with the window held: the

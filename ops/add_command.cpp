@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QUrl>
 
+#include "app/dropped_files.h"
 #include "app/folder_tree.h"
 #include "app/operation_feedback.h"
 #include "app/progress_window.h"
@@ -24,18 +24,8 @@ namespace zindora::ops {
 namespace {
 
 const QString kCaption = QStringLiteral("提示");
-const QString kCopiedFilesFormat = QStringLiteral("x-special/gnome-copied-files");
 const QString kDriveFull = QStringLiteral("USB盘空间已满，请释放部分空间,再操作.");
 const QString kOnlyLocalFiles = QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。");
-
-QList<QUrl> UrlsOf(const QMimeData& Data) {
-  if (Data.hasUrls()) return Data.urls();
-  // The first line says "copy" or "cut"; a cut is added as a copy.
-  QList<QUrl> Urls;
-  const QStringList Lines = QString::fromUtf8(Data.data(kCopiedFilesFormat)).split(u'\n', Qt::SkipEmptyParts);
-  for (qsizetype Line = 1; Line < Lines.size(); ++Line) Urls << QUrl(Lines[Line].trimmed());
-  return Urls;
-}
 
 // A stored name that names a drive, or the root of this system as a whole
 // path does, is filed where it says, not under a box folder.
@@ -44,19 +34,6 @@ bool HasDrivePart(const std::string& StoredName) {
 }
 
 }  // namespace
-
-TDroppedPaths DroppedPaths(const QMimeData& Data) {
-  TDroppedPaths Paths;
-  for (const QUrl& Url : UrlsOf(Data)) {
-    if (Url.isLocalFile())
-      Paths.Local << Url.toLocalFile();
-    else
-      Paths.Remote = true;
-  }
-  return Paths;
-}
-
-bool HoldsFiles(const QMimeData& Data) { return !DroppedPaths(Data).Local.isEmpty(); }
 
 TAddCommand::TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow)
     : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
@@ -98,7 +75,7 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
       auto* Drag = static_cast<QDragMoveEvent*>(Event);
       // A drag out of our own list is not read here: reading its files
       // would extract them.
-      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && HoldsFiles(*Drag->mimeData()))
+      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && app::HoldsFiles(*Drag->mimeData()))
         Drag->acceptProposedAction();
       return true;
     }
@@ -119,7 +96,7 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
 void TAddCommand::DropFiles(const QMimeData& Data) {
   // Read at once: the data of a drag or of the clipboard may change while
   // the add runs.
-  const TDroppedPaths Paths = DroppedPaths(Data);
+  const app::TDroppedPaths Paths = app::DroppedPaths(Data);
   // Without a box the add below tells the user that a file name is needed.
   if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
   if (FMain.RefuseWhenBusy()) return;
@@ -158,15 +135,12 @@ void TAddCommand::RunAdd(const std::vector<std::string>& List) {
 void TAddCommand::MItempastClick() {
   QClipboard* Clipboard = QGuiApplication::clipboard();
   const QMimeData* Data = Clipboard->mimeData();
-  if (Data == nullptr || !HoldsFiles(*Data)) return;
+  if (Data == nullptr || !app::HoldsFiles(*Data)) return;
   DropFiles(*Data);
   Clipboard->clear();
 }
 
-void TAddCommand::PopconPopup() {
-  const QMimeData* Data = QGuiApplication::clipboard()->mimeData();
-  FNPast->setEnabled(Data != nullptr && HoldsFiles(*Data));
-}
+void TAddCommand::PopconPopup() { FNPast->setEnabled(app::ClipboardHoldsFiles()); }
 
 void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
   PlaceUnderCurrentFolder(FileEntry);

@@ -21,17 +21,6 @@ class QMimeData;
 
 namespace zindora::ops {
 
-// The local paths a drag or the clipboard carries (a URL list, or the
-// desktop's copied-files format: "copy" or "cut", then one URL a line).
-// Remote is true when some item was no local file.
-struct TDroppedPaths {
-  QStringList Local;
-  bool Remote = false;
-};
-[[nodiscard]] TDroppedPaths DroppedPaths(const QMimeData& Data);
-// True when Data carries files a drop or a paste could add.
-[[nodiscard]] bool HoldsFiles(const QMimeData& Data);
-
 class TAddCommand : public QObject {
   Q_OBJECT
 
