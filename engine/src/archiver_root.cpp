@@ -561,7 +561,10 @@ bool TArchiverRoot::PassBusyGuard() {
 }
 
 void TArchiverRoot::StartOperation() {
-  if (FOperationDepth++ == 0) {
+  // Nested brackets (a folder's files inside AddFiles) only count: the
+  // application hears of the outermost start and end alone.
+  const bool Outermost = FOperationDepth++ == 0;
+  if (Outermost) {
     FAbortRequested = false;
     FBytesToProcess = 0;
     FBytesProcessed = 0;
@@ -572,7 +575,7 @@ void TArchiverRoot::StartOperation() {
   }
   try {
     AllocateBuffers();
-    if (OnStartOperation) OnStartOperation(*this);
+    if (Outermost && OnStartOperation) OnStartOperation(*this);
     DoProgress();
   } catch (...) {
     FinishOperation();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "archiver_probe.h"
 #include "engine_test_support.h"
@@ -46,6 +48,20 @@ TEST_F(OperationBracket, BusyGuardRefusesReentryFromAHandler) {
   Archive.StartOperation();
   EXPECT_EQ(Dialogs.Messages.size(), 2u);  // refused silently now
   Archive.FinishOperation();
+}
+
+TEST_F(OperationBracket, OnlyTheOutermostBracketIsAnnounced) {
+  std::vector<std::string> Heard;
+  Archive.OnStartOperation = [&](TArchiverRoot&) { Heard.push_back("start"); };
+  Archive.OnFinishOperation = [&](TArchiverRoot&) { Heard.push_back("finish"); };
+  Archive.StartOperation();
+  for (int File = 0; File < 3; ++File) {
+    Archive.StartOperation();
+    Archive.FinishOperation();
+  }
+  EXPECT_EQ(Heard, std::vector<std::string>{"start"});
+  Archive.FinishOperation();
+  EXPECT_EQ(Heard, (std::vector<std::string>{"start", "finish"}));
 }
 
 TEST_F(OperationBracket, AbortStopsAtTheNextProgressPointAndStillFinishes) {
