@@ -8,6 +8,7 @@
 #include "ops/add_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
+#include "ops/open_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -35,8 +36,9 @@ int main(int argc, char** argv) {
 
   zindora::app::TProgramWindows Windows;
   const zindora::ops::TExtractCommand Extract(Windows.Main);
-  const zindora::ops::TDeleteCommand Delete(Windows.Main);
-  const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  zindora::ops::TDeleteCommand Delete(Windows.Main);
+  zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
