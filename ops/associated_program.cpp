@@ -137,7 +137,7 @@ std::optional<QStringList> SplitExecLine(const QString& Exec) {
 }
 
 // The value escapes of key files (\s, \n, \t, \r, \\), undone before the
-// Exec quoting is read.
+// Exec quoting is read; other escapes are the quoting's own.
 QString UnescapeValue(const QString& Text) {
   QString Plain;
   for (qsizetype At = 0; At < Text.size(); ++At) {
@@ -154,6 +154,8 @@ QString UnescapeValue(const QString& Text) {
       Plain += u'\t';
     else if (Next == u'r')
       Plain += u'\r';
+    else if (Next == u'\\')
+      Plain += u'\\';
     else
       Plain += QStringLiteral("\\") + Next;  // left for the Exec quoting rules
   }
