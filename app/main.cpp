@@ -34,7 +34,10 @@ int main(int argc, char** argv) {
   zindora::app::TQtDialogs Dialogs;
   zindora::SetDialogHandler(&Dialogs);
 
-  zindora::app::TProgramWindows Windows;
+  // The start script of a portable folder names the folder: started through
+  // the system's loader (a stick without execute bits), the program's own
+  // path is the loader's.
+  zindora::app::TProgramWindows Windows(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
   const zindora::ops::TExtractCommand Extract(Windows.Main);
   zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
