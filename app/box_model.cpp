@@ -23,14 +23,6 @@ constexpr std::array<Qt::Alignment::Int, bcCount> kAlignments{
     Qt::AlignLeft | Qt::AlignVCenter};
 constexpr QChar kSeparator = u'\\';
 
-// Whole seconds since the OLE epoch: entry dates are shown, and so compared, to the second.
-std::int64_t OleSeconds(TDateTime Date) { return std::llround(Date * 86400.0); }
-
-QString OleDateText(TDateTime Date) {
-  static const QDateTime Epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
-  return Epoch.addSecs(OleSeconds(Date)).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
-}
-
 QString FileNamePart(const QString& StoredName) { return StoredName.mid(StoredName.lastIndexOf(kSeparator) + 1); }
 QString DirectoryPart(const QString& StoredName) { return StoredName.left(StoredName.lastIndexOf(kSeparator) + 1); }
 
@@ -178,7 +170,7 @@ TBoxModel::TSortValue TBoxModel::SortValue(const TRow& Row, int Key) const {
   const auto Value = [](std::int64_t Number) { return TSortValue{2, Number, {}}; };
   switch (Key) {
     case bcSize: return Value(ShownSize(Entry));
-    case bcTime: return Value(OleSeconds(Entry.Date));
+    case bcTime: return Value(WholeSeconds(Entry.Date));
     case bcRatio:
       if (IsSolidArchive() || ShownSize(Entry) == 0) return {1, 0, {}};
       return Value(CompressionRatio(ShownSize(Entry), ShownPackedSize(Entry)));
@@ -240,7 +232,7 @@ QString TBoxModel::FileText(const TRow& Row, int Column) const {
   switch (Column) {
     case bcName: return Row.Caption;
     case bcSize: return GroupedNumber(Size);
-    case bcTime: return OleDateText(Entry.Date);
+    case bcTime: return DateText(Entry.Date);
     case bcRatio:
       if (IsSolidArchive() || Size == 0) return QStringLiteral("-");
       return QString::number(CompressionRatio(Size, ShownPackedSize(Entry))) + u'%';

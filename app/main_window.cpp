@@ -401,6 +401,13 @@ QAbstractItemView* TMain::VisibleList() const {
   return (FInBox ? FUi->lbView : FUi->DirView1)->CurrentView();
 }
 
+std::optional<int> TMain::FirstSelectedRow() const {
+  std::optional<int> First;
+  for (const QModelIndex& Index : FUi->lbView->CurrentView()->selectionModel()->selectedIndexes())
+    if (!First || Index.row() < *First) First = Index.row();
+  return First;
+}
+
 QString TMain::SelectionSummary() const {
   const QItemSelectionModel* Selection = FUi->lbView->CurrentView()->selectionModel();
   return FBoxModel->SelectionSummary(Selection != nullptr ? Selection->selectedIndexes() : QModelIndexList());

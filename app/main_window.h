@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include "app/box_model.h"
 #include "app/entry_selection.h"
@@ -99,6 +100,8 @@ class TMain : public QMainWindow {
   [[nodiscard]] TDriveCommands& DriveCommands() { return *FDriveCommands; }
   // The entries the box list's selection stands for.
   [[nodiscard]] TEntrySelection SelectedEntries() const;
+  // The topmost selected row of the box list; none without a selection.
+  [[nodiscard]] std::optional<int> FirstSelectedRow() const;
 
   // Hides the window when it is visible, shows it otherwise.
   void ToggleMainWindow();

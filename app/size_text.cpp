@@ -1,5 +1,7 @@
 #include "app/size_text.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 #include "app/text_lookup.h"
@@ -50,5 +52,14 @@ QString FreeSpaceText(std::int64_t FreeBytes) {
   if (Tenths % 10 != 0) Megabytes += u'.' + QString::number(std::abs(Tenths % 10));
   return QStringLiteral("闪存盘剩余空间：") + Megabytes + QStringLiteral("MB");
 }
+
+std::int64_t WholeSeconds(TDateTime Date) { return std::llround(Date * 86400.0); }
+
+QString DateText(TDateTime Date) {
+  static const QDateTime Epoch(QDate(1899, 12, 30), QTime(0, 0), Qt::UTC);
+  return DateText(Epoch.addSecs(WholeSeconds(Date)));
+}
+
+QString DateText(const QDateTime& Date) { return Date.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss")); }
 
 }  // namespace zindora::app

@@ -1,12 +1,15 @@
-// Texts of sizes and counts for the status bar: "1,843", "2 Kb",
-// "闪存盘剩余空间：1.5MB", and the filling of numbered texts that carry
+// Texts of sizes, counts and dates: "1,843", "2 Kb", "闪存盘剩余空间：1.5MB",
+// "2026/12/13 16:01:28", and the filling of numbered texts that carry
 // printf-like placeholders ("%d 个文件, %s").
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+
+#include "support/ole_time.h"
 
 namespace zindora::app {
 
@@ -26,5 +29,13 @@ namespace zindora::app {
 // trailing zeros: "闪存盘剩余空间：1500MB", "闪存盘剩余空间：1.5MB". A drive that
 // could not be queried (-1) shows 0.
 [[nodiscard]] QString FreeSpaceText(std::int64_t FreeBytes);
+
+// Whole seconds since the OLE epoch: dates are shown, and so compared, to
+// the second.
+[[nodiscard]] std::int64_t WholeSeconds(TDateTime Date);
+
+// Date as "yyyy/MM/dd hh:mm:ss", the form of the box list's dates.
+[[nodiscard]] QString DateText(TDateTime Date);
+[[nodiscard]] QString DateText(const QDateTime& Date);
 
 }  // namespace zindora::app

@@ -205,7 +205,10 @@ std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileNa
 }
 
 std::optional<TLaunch> FindAssociatedProgram(const QString& FileName) {
-  const QMimeType Type = QMimeDatabase().mimeTypeForFile(FileName);
+  return FindProgramForType(QMimeDatabase().mimeTypeForFile(FileName), FileName);
+}
+
+std::optional<TLaunch> FindProgramForType(const QMimeType& Type, const QString& FileName) {
   if (!Type.isValid()) return std::nullopt;
   std::vector<TKeyFile> Lists;
   for (const QString& List : MimeAppsLists()) Lists.push_back(ReadKeyFile(List));

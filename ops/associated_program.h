@@ -10,6 +10,7 @@
 //     QProcess::startDetached(Program->Program, Program->Arguments);
 #pragma once
 
+#include <QMimeType>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,8 @@
 namespace zindora::ops {
 
 [[nodiscard]] std::optional<TLaunch> FindAssociatedProgram(const QString& FileName);
+// The same for a file of the MIME type Type (which need not exist yet).
+[[nodiscard]] std::optional<TLaunch> FindProgramForType(const QMimeType& Type, const QString& FileName);
 
 // An entry's Exec value split into a program and arguments, FileName in
 // place of its field codes (after the others when it has none); nothing

@@ -58,20 +58,13 @@ void TOpenCommand::View1Click() { OpenFirstSelected(true); }
 
 void TOpenCommand::OpenFirstSelected(bool WithChooser) {
   if (!FMain.InBoxView() || FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
-  const std::optional<int> Row = FirstSelectedRow();
+  const std::optional<int> Row = FMain.FirstSelectedRow();
   if (!Row) return;
   if (!FMain.BoxModel().IsFileRow(*Row)) {
     FMain.EnterFolderRow(*Row);
     return;
   }
   OpenEntry(FMain.BoxModel().FileIndexAt(*Row), WithChooser);
-}
-
-std::optional<int> TOpenCommand::FirstSelectedRow() const {
-  std::optional<int> First;
-  for (const QModelIndex& Index : FMain.Controls().lbView->CurrentView()->selectionModel()->selectedIndexes())
-    if (!First || Index.row() < *First) First = Index.row();
-  return First;
 }
 
 void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {

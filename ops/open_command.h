@@ -49,7 +49,6 @@ class TOpenCommand : public QObject {
 
  private:
   void OpenFirstSelected(bool WithChooser);
-  [[nodiscard]] std::optional<int> FirstSelectedRow() const;
   void OpenEntry(std::int32_t Index, bool WithChooser);
   // The entry extracted to a file in a folder of its own; nothing, after
   // telling the user why (unless cancelled), when it could not be.

@@ -30,6 +30,7 @@
 #include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/key_prompt_answers.h"
+#include "tests/ops/desktop_setup.h"
 #include "ui_main_window.h"
 #include "ui_text_viewer.h"
 #include "ui_view_chooser.h"
@@ -42,21 +43,9 @@ namespace {
 
 const QString kKey = QStringLiteral("amber-key-1");
 
-void WriteBytes(const QString& Path, const QByteArray& Bytes) {
-  QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
-  QFile File(Path);
-  QVERIFY(File.open(QIODevice::WriteOnly));
-  File.write(Bytes);
-}
-
 QByteArray ReadBytes(const QString& Path) {
   QFile File(Path);
   return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
-}
-
-void WriteScript(const QString& Path, const QByteArray& Body) {
-  WriteBytes(Path, "#!/bin/sh\n" + Body);
-  QFile::setPermissions(Path, QFile::permissions(Path) | QFile::ExeOwner);
 }
 
 // The copies of opened files still in the private temporary folder.
@@ -89,29 +78,9 @@ class TOpenCommandTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The desktop's data and configuration come from the test's folder: the
-  // system's MIME database, an "editor" application for plain text, and no
-  // other application at all.
   void initTestCase() {
-    QVERIFY(FXdg.isValid());
-    if (!QFileInfo::exists(QStringLiteral("/usr/share/mime/mime.cache")))
-      QSKIP("the MIME database (shared-mime-info) is not installed");
-    const QString Share = FXdg.filePath(QStringLiteral("share"));
-    QVERIFY(QDir().mkpath(Share + QStringLiteral("/applications")));
-    QVERIFY(QFile::link(QStringLiteral("/usr/share/mime"), Share + QStringLiteral("/mime")));
-    for (const char* Name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
-      qputenv(Name, FXdg.filePath(QString::fromLatin1(Name)).toUtf8());
-    qputenv("XDG_DATA_DIRS", Share.toUtf8());
-    qunsetenv("XDG_CURRENT_DESKTOP");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FXdg.filePath(QStringLiteral("XDG_CONFIG_HOME")));
-
-    // The editor appends to the file it is given, unless told to leave it.
-    FEditor = FXdg.filePath(QStringLiteral("bin/my editor"));
-    WriteScript(FEditor, "[ \"$EDITOR_LEAVES\" = 1 ] || printf ' edited' >> \"$1\"\n");
-    WriteBytes(Share + QStringLiteral("/applications/editor.desktop"),
-               "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"" + FEditor.toUtf8() + "\" %f\n");
-    WriteBytes(FXdg.filePath(QStringLiteral("XDG_CONFIG_HOME/mimeapps.list")),
-               "[Default Applications]\ntext/plain=editor.desktop;\n");
+    if (!FDesktop.Ready()) QSKIP("the MIME database (shared-mime-info) is not installed");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDesktop.ConfigFolder());
     SetDialogHandler(&FDialogs);
   }
 
@@ -175,7 +144,7 @@ class TOpenCommandTest : public QObject {
     WriteBytes(File, Bytes);
     const auto Launch = FindAssociatedProgram(File);
     QCOMPARE(Launch.has_value(), Found);
-    if (Found) QCOMPARE(QStringList{Launch->Program} + Launch->Arguments, (QStringList{FEditor, File}));
+    if (Found) QCOMPARE(QStringList{Launch->Program} + Launch->Arguments, (QStringList{FDesktop.Editor(), File}));
   }
 
   void TextsShowInTheirOwnEncoding_data() {
@@ -409,8 +378,7 @@ class TOpenCommandTest : public QObject {
     return ReadBytes(Out);
   }
 
-  QTemporaryDir FXdg;
-  QString FEditor;
+  TDesktopSetup FDesktop;
   TQtDialogs FDialogs;
   std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;

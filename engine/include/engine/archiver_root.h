@@ -129,6 +129,10 @@ class TArchiverRoot {
   [[nodiscard]] bool Active() const { return FActive; }
   [[nodiscard]] TArchiverOperation Operation() const { return FOperation; }
   [[nodiscard]] std::int32_t Percent() const { return FPercent; }
+  // The archive file the user opened: the solid archive itself while its
+  // inner archive is open through a temporary copy (FileName then names
+  // the copy).
+  [[nodiscard]] const std::string& OpenedFileName() const { return FIsSolid ? FSavedFileName : FFileName; }
   [[nodiscard]] bool IsSolid() const { return FIsSolid; }
   [[nodiscard]] std::int32_t StartOffset() const { return FStartOffset; }
   [[nodiscard]] const TArchiveNameParts& NameParts() const { return FNameParts; }

@@ -1,0 +1,38 @@
+#include "ops/information_command.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "ui_main_window.h"
+
+namespace zindora::ops {
+
+TInformationCommand::TInformationCommand(app::TMain& Main)
+    : QObject(&Main), FMain(Main), FInformation(&Main), FAttributes(&Main) {
+  connect(FMain.Controls().Information1, &QAction::triggered, this, &TInformationCommand::Information1Click);
+  FToattrib = new QAction(QStringLiteral("#846:属性(&A)"), &FMain);
+  FToattrib->setObjectName(QStringLiteral("Toattrib"));
+  FMain.BoxListMenu()->addAction(FToattrib);
+  connect(FToattrib, &QAction::triggered, this, &TInformationCommand::ToattribClick);
+}
+
+void TInformationCommand::Information1Click() {
+  if (FMain.Archiver1.FileName().empty()) {
+    QMessageBox::warning(&FMain, QStringLiteral("提示"), QStringLiteral("请先打开压缩箱"));
+    return;
+  }
+  if (FMain.RefuseWhenBusy()) return;
+  FInformation.Fill(FMain.Archiver1);
+  FInformation.exec();
+}
+
+void TInformationCommand::ToattribClick() {
+  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  const std::optional<int> First = FMain.FirstSelectedRow();
+  if (!First || !FMain.BoxModel().IsFileRow(*First)) return;
+  FAttributes.Fill(FMain.Archiver1, FMain.BoxModel().FileIndexAt(*First));
+  FAttributes.ShowFilled();
+}
+
+}  // namespace zindora::ops
