@@ -6,6 +6,7 @@
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "ops/add_command.h"
+#include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/translation.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
   zindora::app::TProgramWindows Windows;
   const zindora::ops::TExtractCommand Extract(Windows.Main);
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
-  const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);

@@ -35,6 +35,10 @@ class TAddCommand : public QObject {
 
   // Adds Paths (files and folders, native) to the box at once.
   void AddDroppedFiles(const QStringList& Paths);
+  // Adds Paths with the component's settings as they stand, telling the user
+  // of a failure, then lists the box again: the end of every road, the Add
+  // dialog's too.
+  void AddPaths(const QStringList& Paths);
   // A drop of Data on the main window: opens the box when none is open,
   // refuses while busy, refuses anything but local files.
   void DropFiles(const QMimeData& Data);

@@ -19,59 +19,14 @@
 #include "app/text_lookup.h"
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
-#include "ui_crypt_key_prompt.h"
+#include "tests/app/crypt_key_answers.h"
 
 using namespace zindora;
 using namespace zindora::app;
 
 namespace {
 
-const QString kCancel = QStringLiteral("<cancel>");
 const std::string kContent = "the plain text of a secret file\n";
-
-// Answers the modal windows as they come: each key prompt gets the next
-// answer (typed, then OK; kCancel presses Cancel), each message box is
-// noted and closed. Every prompt and message is recorded in Seen.
-class TAnswers : public QObject {
- public:
-  explicit TAnswers(QStringList Keys) : FKeys(std::move(Keys)) {
-    FTimer.setInterval(5);
-    connect(&FTimer, &QTimer::timeout, this, &TAnswers::AnswerWindowInFront);
-    FTimer.start();
-  }
-
-  QStringList Seen;
-  [[nodiscard]] bool AllUsed() const { return FKeys.isEmpty(); }
-
- private:
-  void AnswerWindowInFront() {
-    QWidget* Front = QApplication::activeModalWidget();
-    if (auto* Box = qobject_cast<QMessageBox*>(Front)) {
-      Seen << QStringLiteral("message: ") + Box->text();
-      Box->accept();
-    } else if (auto* Prompt = qobject_cast<TEnterCryptKey*>(Front);
-               Prompt != nullptr && !FKeys.isEmpty() && !FClickPending) {
-      Seen << QStringLiteral("prompt: ") + Prompt->Controls().lPrompt->text();
-      const QString Key = FKeys.takeFirst();
-      if (Key != kCancel) Prompt->Controls().edKey->setText(Key);
-      QPushButton* Button = Key == kCancel ? Prompt->Controls().btnCancel : Prompt->Controls().btnOK;
-      // Clicked from a posted call, not from this timer: a refusal's message
-      // box runs its own loop, in which the timer must go on answering.
-      FClickPending = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this, Button] {
-            FClickPending = false;
-            QTest::mouseClick(Button, Qt::LeftButton);
-          },
-          Qt::QueuedConnection);
-    }
-  }
-
-  QStringList FKeys;
-  QTimer FTimer;
-  bool FClickPending = false;
-};
 
 std::string ReadFile(const QString& Path) {
   std::ifstream File(Path.toStdString(), std::ios::binary);
