@@ -154,18 +154,14 @@ void TAdd::FillFolderCombo() {
   QComboBox& Combo = *FUi->cbFolders;
   Combo.clear();
   const QFileIconProvider Icons;
-  const QStringList Chain = FolderChain(FShownFolder);
-  for (int Depth = 0; Depth < Chain.size(); ++Depth) {
-    const QFileInfo Folder(Chain.at(Depth));
-    const QString Name = Depth == 0 ? QDir::toNativeSeparators(Folder.absoluteFilePath()) : Folder.fileName();
-    Combo.addItem(Icons.icon(Folder), QString(Depth * 2, u' ') + Name, Folder.absoluteFilePath());
-  }
+  const auto AddFolders = [&Combo, &Icons](const QStringList& Folders) {
+    for (const QString& Folder : Folders)
+      Combo.addItem(Icons.icon(QFileInfo(Folder)), QDir::toNativeSeparators(Folder), Folder);
+  };
+  AddFolders(FolderChain(FShownFolder));
   const int Shown = Combo.count() - 1;
   Combo.insertSeparator(Combo.count());
-  for (const QString& Place : Places(FProgramFolder)) {
-    const QFileInfo Folder(Place);
-    Combo.addItem(Icons.icon(Folder), QDir::toNativeSeparators(Place), Place);
-  }
+  AddFolders(Places(FProgramFolder));
   Combo.setCurrentIndex(Shown);
 }
 
@@ -199,7 +195,8 @@ void TAdd::SelectNewFolder() {
 }
 
 void TAdd::FillItemLists() {
-  for (auto [Combo, TextId] : {std::pair{FUi->cbPathStorage, kPathStoragesText}, std::pair{FUi->cbComprLevel, kCompressionLevelsText}}) {
+  for (auto [Combo, TextId] :
+       {std::pair{FUi->cbPathStorage, kPathStoragesText}, std::pair{FUi->cbComprLevel, kCompressionLevelsText}}) {
     const int Chosen = Combo->currentIndex();
     Combo->clear();
     Combo->addItems(app::ItemsOfText(TextId));

@@ -253,7 +253,7 @@ class TAddDialogTest : public QObject {
       const QModelIndex Pics = RowNamed(Dialog, QStringLiteral("pics"));
       DoubleClick(*Controls.lvFiles, Pics);
       QCOMPARE(Dialog.ShownFolder(), Sources + QStringLiteral("/pics"));
-      QCOMPARE(Controls.cbFolders->currentText().trimmed(), QStringLiteral("pics"));
+      QCOMPARE(Controls.cbFolders->currentText(), Sources + QStringLiteral("/pics"));
       (void)RowNamed(Dialog, QStringLiteral("x"));
       QTest::mouseClick(Controls.btnParent, Qt::LeftButton);
       QCOMPARE(Dialog.ShownFolder(), Sources);
@@ -369,7 +369,8 @@ class TAddDialogTest : public QObject {
   }
 
   void Start(const QString& Folder) {
-    for (const char* Name : {"a.txt", "b.txt", "照片.txt", "pics/x/b.jpg"}) WriteFile(Source(QString::fromUtf8(Name)));
+    for (const char* Name : {"a.txt", "b.txt", "照片.txt", "pics/x/b.jpg"})
+      WriteFile(Source(QString::fromUtf8(Name)));
     QDir().mkpath(Source(QStringLiteral("pics/empty")));
     FWindows.emplace(Folder);
     FAdd.emplace(FWindows->Main, FWindows->FrmMin);
