@@ -73,7 +73,7 @@ void TArchiveCommands::OpenArchive() {
     QMessageBox::warning(&FMain, QStringLiteral("提示"), TextWithName(814, Chosen));
     return;
   }
-  Archiver.Close();
+  FMain.CloseArchive();
   TOptions Options = Archiver.Options();
   Options.Exclude(oOpenSingleSegment);
   Archiver.SetOptions(Options);
@@ -93,7 +93,7 @@ void TArchiveCommands::NewArchive() {
     (void)EngineMessageBox(TextWithName(720, Chosen).toStdString(), mtError, mbOK);
     return;
   }
-  Archiver.Close();
+  FMain.CloseArchive();
   OpenNamed(Chosen);
 }
 
@@ -110,7 +110,7 @@ void TArchiveCommands::OpenNamed(const QString& FileName) {
 }
 
 void TArchiveCommands::CloseArchive() {
-  if (!FMain.RefuseWhenBusy()) FMain.Archiver1.Close();
+  if (!FMain.RefuseWhenBusy()) FMain.CloseArchive();
 }
 
 }  // namespace zindora::app

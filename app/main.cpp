@@ -9,6 +9,7 @@
 #include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
+#include "ops/open_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -34,11 +35,15 @@ int main(int argc, char** argv) {
   zindora::app::TQtDialogs Dialogs;
   zindora::SetDialogHandler(&Dialogs);
 
-  zindora::app::TProgramWindows Windows;
+  // The start script of a portable folder names the folder: started through
+  // the system's loader (a stick without execute bits), the program's own
+  // path is the loader's.
+  zindora::app::TProgramWindows Windows(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
   const zindora::ops::TExtractCommand Extract(Windows.Main);
-  const zindora::ops::TDeleteCommand Delete(Windows.Main);
+  zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
+  const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);

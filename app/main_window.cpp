@@ -283,9 +283,14 @@ void TMain::LeaveBox() {
   FUi->lbView->hide();
   FUi->DirView1->setFocus();
   if (const TFolderNode* Selected = FBoxModel->Tree().Selected()) FLastFolderId = Selected->FolderId();
-  Archiver1.Close();
+  CloseArchive();
   SetBoxButton(false);
   VisitPath(DriveFolder());
+}
+
+void TMain::CloseArchive() {
+  if (Archiver1.Active()) emit BoxClosing();
+  Archiver1.Close();
 }
 
 void TMain::ToggleBox() {
@@ -613,7 +618,7 @@ void TMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  Archiver1.Close();
+  CloseArchive();
   SaveSettings();
   Event->accept();
   emit Closed();

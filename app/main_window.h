@@ -61,6 +61,9 @@ class TMain : public QMainWindow {
   void ShowArchiveList(std::int32_t FolderId);
   // Closes the box and shows the drive view.
   void LeaveBox();
+  // Closes the open archive, after BoxClosing has let work kept outside it
+  // go back in.
+  void CloseArchive();
   // True while the box view is shown.
   [[nodiscard]] bool InBoxView() const { return FInBox; }
   // The box button: enters the box, or leaves it.
@@ -110,6 +113,9 @@ class TMain : public QMainWindow {
  signals:
   // The window accepted a close: the program ends.
   void Closed();
+  // The open archive is about to close (the box is left, another archive
+  // opened, the program ends): the archive is still open and not busy.
+  void BoxClosing();
 
  public:
 

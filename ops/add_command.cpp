@@ -122,18 +122,31 @@ void TAddCommand::AddPaths(const QStringList& Paths) {
   std::vector<std::string> List;
   List.reserve(static_cast<std::size_t>(Paths.size()));
   for (const QString& Path : Paths) List.push_back(Path.toStdString());
-  RunAdd(List);
+  (void)RunAdd(List);
   FMain.RefreshView();
 }
 
-void TAddCommand::RunAdd(const std::vector<std::string>& List) {
+bool TAddCommand::AddAs(const QString& Path, const std::string& StoredName, bool Encrypt) {
+  const TOptions Saved = FMain.Archiver1.Options();
+  TOptions Options = Saved;
+  Options.Set(oEncryptFiles, Encrypt);
+  FMain.Archiver1.SetOptions(Options);
+  FStoredName = StoredName;
+  const bool Added = RunAdd({Path.toStdString()});
+  FStoredName.reset();
+  FMain.Archiver1.SetOptions(Saved);
+  return Added;
+}
+
+bool TAddCommand::RunAdd(const std::vector<std::string>& List) {
   try {
-    (void)FMain.Archiver1.AddFiles(List);
+    return FMain.Archiver1.AddFiles(List);
   } catch (const EAbort&) {
     // Cancelled, or ended after telling the user: the files added so far stay.
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
   }
+  return false;
 }
 
 void TAddCommand::MItempastClick() {
@@ -147,7 +160,10 @@ void TAddCommand::MItempastClick() {
 void TAddCommand::PopconPopup() { FNPast->setEnabled(app::ClipboardHoldsFiles()); }
 
 void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
-  PlaceUnderCurrentFolder(FileEntry);
+  if (FStoredName)
+    FileEntry.Name = *FStoredName;
+  else
+    PlaceUnderCurrentFolder(FileEntry);
   const app::TFrmPross* Progress = FMain.Feedback().ProgressWindow();
   if (Progress != nullptr && Progress->isVisible())
     ShowWhereFileGoes(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(FileEntry.Name)));

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <string>
+
 #include "app/floating_window.h"
 #include "app/main_window.h"
 
@@ -39,6 +42,9 @@ class TAddCommand : public QObject {
   // of a failure, then lists the box again: the end of every road, the Add
   // dialog's too.
   void AddPaths(const QStringList& Paths);
+  // Adds the file Path under the stored name StoredName, encrypted or not;
+  // the component's options stay as they were. True when it went in.
+  bool AddAs(const QString& Path, const std::string& StoredName, bool Encrypt);
   // A drop of Data on the main window: opens the box when none is open,
   // refuses while busy, refuses anything but local files.
   void DropFiles(const QMimeData& Data);
@@ -59,11 +65,14 @@ class TAddCommand : public QObject {
   void PlaceUnderCurrentFolder(TFileEntry& FileEntry) const;
   void Archiver1NeedNewDisk();
   void ShowWhereFileGoes(const QString& StoredName);
-  void RunAdd(const std::vector<std::string>& List);
+  // True when the component added every item of List.
+  bool RunAdd(const std::vector<std::string>& List);
 
   app::TMain& FMain;
   app::TFrmMin& FFloatingWindow;
   QAction* FNPast = nullptr;
+  // The name the file being added by AddAs is stored under.
+  std::optional<std::string> FStoredName;
 };
 
 }  // namespace zindora::ops

@@ -22,7 +22,7 @@ TDeleteCommand::TDeleteCommand(app::TMain& Main) : QObject(&Main), FMain(Main) {
   FMain.Archiver1.OnDeleteFile = [](TArchiverRoot&, const TFileEntry&, bool&) {};
   FMain.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
     try {
-      Accept = FSelection && FSelection->Contains(Index);
+      Accept = FChosen && FChosen(Index);
     } catch (const std::exception&) {
       Accept = false;
     }
@@ -43,14 +43,13 @@ void TDeleteCommand::MDelete1Click() {
   if (QMessageBox::question(&FMain, QStringLiteral("确认文件删除"), QStringLiteral("确定要删除所选的文件吗?"),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  FSelection.emplace(Selected);
-  DeleteSelectedEntries();
-  FSelection.reset();
+  DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });
   FMain.RefreshView();
   FMain.VisitPath(QString::fromUtf16(app::kBoxPathRoot));
 }
 
-void TDeleteCommand::DeleteSelectedEntries() {
+void TDeleteCommand::DeleteEntries(const std::function<bool(std::int32_t)>& Chosen) {
+  FChosen = Chosen;
   try {
     FMain.Archiver1.DeleteFiles();
   } catch (const EAbort&) {
@@ -58,6 +57,7 @@ void TDeleteCommand::DeleteSelectedEntries() {
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
   }
+  FChosen = nullptr;
 }
 
 }  // namespace zindora::ops

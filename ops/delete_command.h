@@ -8,9 +8,9 @@
 
 #include <QObject>
 
-#include <optional>
+#include <cstdint>
+#include <functional>
 
-#include "app/entry_selection.h"
 #include "app/main_window.h"
 
 namespace zindora::ops {
@@ -22,13 +22,14 @@ class TDeleteCommand : public QObject {
   explicit TDeleteCommand(app::TMain& Main);
 
   void MDelete1Click();
+  // Removes, without asking, the entries of the box for which Chosen
+  // answers true (asked with their index in the component's file list).
+  void DeleteEntries(const std::function<bool(std::int32_t)>& Chosen);
 
  private:
-  void DeleteSelectedEntries();
-
   app::TMain& FMain;
-  // The entries being deleted, while the component rewrites the box.
-  std::optional<app::TEntrySelection> FSelection;
+  // Which entries go, while the component rewrites the box.
+  std::function<bool(std::int32_t)> FChosen;
 };
 
 }  // namespace zindora::ops

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QStringEncoder>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -27,8 +28,10 @@
 #include "ops/add_command.h"
 #include "ops/add_dialog.h"
 #include "ops/add_dialog_command.h"
+#include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/extract_dialog.h"
+#include "ops/open_command.h"
 #include "ops/translation.h"
 #include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
@@ -71,27 +74,18 @@ void WriteFile(const QString& Path, std::size_t Size, bool Noise = false) {
 }
 
 // The user's things: what goes into the box, and what stays on the stick.
-void FillBox(TMain& Main, const QString& Source) {
+// Dropped on the box: folders go in whole, under their own names.
+void FillBox(ops::TAddCommand& Add, const QString& Source) {
   const QDir Root(Source);
   for (const char* Folder : {"照片", "文档", "文档/2026"}) Root.mkpath(QString::fromUtf8(Folder));
   static const std::pair<const char*, std::size_t> Files[] = {
       {"照片/海边.jpg", 1843200}, {"照片/生日.png", 734003}, {"文档/报告.pdf", 402653},
       {"文档/2026/预算.xlsx", 61440}, {"readme.txt", 2048}, {"会议记录.docx", 24576}, {"notes.md", 5120}};
-  std::vector<std::string> Paths;
-  for (const auto& [Name, Size] : Files) {
-    Paths.push_back(Root.filePath(QString::fromUtf8(Name)).toStdString());
-    WriteFile(QString::fromStdString(Paths.back()), Size);
-  }
-  // Stored under their place below the source folder, as a drop of the
-  // folders would store them (the component offers each file by its name).
-  Main.Archiver1.OnAddFile = [](TArchiverRoot& Sender, TFileEntry& Entry, bool&) {
-    const TNameEncoding& Encoding = Sender.NameEncoding();
-    for (const auto& [Name, Size] : Files)
-      if (QFileInfo(QString::fromUtf8(Name)).fileName().toStdString() == Encoding.ToNative(Entry.Name))
-        Entry.Name = Encoding.ToStored(QString::fromUtf8(Name).replace('/', '\\').toStdString());
-  };
-  (void)Main.Archiver1.AddFiles(Paths);
-  Main.Archiver1.OnAddFile = nullptr;
+  for (const auto& [Name, Size] : Files) WriteFile(Root.filePath(QString::fromUtf8(Name)), Size);
+  QStringList Dropped;
+  for (const char* Name : {"照片", "文档", "readme.txt", "会议记录.docx", "notes.md"})
+    Dropped << Root.filePath(QString::fromUtf8(Name));
+  Add.AddDroppedFiles(Dropped);
 }
 
 void FillDrive(const QString& ProgramFolder, const QString& Drive) {
@@ -128,10 +122,12 @@ int main(int argc, char** argv) {
   ops::TExtractCommand Extract(Main);
   ops::TAddCommand Add(Main, Windows.FrmMin);
   ops::TAddDialogCommand AddDialog(Main, Add);
+  ops::TDeleteCommand Delete(Main);
+  ops::TOpenCommand Open(Main, Add, Delete);
   if (!Main.OpenBox()) return 1;
   Windows.Start();
   ops::TranslateProgram(lgChinese);
-  FillBox(Main, Source.path());
+  FillBox(Add, Source.path());
 
   // The floating window with its pop-up menu, at the screen's right edge.
   const QRect Screen = QGuiApplication::primaryScreen()->geometry();
@@ -186,6 +182,30 @@ int main(int argc, char** argv) {
   Save(Windows.EnterCryptKey.frameGeometry(), Output.filePath(QStringLiteral("key_prompt.png")));
   Windows.EnterCryptKey.hide();
 
+  // Viewing a text of the box: the choice, then the built-in viewer with a
+  // text written in GB18030. Both are modal: a timer takes and closes them.
+  ops::TView& Chooser = Open.Chooser();
+  Chooser.move(140, 120);
+  QTimer::singleShot(800, &Chooser, [&Chooser, &Output] {
+    Save(Chooser.frameGeometry(), Output.filePath(QStringLiteral("view_chooser.png")));
+    Chooser.reject();
+  });
+  (void)Chooser.Choose(QStringLiteral("说明.txt"), QStringLiteral("gedit"));
+  const QString Text = QDir(Source.path()).filePath(QStringLiteral("说明.txt"));
+  const QByteArray Gb18030 = QStringEncoder("GB18030").encode(QStringLiteral("压缩箱使用说明\n\n"
+                                    "1. 把文件拖到主窗口或浮动窗口上，文件就放进当前的压缩箱文件夹。\n"
+                                    "2. 选中文件后按“取出”，选择解压缩的文件夹。\n"
+                                    "3. 双击文件即可用关联的程序打开；Ctrl+V 可用内建的文字浏览器阅览。\n\n"
+                                    "Zindora keeps its box next to the program.\n"));
+  std::ofstream(Text.toStdString(), std::ios::binary) << Gb18030.toStdString();
+  ops::TTextViewer& Viewer = Open.Viewer();
+  Viewer.setGeometry(120, 100, 560, 260);
+  QTimer::singleShot(800, &Viewer, [&Viewer, &Output] {
+    Save(Viewer.frameGeometry(), Output.filePath(QStringLiteral("text_viewer.png")));
+    Viewer.accept();
+  });
+  Viewer.ShowFile(Text);
+
   // The drive view: the stick's own files, without the box file.
   Main.SetViewStyle(TViewStyle::LargeIcons);
   Main.LeaveBox();
@@ -209,7 +229,8 @@ int main(int argc, char** argv) {
     Settle(200);
     Save(QRect(10, 20, 413, 193), Output.filePath(QStringLiteral("progress_window.png")));
   };
-  (void)Main.Archiver1.AddFiles({Clips.path().toStdString()});
+  // Dropped: the progress window names each file and where it goes.
+  Add.AddDroppedFiles({Clips.path()});
   Main.Archiver1.OnFileProgress = Progress;
   return Taken ? 0 : 1;
 }

@@ -19,7 +19,7 @@
 #include "app/text_lookup.h"
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
-#include "tests/app/crypt_key_answers.h"
+#include "tests/app/key_prompt_answers.h"
 
 using namespace zindora;
 using namespace zindora::app;

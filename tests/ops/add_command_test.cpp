@@ -236,13 +236,24 @@ class TAddCommandTest : public QObject {
     }
   }
 
-  // The progress window names each file and the box folder it goes to.
+  // The progress window names each file and the box folder it goes to, and
+  // keeps naming one from the first file of a folder to the last.
   void ProgressWindowTellsWhereFilesGo() {
     TProgramWindows& Windows = Open({"photos\\old.txt"});
     Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
+    WriteFile(Source(QStringLiteral("pics/a.jpg")));
     WriteFile(Source(QStringLiteral("pics/x/b.jpg")));
     Windows.FrmPross.show();
+    QStringList NamedWhileAdding;
+    auto Progress = Windows.Main.Archiver1.OnFileProgress;
+    Windows.Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
+      Progress(Sender, Percent);
+      const QString Named = Windows.FrmPross.Controls().labfname->text();
+      if (!Named.isEmpty() || !NamedWhileAdding.isEmpty()) NamedWhileAdding << Named;
+    };
     QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("pics"))})));
+    QVERIFY(NamedWhileAdding.contains(QStringLiteral("a.jpg")));
+    QVERIFY2(!NamedWhileAdding.contains(QString()), qPrintable(NamedWhileAdding.join(u',')));
     QCOMPARE(Windows.FrmPross.Controls().labfname->text(), QStringLiteral("b.jpg"));
     QCOMPARE(Windows.FrmPross.Controls().labfpath->text(),
              QStringLiteral("从“photos\\pics\\x\\”到“压缩箱\\photos\\pics\\x\\”"));

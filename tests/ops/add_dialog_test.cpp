@@ -20,7 +20,7 @@
 #include "ops/add_dialog_command.h"
 #include "ops/translation.h"
 #include "tests/app/box_files.h"
-#include "tests/app/crypt_key_answers.h"
+#include "tests/app/key_prompt_answers.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/ops/box_adding.h"
 #include "ui_add_dialog.h"

@@ -1,10 +1,7 @@
-// Answering the key prompts and message boxes that an operation under test
-// shows, as a user would type and click.
+// Answering the key prompts and message boxes of a window under test.
 #pragma once
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -14,15 +11,16 @@
 #include "app/crypt_key_prompt.h"
 #include "ui_crypt_key_prompt.h"
 
-// The answer that presses a prompt's Cancel.
 inline const QString kCancel = QStringLiteral("<cancel>");
 
 // Answers the modal windows as they come: each key prompt gets the next
 // answer (typed, then OK; kCancel presses Cancel), each message box is
-// noted and closed. Every prompt and message is recorded in Seen.
+// noted and answered with MessageAnswer (accepted when it has no such
+// button). Every prompt and message is recorded in Seen.
 class TAnswers : public QObject {
  public:
-  explicit TAnswers(QStringList Keys) : FKeys(std::move(Keys)) {
+  explicit TAnswers(QStringList Keys, QMessageBox::StandardButton MessageAnswer = QMessageBox::NoButton)
+      : FKeys(std::move(Keys)), FMessageAnswer(MessageAnswer) {
     FTimer.setInterval(5);
     connect(&FTimer, &QTimer::timeout, this, &TAnswers::AnswerWindowInFront);
     FTimer.start();
@@ -36,7 +34,10 @@ class TAnswers : public QObject {
     QWidget* Front = QApplication::activeModalWidget();
     if (auto* Box = qobject_cast<QMessageBox*>(Front)) {
       Seen << QStringLiteral("message: ") + Box->text();
-      Box->accept();
+      if (QAbstractButton* Button = Box->button(FMessageAnswer))
+        Button->click();
+      else
+        Box->accept();
     } else if (auto* Prompt = qobject_cast<zindora::app::TEnterCryptKey*>(Front);
                Prompt != nullptr && !FKeys.isEmpty() && !FClickPending) {
       Seen << QStringLiteral("prompt: ") + Prompt->Controls().lPrompt->text();
@@ -57,6 +58,7 @@ class TAnswers : public QObject {
   }
 
   QStringList FKeys;
+  QMessageBox::StandardButton FMessageAnswer;
   QTimer FTimer;
   bool FClickPending = false;
 };
