@@ -114,8 +114,8 @@ class TAddDialogTest : public QObject {
     QTest::addColumn<QString>("BoxFolder");
     QTest::addColumn<QStringList>("Picked");
     QTest::addColumn<QStringList>("Added");
-    QTest::newRow("two files at the box root, picked backwards")
-        << "压缩箱\\" << QStringList{"b.txt", "a.txt"} << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("files at the box root, a hidden one too, picked backwards")
+        << "压缩箱\\" << QStringList{"b.txt", "a.txt", ".hidden"} << QStringList{".hidden", "a.txt", "b.txt"};
     QTest::newRow("a folder and a Chinese name in a box folder")
         << "压缩箱\\photos\\" << QStringList{"照片.txt", "pics"}
         << QStringList{"photos\\pics\\empty\\.", "photos\\pics\\x\\b.jpg", "photos\\照片.txt"};
@@ -357,7 +357,7 @@ class TAddDialogTest : public QObject {
 
  private:
   // The program with its box holding Names, the files to add beside it:
-  // a.txt, b.txt, 照片.txt and the folder pics (pics/x/b.jpg, the empty
+  // a.txt, b.txt, .hidden, 照片.txt and the folder pics (pics/x/b.jpg, the empty
   // pics/empty), which the dialog shows.
   TMain& Open(const std::vector<std::string>& Names) {
     FFolder.emplace();
@@ -369,7 +369,7 @@ class TAddDialogTest : public QObject {
   }
 
   void Start(const QString& Folder) {
-    for (const char* Name : {"a.txt", "b.txt", "照片.txt", "pics/x/b.jpg"})
+    for (const char* Name : {"a.txt", "b.txt", ".hidden", "照片.txt", "pics/x/b.jpg"})
       WriteFile(Source(QString::fromUtf8(Name)));
     QDir().mkpath(Source(QStringLiteral("pics/empty")));
     FWindows.emplace(Folder);
