@@ -1,7 +1,7 @@
 // Adding to real boxes through the Add dialog, driven by its widgets: where
 // the chosen files and folders land, the level and encryption taken, cancel
 // and an empty choice, the folder buttons, what the box allows to change,
-// and the busy refusal.
+// opening the box from the drive view, and the busy refusal.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemModel>
@@ -232,6 +232,21 @@ class TAddDialogTest : public QObject {
     QVERIFY(!FAdd->AddToCurrentFolder);
     QVERIFY(DropOn(Main, *UrlData({Source(QStringLiteral("b.txt"))})));
     QCOMPARE(StoredNames(Main.Archiver1), (QStringList{"a.txt", "photos\\b.txt", "photos\\old.txt"}));
+  }
+
+  // From the drive view the command opens the box first: the files go to
+  // the box folder that was on show when the box was left.
+  void FromTheDriveViewTheBoxOpensFirst() {
+    TMain& Main = Open({"photos\\old.txt"});
+    Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
+    Main.LeaveBox();
+    QTRY_VERIFY(Main.Archiver1.FileName().empty());
+    Add([&](ops::TAdd& Dialog) {
+      QVERIFY(Main.InBoxView());
+      SelectInList(Dialog, {"a.txt"});
+      QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
+    });
+    QCOMPARE(StoredInBox(Main), (QStringList{"photos\\a.txt", "photos\\old.txt"}));
   }
 
   // The new-folder button makes 新建文件夹 in the shown folder, numbered when
