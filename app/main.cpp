@@ -6,6 +6,7 @@
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "ops/add_command.h"
+#include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/information_command.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   const zindora::ops::TExtractCommand Extract(Windows.Main);
   zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+  const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
   const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
   const zindora::ops::TInformationCommand Information(Windows.Main);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,

@@ -115,6 +115,10 @@ void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
   FMain.Archiver1.SetOptions(Options);
   FMain.Archiver1.SetFilter("*.*");
   AddToCurrentFolder = true;
+  AddPaths(Paths);
+}
+
+void TAddCommand::AddPaths(const QStringList& Paths) {
   std::vector<std::string> List;
   List.reserve(static_cast<std::size_t>(Paths.size()));
   for (const QString& Path : Paths) List.push_back(Path.toStdString());

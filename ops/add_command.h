@@ -38,6 +38,10 @@ class TAddCommand : public QObject {
 
   // Adds Paths (files and folders, native) to the box at once.
   void AddDroppedFiles(const QStringList& Paths);
+  // Adds Paths with the component's settings as they stand, telling the user
+  // of a failure, then lists the box again: the end of every road, the Add
+  // dialog's too.
+  void AddPaths(const QStringList& Paths);
   // Adds the file Path under the stored name StoredName, encrypted or not;
   // the component's options stay as they were. True when it went in.
   bool AddAs(const QString& Path, const std::string& StoredName, bool Encrypt);

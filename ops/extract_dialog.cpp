@@ -1,16 +1,12 @@
 #include "ops/extract_dialog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileSystemModel>
-#include <QMessageBox>
 
 #include <algorithm>
-#include <filesystem>
-#include <optional>
-#include <system_error>
 
 #include "app/item_lists.h"
+#include "ops/new_folder.h"
 #include "ui_extract_dialog.h"
 
 namespace zindora::ops {
@@ -21,28 +17,6 @@ namespace {
 // per choice; a restore action's item sits at the action's ordinal.
 constexpr int kFilesChoicesText = 1403;
 constexpr int kRestoreActionsText = 1405;
-
-// The name of a new folder in Parent: "新建文件夹", numbered when taken.
-QString NewFolderName(const QDir& Parent) {
-  const QString Base = QStringLiteral("新建文件夹");
-  QString Name = Base;
-  for (int Number = 2; Parent.exists(Name); ++Number) Name = QStringLiteral("%1 (%2)").arg(Base).arg(Number);
-  return Parent.filePath(Name);
-}
-
-// Creates Folder with its missing parents. Nothing when it is a folder
-// afterwards; otherwise what the warning adds: a line naming the folder and
-// the cause (nothing for an empty name).
-std::optional<QString> CreateFolder(const QString& Folder) {
-  if (Folder.isEmpty()) return QString();
-  const std::filesystem::path Path(QFile::encodeName(Folder).toStdString());
-  std::error_code Error;
-  std::filesystem::create_directories(Path, Error);
-  std::error_code Ignored;
-  if (!Error && !std::filesystem::is_directory(Path, Ignored)) Error = std::make_error_code(std::errc::not_a_directory);
-  if (!Error) return std::nullopt;
-  return QStringLiteral("\n%1: %2").arg(Folder, QString::fromLocal8Bit(Error.message()));
-}
 
 }  // namespace
 
@@ -105,27 +79,20 @@ bool TExtract::event(QEvent* Event) {
 }
 
 void TExtract::btnShowClick() {
-  if (MakeFolder(ExtractFolder())) SelectFolder(ExtractFolder());
+  if (MakeFolder(*this, ExtractFolder())) SelectFolder(ExtractFolder());
 }
 
 void TExtract::btnExtractClick() {
-  if (MakeFolder(ExtractFolder())) accept();
+  if (MakeFolder(*this, ExtractFolder())) accept();
 }
 
 void TExtract::btnNewFolderClick() {
   const QModelIndex Parent = FUi->JamShellTree1->currentIndex();
   if (!Parent.isValid()) return;
   const QString Folder = NewFolderName(QDir(FFolders->filePath(Parent)));
-  if (!MakeFolder(Folder)) return;
+  if (!MakeFolder(*this, Folder)) return;
   SelectFolder(Folder);
   if (const QModelIndex Made = FFolders->index(Folder); Made.isValid()) FUi->JamShellTree1->edit(Made);
-}
-
-bool TExtract::MakeFolder(const QString& Folder) {
-  const std::optional<QString> Failure = CreateFolder(Folder);
-  if (!Failure) return true;
-  QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("文件夹不存在或未能成功创建!") + *Failure);
-  return false;
 }
 
 void TExtract::FillItemLists() {

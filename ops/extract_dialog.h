@@ -59,9 +59,6 @@ class TExtract : public QDialog {
   void btnExtractClick();
   // Makes a new folder in the tree's folder and lets the user name it there.
   void btnNewFolderClick();
-  // Creates Folder with its parents; false, after telling the user which
-  // folder and why, when it cannot be created.
-  bool MakeFolder(const QString& Folder);
   void FillItemLists();
 
   std::unique_ptr<Ui::TExtract> FUi;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QDir>
+#include <QListView>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -24,12 +25,15 @@
 
 #include "app/operation_feedback.h"
 #include "app/program_windows.h"
+#include "ops/add_command.h"
+#include "ops/add_dialog.h"
+#include "ops/add_dialog_command.h"
+#include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/extract_dialog.h"
-#include "ops/add_command.h"
-#include "ops/delete_command.h"
 #include "ops/open_command.h"
 #include "ops/translation.h"
+#include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
 #include "ui_main_window.h"
 
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
   TMain& Main = Windows.Main;
   ops::TExtractCommand Extract(Main);
   ops::TAddCommand Add(Main, Windows.FrmMin);
+  ops::TAddDialogCommand AddDialog(Main, Add);
   ops::TDeleteCommand Delete(Main);
   ops::TOpenCommand Open(Main, Add, Delete);
   if (!Main.OpenBox()) return 1;
@@ -152,6 +157,24 @@ int main(int argc, char** argv) {
   Settle(1000);
   Save(Dialog.frameGeometry(), Output.filePath(QStringLiteral("extract_dialog.png")));
   Dialog.hide();
+
+  // The Add dialog over the user's folder, a few of its things picked.
+  ops::TAdd& Adding = AddDialog.Dialog();
+  Adding.Load(Main.Archiver1, true);
+  Adding.ShowFolder(Source.path());
+  Adding.show();
+  Adding.move(120, 80);
+  Settle(1000);
+  QListView& Files = *Adding.Controls().lvFiles;
+  for (int Row = 0; Row < Files.model()->rowCount(Files.rootIndex()); ++Row) {
+    const QModelIndex Index = Files.model()->index(Row, 0, Files.rootIndex());
+    if (QStringList{QStringLiteral("照片"), QStringLiteral("会议记录.docx"), QStringLiteral("notes.md")}.contains(
+            Index.data().toString()))
+      Files.selectionModel()->select(Index, QItemSelectionModel::Select);
+  }
+  Settle();
+  Save(Adding.frameGeometry(), Output.filePath(QStringLiteral("add_dialog.png")));
+  Adding.hide();
   Windows.EnterCryptKey.Controls().lPrompt->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
   Windows.EnterCryptKey.Controls().edKey->setText(QStringLiteral("secret"));
   Windows.EnterCryptKey.show();

@@ -29,6 +29,7 @@
 #include "ops/add_command.h"
 #include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/ops/box_adding.h"
 #include "ui_floating_window.h"
 #include "ui_progress_window.h"
 
@@ -37,28 +38,9 @@ using namespace zindora::app;
 
 namespace {
 
-// The names the box file holds, empty folders too, read back after the
-// main window lets go of it.
-QStringList StoredInBox(TMain& Main) {
-  Main.Archiver1.Close();
-  TArchiver Reader;
-  Reader.SetFileName((Main.ExeDir + "Tavelin.dat").toStdString());
-  Reader.SetOptions(TOptions{oEnumerateAfterOpen, oMaintainFileDirectory});
-  Reader.Open();
-  return StoredNames(Reader);
-}
-
 void WriteFile(const QString& Path) {
   QVERIFY(QDir().mkpath(QFileInfo(Path).path()));
   std::ofstream(Path.toStdString()) << "dropped";
-}
-
-std::unique_ptr<QMimeData> UrlData(const QStringList& Paths) {
-  auto Data = std::make_unique<QMimeData>();
-  QList<QUrl> Urls;
-  for (const QString& Path : Paths) Urls << (Path.contains(u':') ? QUrl(Path) : QUrl::fromLocalFile(Path));
-  Data->setUrls(Urls);
-  return Data;
 }
 
 std::unique_ptr<QMimeData> CopiedFilesData(const QStringList& Paths) {
@@ -67,18 +49,6 @@ std::unique_ptr<QMimeData> CopiedFilesData(const QStringList& Paths) {
   for (const QString& Path : Paths) Text += '\n' + QUrl::fromLocalFile(Path).toEncoded();
   Data->setData(QStringLiteral("x-special/gnome-copied-files"), Text);
   return Data;
-}
-
-// Drags Data over Target and drops it there, as the desktop delivers a drop;
-// returns whether Target took the drag.
-bool DropOn(QWidget& Target, const QMimeData& Data) {
-  const QPoint Centre = Target.rect().center();
-  QDragEnterEvent Enter(Centre, Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&Target, &Enter);
-  if (!Enter.isAccepted()) return false;
-  QDropEvent Drop(QPointF(Centre), Qt::CopyAction, &Data, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(&Target, &Drop);
-  return true;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "app/program_windows.h"
+#include "ops/add_dialog_command.h"
 #include "ops/extract_command.h"
 #include "ops/translation.h"
 
@@ -76,6 +77,8 @@ class TProgramTextsTest : public QObject {
     const QTemporaryDir Folder;
     TProgramWindows Windows(Folder.path());
     const ops::TExtractCommand Extract(Windows.Main);
+    ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
+    const ops::TAddDialogCommand AddDialog(Windows.Main, Add);
     QVERIFY(Windows.Main.OpenBox());
     Windows.Start();
     ops::TranslateProgram(static_cast<TLanguage>(Language));
