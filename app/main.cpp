@@ -7,6 +7,7 @@
 #include "app/single_instance.h"
 #include "ops/add_command.h"
 #include "ops/delete_command.h"
+#include "ops/drag_out.h"
 #include "ops/extract_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   zindora::SetDialogHandler(&Dialogs);
 
   zindora::app::TProgramWindows Windows;
-  const zindora::ops::TExtractCommand Extract(Windows.Main);
+  zindora::ops::TExtractCommand Extract(Windows.Main);
+  const zindora::ops::TDragOut DragOut(Windows.Main, Extract);
   const zindora::ops::TDeleteCommand Delete(Windows.Main);
   const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,

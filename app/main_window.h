@@ -110,6 +110,8 @@ class TMain : public QMainWindow {
  signals:
   // The window accepted a close: the program ends.
   void Closed();
+  // The box was closed: what was kept for it (temporary copies) can go.
+  void BoxClosed();
 
  public:
 
