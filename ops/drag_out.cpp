@@ -65,23 +65,30 @@ bool TDragOut::eventFilter(QObject* Watched, QEvent* Event) {
   switch (Event->type()) {
     case QEvent::MouseButtonPress: {
       const auto* Press = static_cast<QMouseEvent*>(Event);
-      FDragArmed = Press->buttons() == Qt::LeftButton &&
-                   (Press->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::NoModifier;
       FDragStart = Press->position().toPoint();
+      // A press beside the rows clears the selection: nothing to drag, and
+      // the list's own band selection may follow.
+      const auto* View = qobject_cast<QAbstractItemView*>(static_cast<QWidget*>(Watched)->parentWidget());
+      FDragArmed = Press->buttons() == Qt::LeftButton &&
+                   (Press->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) == Qt::NoModifier &&
+                   View != nullptr && View->indexAt(FDragStart).isValid();
       break;
     }
     case QEvent::MouseButtonRelease:
       FDragArmed = false;
       break;
     case QEvent::MouseMove: {
+      if (!FDragArmed) break;
       const QPoint Moved = static_cast<QMouseEvent*>(Event)->position().toPoint() - FDragStart;
-      if (FDragArmed && (std::abs(Moved.x()) > kDragDistance || std::abs(Moved.y()) > kDragDistance) &&
+      if ((std::abs(Moved.x()) > kDragDistance || std::abs(Moved.y()) > kDragDistance) &&
           !FMain.SelectedEntries().IsEmpty()) {
         FDragArmed = false;
         StartDrag();
-        return true;
       }
-      break;
+      // The list does not see the moves of an armed press: they would
+      // select the rows passed over, and a drag it never sees end would
+      // leave it selecting.
+      return true;
     }
     default:
       break;
