@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
   const zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
-  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
+  // Not quit(): that asks every window to close first, and the floating
+  // window refuses, so the program would go on running.
+  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, [] { QCoreApplication::exit(0); });
   Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
   // The program works in its box: without it (a locked file, a write
   // protected drive) there is nothing to show.
