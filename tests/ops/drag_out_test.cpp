@@ -20,6 +20,7 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
+#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -66,6 +67,19 @@ void Damage(const QString& BoxFile, const std::string& Content) {
   for (qsizetype I = At; I < At + 64; ++I) Bytes[I] = static_cast<char>(~Bytes[I]);
   QVERIFY(File.seek(0) && File.write(Bytes) == Bytes.size());
 }
+
+// Counts the children Watched gets while it lives.
+class TChildCounter : public QObject {
+ public:
+  explicit TChildCounter(QObject& Watched) { Watched.installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+    if (Event->type() == QEvent::ChildAdded) ++Count;
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -170,6 +184,50 @@ class TDragOutTest : public QObject {
     Main.Archiver1.SetExtractPath(Later.toStdString());
     QVERIFY(FExtract->ExtractEntries(Main.SelectedEntries()));
     QCOMPARE(FilesBelow(Later), (QStringList{"a/b/c.txt", "a/x.txt"}));
+  }
+
+  // A drag starts on a move of more than 10 pixels, across or down, after a
+  // press of the left button alone on a row, and only with a selection.
+  void ADragStartsAfterAPressAndAMoveOfMoreThanTenPixels_data() {
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<int>("PressRow");
+    QTest::addColumn<Qt::KeyboardModifiers>("Modifiers");
+    QTest::addColumn<QPoint>("Move");
+    QTest::addColumn<bool>("Starts");
+    const QStringList File{"e.txt"};
+    QTest::newRow("11 across") << File << 2 << Qt::KeyboardModifiers() << QPoint(11, 0) << true;
+    QTest::newRow("11 up") << File << 2 << Qt::KeyboardModifiers() << QPoint(0, -11) << true;
+    QTest::newRow("10 across and down") << File << 2 << Qt::KeyboardModifiers() << QPoint(10, 10) << false;
+    QTest::newRow("Shift held") << File << 2 << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(30, 0) << false;
+    QTest::newRow("Ctrl held") << File << 2 << Qt::KeyboardModifiers(Qt::ControlModifier) << QPoint(30, 0) << false;
+    QTest::newRow("a press beside the rows") << QStringList() << -1 << Qt::KeyboardModifiers() << QPoint(30, 0)
+                                             << false;
+  }
+
+  void ADragStartsAfterAPressAndAMoveOfMoreThanTenPixels() {
+    QFETCH(QStringList, Selected);
+    QFETCH(int, PressRow);
+    QFETCH(Qt::KeyboardModifiers, Modifiers);
+    QFETCH(QPoint, Move);
+    QFETCH(bool, Starts);
+    TMain& Main = Open();
+    Main.SetViewStyle(TViewStyle::Details);
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    SelectRows(Main, Selected);
+    QAbstractItemView* List = Main.Controls().lbView->CurrentView();
+    const QRect LastRow = List->visualRect(Main.BoxModel().index(Main.BoxModel().rowCount() - 1, 0));
+    const QPoint Press = PressRow >= 0 ? List->visualRect(Main.BoxModel().index(PressRow, 0)).center()
+                                       : LastRow.center() + QPoint(0, 3 * LastRow.height());
+    // Each drag is a child of the drag-out while it runs; off screen it ends at once.
+    TChildCounter Drags(*FDragOut);
+    QTest::mousePress(List->viewport(), Qt::LeftButton, Modifiers, Press);
+    QMouseEvent Moved(QEvent::MouseMove, Press + Move, List->viewport()->mapToGlobal(Press + Move), Qt::NoButton,
+                      Qt::LeftButton, Modifiers);
+    QApplication::sendEvent(List->viewport(), &Moved);
+    QTest::mouseRelease(List->viewport(), Qt::LeftButton, Modifiers, Press + Move);
+    QCOMPARE(Drags.Count, Starts ? 1 : 0);
+    QVERIFY(DragFolders().isEmpty());
   }
 
   void cleanupTestCase() { SetDialogHandler(nullptr); }
