@@ -38,8 +38,6 @@ QString RelativePlace(QString BoxPath) {
 
 QStringList TDragOutData::formats() const { return {kUriList}; }
 
-bool TDragOutData::hasFormat(const QString& MimeType) const { return MimeType == kUriList; }
-
 QVariant TDragOutData::retrieveData(const QString& MimeType, QMetaType /*Type*/) const {
   if (MimeType != kUriList) return {};
   // Later requests of the same drop get the same list; a failed extraction
@@ -112,9 +110,7 @@ void TDragOut::StartDrag() {
   // Our own window must not take our own files as a drop to add.
   const bool AcceptedDrops = FMain.acceptDrops();
   FMain.setAcceptDrops(false);
-  FDraggingOut = true;
   Drag->exec(Qt::CopyAction, Qt::CopyAction);
-  FDraggingOut = false;
   FMain.setAcceptDrops(AcceptedDrops);
 }
 

@@ -36,7 +36,6 @@ class TDragOutData : public QMimeData {
   explicit TDragOutData(TExtraction Extract) : FExtract(std::move(Extract)) {}
 
   [[nodiscard]] QStringList formats() const override;
-  [[nodiscard]] bool hasFormat(const QString& MimeType) const override;
 
  protected:
   [[nodiscard]] QVariant retrieveData(const QString& MimeType, QMetaType Type) const override;
@@ -63,8 +62,6 @@ class TDragOut : public QObject {
   void RemoveCopies();
   // The folders that drags filled and that are still kept.
   [[nodiscard]] const QStringList& TempCleanupList() const { return FTempCleanupList; }
-  // True from the start of a drag until it ends.
-  [[nodiscard]] bool DraggingOut() const { return FDraggingOut; }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -86,7 +83,6 @@ class TDragOut : public QObject {
   app::TMain& FMain;
   TExtractCommand& FExtract;
   QStringList FTempCleanupList;
-  bool FDraggingOut = false;
   bool FDragArmed = false;
   QPoint FDragStart;
   // Counts the closes of the box: a drag's data made before the last close
