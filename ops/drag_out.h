@@ -16,9 +16,11 @@
 #include <QObject>
 #include <QPoint>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/main_window.h"
 #include "ops/extract_command.h"
