@@ -8,6 +8,7 @@
 #include "ops/add_command.h"
 #include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
+#include "ops/drag_out.h"
 #include "ops/extract_command.h"
 #include "ops/information_command.h"
 #include "ops/open_command.h"
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
   // the system's loader (a stick without execute bits), the program's own
   // path is the loader's.
   zindora::app::TProgramWindows Windows(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
-  const zindora::ops::TExtractCommand Extract(Windows.Main);
+  zindora::ops::TExtractCommand Extract(Windows.Main);
+  const zindora::ops::TDragOut DragOut(Windows.Main, Extract);
   zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
@@ -48,7 +50,9 @@ int main(int argc, char** argv) {
   const zindora::ops::TInformationCommand Information(Windows.Main);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
-  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
+  // Not quit(): that asks every window to close first, and the floating
+  // window refuses, so the program would go on running.
+  QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, [] { QCoreApplication::exit(0); });
   Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
   // The program works in its box: without it (a locked file, a write
   // protected drive) there is nothing to show.

@@ -231,6 +231,7 @@ void TMain::AttachArchiveEvents() {
     QTimer::singleShot(0, this, [&Sender] {
       if (!Sender.Active()) Sender.SetFileName({});
     });
+    emit BoxClosed();
   };
   FUi->Information1->setEnabled(false);
   FUi->Close1->setEnabled(false);

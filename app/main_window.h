@@ -119,6 +119,8 @@ class TMain : public QMainWindow {
   // The open archive is about to close (the box is left, another archive
   // opened, the program ends): the archive is still open and not busy.
   void BoxClosing();
+  // The box was closed: what was kept for it (temporary copies) can go.
+  void BoxClosed();
 
  public:
 

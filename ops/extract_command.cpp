@@ -38,7 +38,9 @@ void TExtractCommand::tbExtract2Click() {
   FMain.RefreshView();
 }
 
-bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& Selection) {
+void TExtractCommand::ShowError(const std::string& Message) { (void)EngineMessageBox(Message, mtError, mbOK); }
+
+bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& Selection, const TErrorReport& Report) {
   bool Completed = false;
   if (Selection) FSelection.emplace(*Selection);
   try {
@@ -53,7 +55,7 @@ bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& 
   } catch (const EAbort&) {
     // Cancelled by the user: nothing to report.
   } catch (const std::exception& Error) {
-    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+    Report(Error.what());
   }
   FSelection.reset();
   return Completed;

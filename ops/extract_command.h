@@ -7,7 +7,9 @@
 
 #include <QObject>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "app/entry_selection.h"
 #include "app/main_window.h"
@@ -25,11 +27,16 @@ class TExtractCommand : public QObject {
 
   void tbExtract2Click();
 
- private:
-  // Extracts the selection (every entry when nothing is held), true when the
-  // operation ran to its end.
-  bool ExtractEntries(const std::optional<app::TEntrySelection>& Selection);
+  // How an extraction's error reaches the user.
+  using TErrorReport = std::function<void(const std::string& Message)>;
+  static void ShowError(const std::string& Message);
 
+  // Extracts the selection (every entry when nothing is held) with the
+  // component's settings as they stand; true when the operation ran to its
+  // end. A cancel is silent, other errors go to Report.
+  bool ExtractEntries(const std::optional<app::TEntrySelection>& Selection, const TErrorReport& Report = ShowError);
+
+ private:
   app::TMain& FMain;
   TExtract FExtract;
   // The entries being extracted, while the component walks the box; none

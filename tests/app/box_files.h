@@ -9,25 +9,36 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/archiver.h"
 
-// Writes Tavelin.dat into Folder holding files under the given stored names.
-inline void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames) {
+using TBoxFiles = std::vector<std::pair<std::string, std::string>>;  // stored name, content
+
+// Writes Tavelin.dat into Folder holding files of the given contents under
+// the given stored names.
+inline void WriteBoxOfContents(const QString& Folder, const TBoxFiles& Files) {
   zindora::TArchiver Writer;
   Writer.SetFileName((Folder + QStringLiteral("/Tavelin.dat")).toStdString());
   std::map<std::string, std::string> StoredNameOf;
   Writer.OnAddFile = [&](zindora::TArchiverRoot&, zindora::TFileEntry& Entry, bool&) { Entry.Name = StoredNameOf.at(Entry.Name); };
   std::vector<std::string> Sources;
-  for (std::size_t I = 0; I < StoredNames.size(); ++I) {
-    const std::string Source = "f" + std::to_string(I);
-    StoredNameOf[Source] = StoredNames[I];
+  for (const auto& [StoredName, Content] : Files) {
+    const std::string Source = "f" + std::to_string(Sources.size());
+    StoredNameOf[Source] = StoredName;
     Sources.push_back((Folder + u'/').toStdString() + Source);
-    std::ofstream(Sources.back()) << "content";
+    std::ofstream(Sources.back(), std::ios::binary) << Content;
   }
   QVERIFY(Writer.AddFiles(Sources));
   for (const std::string& Source : Sources) QFile::remove(QString::fromStdString(Source));
+}
+
+// Writes Tavelin.dat into Folder holding files under the given stored names.
+inline void WriteBox(const QString& Folder, const std::vector<std::string>& StoredNames) {
+  TBoxFiles Files;
+  for (const std::string& Name : StoredNames) Files.emplace_back(Name, "content");
+  WriteBoxOfContents(Folder, Files);
 }
 
 // The stored names in the component's file list, sorted.

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +19,7 @@
 #include "ops/translation.h"
 #include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
+#include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_extract_dialog.h"
 #include "ui_main_window.h"
@@ -32,20 +32,6 @@ namespace {
 // The box every case starts from: a folder, a sibling whose name starts
 // with the same letter, and a file at the root.
 const std::vector<std::string> kBox = {"a\\b\\c.txt", "a\\x.txt", "ab\\d.txt", "e.txt"};
-
-// The files below Folder, relative, with "/" between folders.
-QStringList FilesBelow(const QString& Folder) {
-  QStringList Files;
-  QDirIterator Walk(Folder, QDir::Files, QDirIterator::Subdirectories);
-  while (Walk.hasNext()) Files << QDir(Folder).relativeFilePath(Walk.next());
-  Files.sort();
-  return Files;
-}
-
-QByteArray Content(const QString& File) {
-  QFile Read(File);
-  return Read.open(QIODevice::ReadOnly) ? Read.readAll() : QByteArray("(missing)");
-}
 
 // Ticks or clears a check box with a click, as the user would.
 void ClickTo(QAbstractButton& Box, bool Checked) {

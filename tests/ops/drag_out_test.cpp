@@ -1,0 +1,267 @@
+// Dragging out of the box list, with the drag's data asked for directly as a
+// drop target would: what the list names and what is extracted for it, that
+// nothing is extracted before the target asks, that the copies go with the
+// box, and that a damaged entry gives the target nothing.
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <optional>
+
+#include "app/program_windows.h"
+#include "app/qt_dialogs.h"
+#include "ops/drag_out.h"
+#include "ops/extract_command.h"
+#include "support/dialogs.h"
+#include "support/temp_files.h"
+#include "tests/app/box_files.h"
+#include "tests/app/box_list_rows.h"
+#include "tests/app/disk_files.h"
+#include "tests/app/message_box_answer.h"
+#include "ui_main_window.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+// Incompressible, so that its bytes stand in the box as they are.
+std::string RandomBytes(int Size) {
+  std::string Bytes(static_cast<std::size_t>(Size), '\0');
+  for (char& Byte : Bytes) Byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
+  return Bytes;
+}
+
+// A folder, a sibling whose name starts with the same letter, and a file at
+// the root; each file with its own content.
+const TBoxFiles& Box() {
+  static const TBoxFiles Files = {{"a\\b\\c.txt", "deep " + RandomBytes(3000)},
+                                  {"a\\x.txt", "x"},
+                                  {"ab\\d.txt", "d"},
+                                  {"e.txt", RandomBytes(70000)}};
+  return Files;
+}
+
+QByteArray StoredContent(const QString& Relative) {
+  QString StoredName = Relative;
+  StoredName.replace(u'/', u'\\');
+  for (const auto& [Name, Content] : Box())
+    if (QString::fromStdString(Name) == StoredName) return QByteArray::fromStdString(Content);
+  return "(not in the box)";
+}
+
+// What the drags left in the private temporary folder.
+QStringList DragFolders() {
+  return QDir(QString::fromStdString(PrivateTempFolder())).entryList({QStringLiteral("drag-*")}, QDir::Dirs);
+}
+
+// Spoils the bytes of the box that hold the middle of Content.
+void Damage(const QString& BoxFile, const std::string& Content) {
+  QFile File(BoxFile);
+  QVERIFY(File.open(QIODevice::ReadWrite));
+  QByteArray Bytes = File.readAll();
+  const qsizetype At = Bytes.indexOf(QByteArray::fromStdString(Content.substr(Content.size() / 2, 64)));
+  QVERIFY(At > 0);
+  for (qsizetype I = At; I < At + 64; ++I) Bytes[I] = static_cast<char>(~Bytes[I]);
+  QVERIFY(File.seek(0) && File.write(Bytes) == Bytes.size());
+}
+
+// Counts the children Watched gets while it lives.
+class TChildCounter : public QObject {
+ public:
+  explicit TChildCounter(QObject& Watched) { Watched.installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+    if (Event->type() == QEvent::ChildAdded) ++Count;
+    return false;
+  }
+};
+
+}  // namespace
+
+class TDragOutTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(FConfig.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetDialogHandler(&FDialogs);
+  }
+
+  // The list names the dragged rows in the drag's folder, where exactly
+  // their files are extracted, byte for byte, with their stored folders.
+  void AskingForTheListExtractsTheDraggedItems_data() {
+    QTest::addColumn<QString>("BoxFolder");
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<QStringList>("Listed");
+    QTest::addColumn<QStringList>("Extracted");
+    QTest::newRow("a file in a folder") << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << QStringList{"a/b/c.txt"}
+                                        << QStringList{"a/b/c.txt"};
+    QTest::newRow("a folder takes what lies below it, not its sibling")
+        << "压缩箱\\" << QStringList{"a"} << QStringList{"a"} << QStringList{"a/b/c.txt", "a/x.txt"};
+    QTest::newRow("a folder and a file") << "压缩箱\\" << QStringList{"ab", "e.txt"} << QStringList{"ab", "e.txt"}
+                                         << QStringList{"ab/d.txt", "e.txt"};
+  }
+
+  void AskingForTheListExtractsTheDraggedItems() {
+    QFETCH(QString, BoxFolder);
+    QFETCH(QStringList, Selected);
+    QFETCH(QStringList, Listed);
+    QFETCH(QStringList, Extracted);
+    TMain& Main = Open();
+    Main.GoToTypedPath(BoxFolder);
+    SelectRows(Main, Selected);
+    const TOptions Options = Main.Archiver1.Options();
+
+    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    QVERIFY(Data->hasUrls());
+    const QList<QUrl> Urls = Data->urls();
+    QCOMPARE(FDragOut->TempCleanupList().size(), 1);
+    const QString Folder = FDragOut->TempCleanupList().first();
+    QVERIFY(Folder.startsWith(QString::fromStdString(PrivateTempFolder())));
+    QStringList Names;
+    for (const QUrl& Url : Urls) Names << Url.toLocalFile().mid(Folder.size());
+    QCOMPARE(Names, Listed);
+    QCOMPARE(FilesBelow(Folder), Extracted);
+    for (const QString& File : Extracted) QCOMPARE(Content(Folder + File), StoredContent(File));
+
+    // A second request of the same drop gets the same list, without a second extraction.
+    QCOMPARE(Data->urls(), Urls);
+    QCOMPARE(DragFolders().size(), 1);
+    // The component's settings are as the drag found them.
+    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
+    QCOMPARE(Main.Archiver1.Options(), Options);
+
+    Main.LeaveBox();
+    QVERIFY(!QFileInfo::exists(Folder));
+    QVERIFY(FDragOut->TempCleanupList().isEmpty());
+    QVERIFY(DragFolders().isEmpty());
+  }
+
+  // A drag that no target asked for extracts nothing; once the box has
+  // closed, its data no longer points into the box.
+  void NothingIsExtractedUnlessTheTargetAsks() {
+    TMain& Main = Open();
+    SelectRows(Main, {"a", "e.txt"});
+    std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    QVERIFY(Data->hasUrls());
+    QCOMPARE(Data->formats(), QStringList{"text/uri-list"});
+    Data.reset();
+    QVERIFY(DragFolders().isEmpty());
+
+    Data = FDragOut->DragData();
+    Main.LeaveBox();
+    QVERIFY(Main.OpenBox());
+    QVERIFY(Data->urls().isEmpty());
+    QVERIFY(DragFolders().isEmpty());
+  }
+
+  // A damaged entry: the target gets no list, nothing stays behind, the
+  // error reaches the user once the target has its answer, and the Extract
+  // dialog's next extraction takes what it chose.
+  void ADamagedEntryGivesTheTargetNothing() {
+    FFolder.emplace();
+    WriteBoxOfContents(FFolder->path(), Box());
+    Damage(FFolder->filePath(QStringLiteral("Tavelin.dat")), Box().back().second);
+    TMain& Main = Start();
+    SelectRows(Main, {"a", "e.txt"});
+    TMessageBoxRecorder Answers;
+    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    QVERIFY(Data->urls().isEmpty());
+    QVERIFY(DragFolders().isEmpty());
+    QVERIFY(FDragOut->TempCleanupList().isEmpty());
+    QTRY_VERIFY(!Answers.Shown.isEmpty());
+    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
+
+    SelectRows(Main, {"a"});
+    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    QVERIFY(QDir().mkpath(Later));
+    Main.Archiver1.SetExtractPath(Later.toStdString());
+    QVERIFY(FExtract->ExtractEntries(Main.SelectedEntries()));
+    QCOMPARE(FilesBelow(Later), (QStringList{"a/b/c.txt", "a/x.txt"}));
+  }
+
+  // A drag starts on a move of more than 10 pixels, across or down, after a
+  // press of the left button alone on a row, and only with a selection.
+  void ADragStartsAfterAPressAndAMoveOfMoreThanTenPixels_data() {
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<int>("PressRow");
+    QTest::addColumn<Qt::KeyboardModifiers>("Modifiers");
+    QTest::addColumn<QPoint>("Move");
+    QTest::addColumn<bool>("Starts");
+    const QStringList File{"e.txt"};
+    QTest::newRow("11 across") << File << 2 << Qt::KeyboardModifiers() << QPoint(11, 0) << true;
+    QTest::newRow("11 up") << File << 2 << Qt::KeyboardModifiers() << QPoint(0, -11) << true;
+    QTest::newRow("10 across and down") << File << 2 << Qt::KeyboardModifiers() << QPoint(10, 10) << false;
+    QTest::newRow("Shift held") << File << 2 << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(30, 0) << false;
+    QTest::newRow("Ctrl held") << File << 2 << Qt::KeyboardModifiers(Qt::ControlModifier) << QPoint(30, 0) << false;
+    QTest::newRow("a press beside the rows") << QStringList() << -1 << Qt::KeyboardModifiers() << QPoint(30, 0)
+                                             << false;
+  }
+
+  void ADragStartsAfterAPressAndAMoveOfMoreThanTenPixels() {
+    QFETCH(QStringList, Selected);
+    QFETCH(int, PressRow);
+    QFETCH(Qt::KeyboardModifiers, Modifiers);
+    QFETCH(QPoint, Move);
+    QFETCH(bool, Starts);
+    TMain& Main = Open();
+    Main.SetViewStyle(TViewStyle::Details);
+    Main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Main));
+    SelectRows(Main, Selected);
+    QAbstractItemView* List = Main.Controls().lbView->CurrentView();
+    const QRect LastRow = List->visualRect(Main.BoxModel().index(Main.BoxModel().rowCount() - 1, 0));
+    const QPoint Press = PressRow >= 0 ? List->visualRect(Main.BoxModel().index(PressRow, 0)).center()
+                                       : LastRow.center() + QPoint(0, 3 * LastRow.height());
+    // Each drag is a child of the drag-out while it runs; off screen it ends at once.
+    TChildCounter Drags(*FDragOut);
+    QTest::mousePress(List->viewport(), Qt::LeftButton, Modifiers, Press);
+    QMouseEvent Moved(QEvent::MouseMove, Press + Move, List->viewport()->mapToGlobal(Press + Move), Qt::NoButton,
+                      Qt::LeftButton, Modifiers);
+    QApplication::sendEvent(List->viewport(), &Moved);
+    QTest::mouseRelease(List->viewport(), Qt::LeftButton, Modifiers, Press + Move);
+    QCOMPARE(Drags.Count, Starts ? 1 : 0);
+    QVERIFY(DragFolders().isEmpty());
+  }
+
+  void cleanupTestCase() { SetDialogHandler(nullptr); }
+
+  void cleanup() {
+    FDragOut.reset();
+    FExtract.reset();
+    FWindows.reset();
+    FFolder.reset();
+    QVERIFY(DragFolders().isEmpty());
+  }
+
+ private:
+  TMain& Open() {
+    FFolder.emplace();
+    WriteBoxOfContents(FFolder->path(), Box());
+    return Start();
+  }
+
+  TMain& Start() {
+    FWindows.emplace(FFolder->path());
+    FExtract.emplace(FWindows->Main);
+    FDragOut.emplace(FWindows->Main, *FExtract);
+    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
+    return FWindows->Main;
+  }
+
+  QTemporaryDir FConfig;
+  TQtDialogs FDialogs;
+  std::optional<QTemporaryDir> FFolder;
+  std::optional<TProgramWindows> FWindows;
+  std::optional<ops::TExtractCommand> FExtract;
+  std::optional<ops::TDragOut> FDragOut;
+};
+
+QTEST_MAIN(TDragOutTest)
+#include "drag_out_test.moc"
