@@ -132,8 +132,12 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
 
 void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   TOpenedCopy& Kept = FCopies.Keep(std::move(Copy));
+  if (!RunAndWait(FMain, Launch)) {
+    FCopies.Remove(Kept);
+    return;
+  }
   // A program that edited the file and ended offers it back at once.
-  if (RunAndWait(FMain, Launch)) OfferBack(Kept);
+  OfferBack(Kept);
 }
 
 void TOpenCommand::BoxClosing() {

@@ -54,7 +54,7 @@ class TOpenCommand : public QObject {
   // telling the user why (unless cancelled), when it could not be.
   std::optional<TOpenedCopy> ExtractCopy(std::int32_t Index);
   // Runs the copy with its program, then keeps it (and offers it back when
-  // changed); false when the program could not start.
+  // changed); a copy whose program could not start is removed.
   void RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch);
   // Asks, for each kept copy of the open archive that changed, whether it
   // goes back into the box; then drops every copy.

@@ -41,6 +41,11 @@ void TOpenedCopies::RemoveAll() {
   FCopies.clear();
 }
 
+void TOpenedCopies::Remove(const TOpenedCopy& Copy) {
+  RemoveFolder(Copy.Folder);
+  FCopies.remove_if([&Copy](const TOpenedCopy& Kept) { return &Kept == &Copy; });
+}
+
 void TOpenedCopies::RemoveFolder(const QString& Folder) { QDir(Folder).removeRecursively(); }
 
 }  // namespace zindora::ops

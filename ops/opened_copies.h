@@ -51,6 +51,8 @@ class TOpenedCopies {
   [[nodiscard]] std::list<TOpenedCopy>& Copies() { return FCopies; }
   // Removes every copy with its folder.
   void RemoveAll();
+  // Removes Copy, one of the kept ones, with its folder.
+  void Remove(const TOpenedCopy& Copy);
   // Removes one folder with everything in it (a copy that is not kept).
   static void RemoveFolder(const QString& Folder);
 

@@ -250,6 +250,17 @@ class TOpenCommandTest : public QObject {
              qPrintable(Answers.Seen[0]));
   }
 
+  // A program that cannot start is named with the cause; its copy goes.
+  void AProgramThatCannotStartIsNamed() {
+    Store("broken.sh", "#!/nonexistent/interpreter\n");
+    TAnswers Answers({});
+    SelectRows(FWindows->Main, {QStringLiteral("broken.sh")});
+    FOpen->OpenSelected();
+    QCOMPARE(Answers.Seen.size(), 1);
+    QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/broken.sh\n")), qPrintable(Answers.Seen[0]));
+    QCOMPARE(OpenedCopies(), QStringList());
+  }
+
   // A script of the box runs from its copy; while it runs every command
   // that would change the box is refused, and the box is as it was after.
   void AScriptRunsWhileTheBoxIsLocked() {
