@@ -8,6 +8,7 @@
 #include "ops/add_command.h"
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
+#include "ops/find_command.h"
 #include "ops/open_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
+  zindora::ops::TFindCommand Find(Windows.Main, Windows.FrmMin);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, &QCoreApplication::quit);
