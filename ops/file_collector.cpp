@@ -26,7 +26,8 @@ struct TFolderContent {
 void SortNames(std::vector<std::string>& Names) {
   std::vector<std::pair<QString, std::string>> Keyed;
   Keyed.reserve(Names.size());
-  for (std::string& Name : Names) Keyed.emplace_back(QFile::decodeName(QByteArray::fromStdString(Name)).toCaseFolded(), std::move(Name));
+  for (std::string& Name : Names)
+    Keyed.emplace_back(QFile::decodeName(QByteArray::fromStdString(Name)).toCaseFolded(), std::move(Name));
   std::sort(Keyed.begin(), Keyed.end());
   Names.clear();
   for (auto& [Key, Name] : Keyed) Names.push_back(std::move(Name));
@@ -42,9 +43,9 @@ TFolderContent ReadFolder(const std::string& Folder) {
     const fs::directory_entry& Entry = *Entries;
     std::error_code Ignored;
     const bool Link = Entry.is_symlink(Ignored);
-    const bool Folderish = Entry.is_directory(Ignored);
+    const bool IsFolder = Entry.is_directory(Ignored);
     std::string Name = Entry.path().filename().string();
-    if (!Folderish)
+    if (!IsFolder)
       Content.Files.push_back(std::move(Name));
     else if (!Link)
       Content.Folders.push_back(std::move(Name));

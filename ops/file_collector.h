@@ -3,8 +3,10 @@
 // the walk descends into every sub-folder; both in alphabetical order without
 // regard to letter case. Hidden files count as files; folders never match. A
 // mask holding ";" is split there, and each part gets a full walk of its own.
-// Names are matched with fnmatch, as the shell matches them: case-sensitive,
-// and a "*" may also stand for a leading dot, so hidden files are found.
+// Names are matched by the C library's fnmatch, as the shell matches them:
+// on the name's bytes (a name that is not valid UTF-8 still matches),
+// case-sensitive like the file system, and a "*" may stand for a leading dot,
+// so hidden files are found.
 //
 // Symbolic links to folders are not followed (no loop can keep the walk
 // going), and a folder that cannot be read is passed over.

@@ -41,7 +41,9 @@ bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
 }
 
 TFrmFind::TFrmFind(app::TMain& Main)
-    : QDialog(&Main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), FUi(std::make_unique<Ui::TFrmFind>()), FMain(Main) {
+    : QDialog(&Main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
+      FUi(std::make_unique<Ui::TFrmFind>()),
+      FMain(Main) {
   FUi->setupUi(this);
   setFixedSize(sizeHint().expandedTo(size()));
   connect(FUi->BtnFind, &QPushButton::clicked, this, &TFrmFind::BtnFindClick);
@@ -118,8 +120,9 @@ void TFrmFind::SearchBox(const QString& Pattern) {
 
 std::unique_ptr<QMimeData> TFrmFind::DragData() {
   QList<QListWidgetItem*> Selected = FUi->LBFind->selectedItems();
+  const QListWidget& List = *FUi->LBFind;
   std::sort(Selected.begin(), Selected.end(),
-            [this](QListWidgetItem* Left, QListWidgetItem* Right) { return FUi->LBFind->row(Left) < FUi->LBFind->row(Right); });
+            [&List](QListWidgetItem* Left, QListWidgetItem* Right) { return List.row(Left) < List.row(Right); });
   QList<QUrl> Urls;
   for (const QListWidgetItem* Line : Selected) {
     const QVariant Path = Line->data(kDrivePathRole);

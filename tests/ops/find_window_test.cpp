@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "app/program_windows.h"
+#include "ops/file_collector.h"
 #include "ops/find_command.h"
 #include "ops/find_window.h"
 #include "tests/app/box_files.h"
@@ -141,6 +142,23 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                            QFileDevice::ExeOwner));
     QCOMPARE(Lines(*Find.Controls().LBFind), (QStringList{ExeFile("c.doc"), ExeFile("zeta/Z.doc")}));
+  }
+
+  // Files may go while the walk lets the user work: a folder removed after
+  // its parent was read is passed over, and the walk goes on.
+  void AFolderGoneMeanwhileIsPassedOver() {
+    TFileCollector FileCol;
+    FileCol.InitialDirectory = QFile::encodeName(Exe()).toStdString();
+    FileCol.FileMask = "*.doc";
+    QStringList Found;
+    FileCol.OnFileFound = [&Found](const std::string& Path, bool&) { Found << QString::fromStdString(Path); };
+    int FoldersEntered = 0;
+    FileCol.OnFolder = [&](bool&) {
+      if (++FoldersEntered == 2) QVERIFY(QDir(ExeFile(QStringLiteral("zeta"))).removeRecursively());
+    };
+    QVERIFY(FileCol.Execute());
+    QCOMPARE(Found, QStringList{ExeFile(QStringLiteral("c.doc"))});
+    QCOMPARE(FoldersEntered, 4);
   }
 
   // The window is shown beside the others by the main window's button and
