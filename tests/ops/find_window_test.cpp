@@ -70,9 +70,10 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   // one, the box itself, sub-folders in mixed case and a link back up.
   void init() {
     SetUpTest();
-    for (const char* Name : {"b.txt", "A.txt", ".hidden.txt", "c.doc", "Alpha/a.txt", "Alpha/Deep/d.txt", "zeta/Z.doc"})
+    for (const char* Name : {"B.txt", "a.txt", ".hidden.txt", "c.doc", "alpha/a.txt", "alpha/Deep/d.txt", "beta/x.txt",
+                             "Zeta/Z.doc", "Zeta/y.txt"})
       WriteFile(ExeFile(QString::fromUtf8(Name)));
-    QVERIFY(QFile::link(QStringLiteral(".."), ExeFile(QStringLiteral("Alpha/loop"))));
+    QVERIFY(QFile::link(QStringLiteral(".."), ExeFile(QStringLiteral("alpha/loop"))));
     WriteBox(Exe(), {"docs\\a.txt", "a.txt", "notes.doc", "old\\A.TXT"});
   }
 
@@ -81,7 +82,8 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QTest::addColumn<QString>("Pattern");
     QTest::addColumn<TFindScope>("Scope");
     QTest::addColumn<QStringList>("Expected");
-    const QStringList DriveTexts{".hidden.txt", "A.txt", "b.txt", "Alpha/a.txt", "Alpha/Deep/d.txt"};
+    const QStringList DriveTexts{".hidden.txt", "a.txt",      "B.txt",     "alpha/a.txt",
+                                 "alpha/Deep/d.txt", "beta/x.txt", "Zeta/y.txt"};
     QTest::newRow("*.txt everywhere: the drive, then the box")
         << "*.txt" << TFindScope::AllFiles
         << DriveTexts + QStringList{kBoxLine + "docs\\a.txt", kBoxLine + "a.txt", kBoxLine + "old\\A.TXT"};
@@ -95,11 +97,11 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QTest::newRow("docs* in the box: below that folder") << "docs*" << TFindScope::BoxOnly
                                                          << QStringList{kBoxLine + "docs\\a.txt"};
     QTest::newRow("*.txt;*.doc on the drive: a walk per mask")
-        << "*.txt;*.doc" << TFindScope::DriveOnly << DriveTexts + QStringList{"c.doc", "zeta/Z.doc"};
+        << "*.txt;*.doc" << TFindScope::DriveOnly << DriveTexts + QStringList{"c.doc", "Zeta/Z.doc"};
     QTest::newRow("the box file itself") << "*.dat" << TFindScope::DriveOnly << QStringList{"Tavelin.dat"};
-    QTest::newRow("a name in any folder of the drive") << "Z.doc" << TFindScope::AllFiles << QStringList{"zeta/Z.doc"};
+    QTest::newRow("a name in any folder of the drive") << "Z.doc" << TFindScope::AllFiles << QStringList{"Zeta/Z.doc"};
     QTest::newRow("the drive's matching is case-sensitive") << "*.TXT" << TFindScope::DriveOnly << QStringList{};
-    QTest::newRow("folders are not files") << "Alpha" << TFindScope::DriveOnly << QStringList{};
+    QTest::newRow("folders are not files") << "alpha" << TFindScope::DriveOnly << QStringList{};
     QTest::newRow("an empty pattern finds nothing") << "" << TFindScope::AllFiles << QStringList{};
   }
 
@@ -141,7 +143,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     Find.BtnFindClick();
     QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                            QFileDevice::ExeOwner));
-    QCOMPARE(Lines(*Find.Controls().LBFind), (QStringList{ExeFile("c.doc"), ExeFile("zeta/Z.doc")}));
+    QCOMPARE(Lines(*Find.Controls().LBFind), (QStringList{ExeFile("c.doc"), ExeFile("Zeta/Z.doc")}));
   }
 
   // Files may go while the walk lets the user work: a folder removed after
@@ -154,11 +156,11 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     FileCol.OnFileFound = [&Found](const std::string& Path, bool&) { Found << QString::fromStdString(Path); };
     int FoldersEntered = 0;
     FileCol.OnFolder = [&](bool&) {
-      if (++FoldersEntered == 2) QVERIFY(QDir(ExeFile(QStringLiteral("zeta"))).removeRecursively());
+      if (++FoldersEntered == 2) QVERIFY(QDir(ExeFile(QStringLiteral("Zeta"))).removeRecursively());
     };
     QVERIFY(FileCol.Execute());
     QCOMPARE(Found, QStringList{ExeFile(QStringLiteral("c.doc"))});
-    QCOMPARE(FoldersEntered, 4);
+    QCOMPARE(FoldersEntered, 5);
   }
 
   // The window is shown beside the others by the main window's button and
@@ -205,7 +207,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QVERIFY(!Find.isVisible());
     QVERIFY(Find.Controls().BtnFind->isEnabled());
     const QStringList Found = Lines(*Find.Controls().LBFind);
-    QCOMPARE(Found.size(), 8);
+    QCOMPARE(Found.size(), 10);
     QVERIFY(Found.constFirst().endsWith(QStringLiteral("/.hidden.txt")));
     QCOMPARE(Found.constLast(), kBoxLine + "old\\A.TXT");
   }
@@ -223,7 +225,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QVERIFY(Windows.Main.Archiver1.FileName().empty());
     // The next find runs in full again.
     Find.BtnFindClick();
-    QCOMPARE(Lines(*Find.Controls().LBFind).size(), 8);
+    QCOMPARE(Lines(*Find.Controls().LBFind).size(), 10);
   }
 
   void DragGesture_data() {
@@ -256,10 +258,10 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QTest::addColumn<QList<int>>("SelectedRows");
     QTest::addColumn<QStringList>("Urls");
     QTest::addColumn<int>("Refusals");
-    // The lines of *.txt over both parts: five of the drive, then three of the box.
-    QTest::newRow("mixed") << QList<int>{6, 1, 0, 7} << QStringList{".hidden.txt", "A.txt"} << 2;
-    QTest::newRow("box lines only") << QList<int>{5, 6} << QStringList{} << 2;
-    QTest::newRow("drive lines only") << QList<int>{3, 4} << QStringList{"Alpha/a.txt", "Alpha/Deep/d.txt"} << 0;
+    // The lines of *.txt over both parts: seven of the drive, then three of the box.
+    QTest::newRow("mixed") << QList<int>{8, 1, 0, 9} << QStringList{".hidden.txt", "a.txt"} << 2;
+    QTest::newRow("box lines only") << QList<int>{7, 8} << QStringList{} << 2;
+    QTest::newRow("drive lines only") << QList<int>{3, 4} << QStringList{"alpha/a.txt", "alpha/Deep/d.txt"} << 0;
   }
 
   void DragOffersOnlyTheDrivesFiles() {
@@ -273,7 +275,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
     Find.BtnFindClick();
     QListWidget& List = *Find.Controls().LBFind;
-    QCOMPARE(List.count(), 8);
+    QCOMPARE(List.count(), 10);
     for (const int Row : SelectedRows) List.item(Row)->setSelected(true);
     QList<QUrl> Expected;
     for (const QString& Name : Urls) Expected << QUrl::fromLocalFile(ExeFile(Name));
