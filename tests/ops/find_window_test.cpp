@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include "app/program_windows.h"
 #include "ops/file_collector.h"
 #include "ops/find_command.h"
@@ -82,7 +84,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QTest::addColumn<QString>("Pattern");
     QTest::addColumn<TFindScope>("Scope");
     QTest::addColumn<QStringList>("Expected");
-    const QStringList DriveTexts{".hidden.txt", "a.txt",      "B.txt",     "alpha/a.txt",
+    const QStringList DriveTexts{".hidden.txt",      "a.txt",      "B.txt",     "alpha/a.txt",
                                  "alpha/Deep/d.txt", "beta/x.txt", "Zeta/y.txt"};
     QTest::newRow("*.txt everywhere: the drive, then the box")
         << "*.txt" << TFindScope::AllFiles
@@ -226,6 +228,40 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     // The next find runs in full again.
     Find.BtnFindClick();
     QCOMPARE(Lines(*Find.Controls().LBFind).size(), 10);
+  }
+
+  // A line is the box's by where it came from, not by its text: a file of
+  // the drive whose name holds the box's prefix is dragged like any other.
+  void ADriveNameLikeABoxLineIsDragged() {
+    const QString Odd = ExeFile(QStringLiteral("压缩箱：备忘.txt"));
+    WriteFile(Odd);
+    TMain Main(Exe());
+    TFrmFind Find(Main);
+    Find.Controls().RG1Drive->setChecked(true);
+    Find.Controls().EdtFile->setText(QStringLiteral("压缩箱*"));
+    Find.BtnFindClick();
+    QCOMPARE(Lines(*Find.Controls().LBFind), QStringList{Odd});
+    Find.Controls().LBFind->item(0)->setSelected(true);
+    const TMessageBoxRecorder Boxes;
+    const std::unique_ptr<QMimeData> Data = Find.DragData();
+    QCOMPARE(Data->urls(), QList<QUrl>{QUrl::fromLocalFile(Odd)});
+    QCOMPARE(Boxes.Shown, QStringList{});
+  }
+
+  // A name that is no valid UTF-8 is found and dragged as its own bytes.
+  void ANameInAnotherEncodingIsDraggedAsItIs() {
+    const QByteArray Raw = QFile::encodeName(Exe()) + "/\xB1\xB8.bin";
+    std::ofstream(Raw.toStdString()) << "x";
+    TMain Main(Exe());
+    TFrmFind Find(Main);
+    Find.Controls().RG1Drive->setChecked(true);
+    Find.Controls().EdtFile->setText(QStringLiteral("*.bin"));
+    Find.BtnFindClick();
+    QCOMPARE(Find.Controls().LBFind->count(), 1);
+    Find.Controls().LBFind->item(0)->setSelected(true);
+    const std::unique_ptr<QMimeData> Data = Find.DragData();
+    QCOMPARE(Data->urls().size(), 1);
+    QVERIFY(Data->urls().constFirst().toEncoded().endsWith("/%B1%B8.bin"));
   }
 
   void DragGesture_data() {
