@@ -52,7 +52,7 @@ class TFrmFind : public QDialog {
   [[nodiscard]] TFindScope Scope() const;
   // True while a drive walk runs; a find asked for meanwhile is ignored.
   [[nodiscard]] bool Searching() const { return FSearching; }
-  // Ends a running drive walk at its next folder or file, the box part
+  // Ends a running drive walk as it enters its next folder, the box part
   // left out (the program is ending).
   void StopSearch() { FStopRequested = true; }
 
