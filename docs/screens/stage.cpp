@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLinearGradient>
+#include <QListWidget>
 #include <QMenu>
 #include <QStringEncoder>
 #include <QPainter>
@@ -31,10 +32,12 @@
 #include "ops/delete_command.h"
 #include "ops/extract_command.h"
 #include "ops/extract_dialog.h"
+#include "ops/find_window.h"
 #include "ops/open_command.h"
 #include "ops/translation.h"
 #include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
+#include "ui_find_window.h"
 #include "ui_main_window.h"
 
 using namespace zindora;
@@ -232,5 +235,18 @@ int main(int argc, char** argv) {
   // Dropped: the progress window names each file and where it goes.
   Add.AddDroppedFiles({Clips.path()});
   Main.Archiver1.OnFileProgress = Progress;
+
+  // The find window after "*.txt" over everything: the stick's texts, then
+  // the box's, with two lines chosen as for a drag.
+  for (const char* Name : {"待办.txt", "旅行/行程.txt", "课件/第一课.txt"})
+    WriteFile(QDir(Drive.path()).filePath(QString::fromUtf8(Name)), 512);
+  ops::TFrmFind Find(Main);
+  Find.show();
+  Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
+  Find.BtnFindClick();
+  QListWidget& Results = *Find.Controls().LBFind;
+  for (int Row : {0, 2}) Results.item(Row)->setSelected(true);
+  Settle();
+  Save(Find.frameGeometry(), Output.filePath(QStringLiteral("find_window.png")));
   return Taken ? 0 : 1;
 }
