@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "app/archive_commands.h"
+#include "app/box_rescue.h"
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
 #include "app/enter_key.h"
@@ -246,14 +247,13 @@ bool TMain::OpenBox() {
     Options.Include(oOpenSingleSegment);
     Archiver1.SetOptions(Options);
     Archiver1.SetMaxSegmentSize(0);
-    try {
-      Archiver1.SetFileName(BoxName.toStdString());
-      Archiver1.Open();
-    } catch (const std::exception&) {
-      Opened = false;
+    if (!OpenArchiveFile(BoxName)) {
       QMessageBox::warning(this, QStringLiteral("提示"),
                            QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!"));
-      QCoreApplication::quit();
+      // A box that only its contents keep shut may be rescued; one that
+      // another program holds, or on a write-protected drive, is left alone.
+      Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && OpenArchiveFile(BoxName);
+      if (!Opened) QCoreApplication::quit();
     }
     // The box must stay writable: clear the read-only state only, keeping
     // the name and every other permission.
@@ -263,6 +263,17 @@ bool TMain::OpenBox() {
   }
   RefreshView();
   return Opened;
+}
+
+bool TMain::OpenArchiveFile(const QString& Name) {
+  try {
+    Archiver1.SetFileName(Name.toStdString());
+    Archiver1.Open();
+  } catch (const std::exception&) {
+    Archiver1.Close();  // no lock of ours stays on the file
+    return false;
+  }
+  return true;
 }
 
 void TMain::ShowArchiveList(std::int32_t FolderId) {

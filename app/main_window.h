@@ -55,7 +55,8 @@ class TMain : public QMainWindow {
 
   // The box Tavelin.dat in ExeDir, created when missing, shown in the box
   // view; false when busy or when it cannot be opened (the program then
-  // quits after telling the user).
+  // quits after telling the user, and after offering to rescue a box whose
+  // contents are damaged).
   bool OpenBox();
   // Shows the open archive's list at the folder FolderId (the root when the
   // archive has no such folder), as the box view.
@@ -161,6 +162,8 @@ class TMain : public QMainWindow {
   void AttachArchiveEvents();
   void ConfigureArchiver();
   void SetBoxButton(bool Pressed);
+  // Opens the archive Name in Archiver1; false, with it closed, when it cannot.
+  bool OpenArchiveFile(const QString& Name);
   void ListAndShow(TFolderNode* Node);
   void GoToBoxPath(const QString& Text);
   void ListBoxFolder(std::int32_t FolderId);

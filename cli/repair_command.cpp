@@ -95,6 +95,8 @@ nlohmann::json ReportJson(const TRepairReport& Report, const std::string& Out, c
   }
   return {{"output", Out},
           {"solid", Report.Solid},
+          {"header_damaged", Report.HeaderDamaged},
+          {"block_size", Report.BlockSize},
           {"kept", Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified)},
           {"lost", Report.Count(TRepairOutcome::Lost)},
           {"items", Items}};
@@ -126,6 +128,10 @@ int RunRepair(const TRepairCommand& Command, const TSessionSettings& Settings) {
     if (Command.Json) {
       std::cout << ReportJson(Report, Out, Encoding).dump(1) << '\n';
     } else {
+      if (Report.HeaderDamaged)
+        std::cout << "the header is damaged: read as one unsegmented, non-solid archive whose entry records follow "
+                     "the header's fixed fields; block size "
+                  << Report.BlockSize << " learnt from the blocks\n";
       const std::size_t Unverified = Report.Count(TRepairOutcome::KeptUnverified);
       std::cout << (Report.Solid ? "solid archive, kept whole or not at all: " : "")
                 << Report.Count(TRepairOutcome::Kept) + Unverified << " kept";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "repair_output.h"
 #include "support/block_crc.h"
 #include "support/file_info.h"
+#include "support/ole_time.h"
 #include "support/stored_path.h"
 #include "support/stream_io.h"
 
@@ -63,6 +65,26 @@ bool HasSoundFields(const TFileEntry& Entry) {
          std::int64_t{Entry.PartStart} + Entry.PartSize <= Entry.Size &&
          (Entry.PartSize == 0) == (Entry.PartCompressedSize == 0) &&
          (!Entry.Flags.Contains(efEmptyFolder) || Entry.Size == 0);
+}
+
+// A header read with the right signature can still hold fields no writer
+// produces; then nothing it says (block size, data end, segments) is used.
+bool HasSoundFields(const TArchiveHeader& Header) {
+  constexpr std::uint8_t kKnownFlags = 0x1F;
+  return Header.Version >= 0 && Header.Version <= kArchiveVersion && Header.BlockSize >= kMinBlockSize &&
+         Header.BlockSize <= kMaxBlockSize && Header.EndOfData >= HeaderSizeOf(Header) &&
+         (Header.ArchiveFlags.Bits() & ~kKnownFlags) == 0;
+}
+
+// The block size of a new archive that must read every block seen: the
+// largest decoded block rounded up to a power of two, as writers choose
+// them. Blocks that were not decoded hide their size: then the largest.
+std::int32_t BlockSizeFor(std::int32_t LargestBlock, bool UndecodedBlocks) {
+  if (UndecodedBlocks) return kMaxBlockSize;
+  if (LargestBlock == 0) return kDefaultBlockSize;
+  std::int32_t Size = kMinBlockSize;
+  while (Size < LargestBlock) Size *= 2;
+  return Size;
 }
 
 bool IsSameFile(const TFileEntry& Left, const TFileEntry& Right) {
@@ -124,6 +146,15 @@ class TRepairReader final : public TArchiver {
   void RequestCryptKey() override;
 
  private:
+  // ---- Header
+  // Opens the file given; false when its header cannot be trusted, and
+  // then FHeader holds what the walk assumes instead: one final segment of
+  // the largest block size whose data runs to the end of the file.
+  // Raises EArchiver when the file cannot be opened at all.
+  [[nodiscard]] bool OpenGivenFile();
+  // Where the segment's first entry record lies.
+  [[nodiscard]] std::int64_t FirstRecordPosition();
+
   // ---- Segments
   // Every file beside Damaged with its base name whose header has
   // this archive's ArchiveID and BlockSize, by segment number; the name the
@@ -161,6 +192,8 @@ class TRepairReader final : public TArchiver {
   // Reads the encrypted block record at the stream's position, checking
   // only its shape.
   void CheckBlockShape();
+  // Notes the plain length of a block decoded; returns it.
+  std::int32_t NoteBlock(std::int32_t PlainLength);
 
   // ---- Results
   void Report(TRepairItem Item);
@@ -177,6 +210,10 @@ class TRepairReader final : public TArchiver {
   // Of the file given: every segment must have them.
   std::int32_t FArchiveID = 0;
   std::int32_t FBlockSize = 0;
+  bool FHeaderTrusted = true;
+  // What the blocks copied tell of the block size, for a header not trusted.
+  std::int32_t FLargestBlock = 0;
+  bool FUndecodedBlocks = false;
   std::unique_ptr<TRepairOutput> FOutput;
   // The bytes of the open segment from FWindowStart that the last scan
   // read (FWindowStart -1: none).
@@ -229,11 +266,13 @@ TRepairReport TRepairReader::Run(const std::string& Damaged, const std::string& 
   FKeyRefused = false;
   FAfterMissingSegment = false;
   FBytesBeforeSegment = 0;
+  FLargestBlock = 0;
+  FUndecodedBlocks = false;
   StoreFileName(Damaged);
   FNameSegment = 1;
-  // Without the header of the file given nothing can be trusted.
-  OpenArchiveFile();
+  FHeaderTrusted = OpenGivenFile();
   try {
+    FReport.HeaderDamaged = !FHeaderTrusted;
     FReport.Solid = FHeader.ArchiveFlags.Contains(afSolid);
     FindSegments(Damaged);
     FOutput = std::make_unique<TRepairOutput>(Out, FHeader, GetSignature(), Messages());
@@ -243,6 +282,8 @@ TRepairReport TRepairReader::Run(const std::string& Damaged, const std::string& 
       for (std::uint32_t Number = 1; Number <= FLastSegment; ++Number) VisitSegment(static_cast<std::uint16_t>(Number));
       // The archive ends before the file does.
       if (FPending) LosePending(TRepairCause::MissingSegment);
+      FReport.BlockSize = FHeaderTrusted ? FHeader.BlockSize : BlockSizeFor(FLargestBlock, FUndecodedBlocks);
+      FOutput->SetBlockSize(FReport.BlockSize);
       FOutput->Commit();
     });
   } catch (...) {
@@ -255,12 +296,59 @@ TRepairReport TRepairReader::Run(const std::string& Damaged, const std::string& 
   return std::move(FReport);
 }
 
+// ---------------------------------------------------------------- header
+
+bool TRepairReader::OpenGivenFile() {
+  try {
+    OpenArchiveFile();
+    if (HasSoundFields(FHeader)) return true;
+  } catch (const EGeneralError&) {
+    // A bad signature or version; a file that cannot be opened fails again below.
+  }
+  CloseArchiveFile();
+  DetectSFX(FileName());
+  FStream = OpenFile(FileName(), TArchiveOpenMode::ReadDenyWrite);
+  TArchiveHeader Assumed;
+  Assumed.Signature = GetSignature();
+  Assumed.ArchiveID = TickCount();
+  // Every block a writer makes fits; the new archive gets the size learnt.
+  Assumed.BlockSize = kMaxBlockSize;
+  Assumed.EndOfData = static_cast<std::int32_t>(
+      std::min<std::int64_t>(FStream->Size() - EffectiveStartOffset(), std::numeric_limits<std::int32_t>::max()));
+  Assumed.Segment = 1;
+  Assumed.ArchiveFlags = TArchiveFlags{afFinalSegment, afCompressed};
+  FHeader = Assumed;
+  return false;
+}
+
+std::int64_t TRepairReader::FirstRecordPosition() {
+  const std::int64_t Start = EffectiveStartOffset();
+  if (FHeaderTrusted) return Start + GetHeaderSize();
+  // The comment's length, the header's last field, may have survived the
+  // damage: it names where the records begin when a record starts there.
+  // Otherwise the walk starts right after the fixed fields, and its scan
+  // finds the first record, reporting the bytes before it as damaged.
+  const std::int64_t Fixed = Start + kHeaderSizeWithoutComment;
+  if (Fixed > SegmentDataEnd()) return SegmentDataEnd();
+  FStream->SetPosition(Fixed - 4);
+  const std::int64_t AfterComment = Fixed + ReadInt32(*FStream);
+  if (AfterComment > Fixed && (AfterComment == SegmentDataEnd() || IsPlausibleAt(AfterComment))) return AfterComment;
+  return Fixed;
+}
+
 // ---------------------------------------------------------------- segments
 
 void TRepairReader::FindSegments(const std::string& Damaged) {
   const TArchiveHeader Given = FHeader;
   FArchiveID = Given.ArchiveID;
   FBlockSize = Given.BlockSize;
+  if (!FHeaderTrusted) {
+    // Without a header the file given is all there is: other files cannot
+    // be told to belong to it.
+    FSegments = {{std::uint16_t{1}, Damaged}};
+    FLastSegment = 1;
+    return;
+  }
   const std::uint16_t GivenNumber = std::max<std::uint16_t>(Given.Segment, 1);
   const TArchiveNameParts Parts = SplitArchiveName(Damaged);
   FSegments = {{GivenNumber, Damaged}};
@@ -288,6 +376,8 @@ void TRepairReader::FindSegments(const std::string& Damaged) {
 bool TRepairReader::OpenSegment(std::uint16_t Number) {
   const auto Found = FSegments.find(Number);
   if (Found == FSegments.end()) return false;
+  // A file whose header is not trusted stays open as it was opened.
+  if (!FHeaderTrusted) return true;
   CloseArchiveFile();
   StoreFileName(Found->second);
   FNameSegment = Number;
@@ -320,7 +410,7 @@ void TRepairReader::VisitSegment(std::uint16_t Number) {
 }
 
 void TRepairReader::WalkSegment() {
-  std::int64_t Position = EffectiveStartOffset() + GetHeaderSize();
+  std::int64_t Position = FirstRecordPosition();
   bool AtSegmentStart = true;
   while (Position < SegmentDataEnd()) {
     FStream->SetPosition(Position);
@@ -534,7 +624,7 @@ void TRepairReader::CopyBlocks(TPartCopy& Copy) {
   while (Copy.Done < FCurrentEntry.PartCompressedSize) {
     const std::int64_t RecordStart = FStream->Position();
     if (FPending->Unverified == TRepairCause::None)
-      Copy.Plain += ReadBlock(FWorkBuffer.data());
+      Copy.Plain += NoteBlock(ReadBlock(FWorkBuffer.data()));
     else
       CheckBlockShape();
     const std::int64_t RecordLength = FStream->Position() - RecordStart;
@@ -564,7 +654,7 @@ void TRepairReader::CopyBlocksInParallel(TBlockPipeline& Pipeline, TPartCopy& Co
         if (Slot.Outcome == TBlockOutcome::UncompressFailed)
           throw EArchiverUncompress(Messages().CouldNotUncompressBlock);
         if (Slot.Outcome != TBlockOutcome::Done) FailCorruptedBlock();
-        Copy.Plain += Slot.PlainLength;
+        Copy.Plain += NoteBlock(Slot.PlainLength);
         AppendRecord(Source, Slot.RecordLength, Copy);
       });
 }
@@ -577,7 +667,13 @@ void TRepairReader::AppendRecord(TStream& Source, std::int64_t RecordLength, TPa
   Progress();
 }
 
+std::int32_t TRepairReader::NoteBlock(std::int32_t PlainLength) {
+  FLargestBlock = std::max(FLargestBlock, PlainLength);
+  return PlainLength;
+}
+
 void TRepairReader::CheckBlockShape() {
+  FUndecodedBlocks = true;
   bool IsCompressed = false;
   std::uint32_t Checksum = 0;
   std::int32_t Length = 0;

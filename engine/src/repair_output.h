@@ -43,6 +43,9 @@ class TRepairOutput {
   // as BeginFile.
   [[nodiscard]] bool AddEntry(const TFileEntry& Entry);
 
+  // The block size the final header gives (a repair that learnt it).
+  void SetBlockSize(std::int32_t BlockSize) { FHeader.BlockSize = BlockSize; }
+
   // Writes the final header, cuts anything after the last entry, pushes the
   // file to the device and renames it to Out, which must still not exist.
   void Commit();

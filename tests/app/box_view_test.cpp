@@ -81,11 +81,11 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
   void UnreadableBoxIsReported() {
     std::ofstream((ExeFile(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
     TMain Main(Exe());
-    QStringList Shown;
-    AnswerNextMessageBox(Shown);
+    // The rescue that follows the message is declined.
+    TMessageBoxRecorder Answers(QMessageBox::No);
     QVERIFY(!Main.OpenBox());
-    QCOMPARE(Shown, (QStringList{QStringLiteral("提示"),
-                                 QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!")}));
+    QCOMPARE(Answers.Shown.mid(0, 2), (QStringList{QStringLiteral("提示"),
+                                                   QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!")}));
     QVERIFY(!Main.InBoxView());
   }
 

@@ -92,6 +92,26 @@ TEST_F(CliRepair, AFlippedBitLosesOneFileWithAWarning) {
   EXPECT_EQ(Causes, (nlohmann::json{{"tree/first.txt", ""}, {"tree/mid.bin", "bad checksum"}, {"tree/last.txt", ""}}));
 }
 
+TEST_F(CliRepair, ADamagedHeaderIsSaidAndEveryFileStillKept) {
+  std::string Bytes = ReadWholeFile(Box);
+  Bytes.replace(0, 4, "junk");  // the signature
+  WriteBytes(Box, Bytes);
+
+  const TCliResult Repaired = RunCli({"repair", Box, Out});
+  ASSERT_EQ(Repaired.ExitCode, 0) << Repaired.Err;
+  EXPECT_TRUE(Has(Repaired.Out, "the header is damaged: read as one unsegmented, non-solid archive")) << Repaired.Out;
+  EXPECT_TRUE(Has(Repaired.Out, "block size 65536 learnt from the blocks")) << Repaired.Out;
+  EXPECT_TRUE(Has(Repaired.Out, "3 kept, 0 lost")) << Repaired.Out;
+  EXPECT_EQ(ReadWholeFile(Box), Bytes) << "the damaged archive is only read";
+  EXPECT_EQ(Extracted(Out, "tree/mid.bin"), MidContent);
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "x-fixed/tree/last.txt"), Text(9000));
+
+  fs::remove(Out);
+  const nlohmann::json Report = nlohmann::json::parse(RunCli({"repair", Box, Out, "--json"}).Out);
+  EXPECT_EQ(Report.at("header_damaged"), true);
+  EXPECT_EQ(Report.at("block_size"), 65536);
+}
+
 TEST_F(CliRepair, AnExistingOutputIsRefusedAndLeftAlone) {
   WriteBytes(Out, "not to be overwritten");
   const TCliResult Refused = RunCli({"repair", Box, Out});

@@ -94,6 +94,21 @@ class ArchiveRepair : public ::testing::Test {
     TArchiveRepair Repairer(Settings);
     return Repairer.Repair(From, Out);
   }
+  // Repairs the damaged fixture of Files: the report must be Expected, the
+  // damaged archive unchanged, and the new one must extract to the files
+  // kept, byte for byte.
+  TRepairReport RepairKeepingOnly(const std::vector<TFixtureFile>& Files, const std::vector<TExpectedItem>& Expected) {
+    const std::string Before = FileBytes(Damaged);
+    TRepairReport Report = Repair(Damaged);
+    EXPECT_EQ(Describe(Report), Describe(Expected));
+    EXPECT_TRUE(FileBytes(Damaged) == Before) << "the damaged archive was changed";
+    std::map<std::string, std::string> KeptFiles;
+    for (const TFixtureFile& File : Files)
+      for (const TRepairItem& Item : Report.Items)
+        if (Item.Outcome == Kept && Item.Name == File.Name) KeptFiles[File.Name] = File.Content;
+    EXPECT_EQ(ExtractAll(Out), KeptFiles);
+    return Report;
+  }
 
   TTempFolder Scratch;
   const std::string Damaged = Scratch / "damaged.diz";
@@ -199,15 +214,7 @@ TEST_F(ArchiveRepair, DamageLosesOnlyTheFileItHits) {
       fs::remove(Out);
       Write(Files);
       Case.Apply(Damaged, Offsets);
-      const std::string Before = FileBytes(Damaged);
-      const TRepairReport Report = Repair(Damaged);
-      EXPECT_EQ(Describe(Report), Describe(Case.Expected));
-      EXPECT_TRUE(FileBytes(Damaged) == Before) << "the damaged archive was changed";
-      std::map<std::string, std::string> Expected;
-      for (const TFixtureFile& File : Files)
-        for (const TRepairItem& Item : Report.Items)
-          if (Item.Outcome == Kept && Item.Name == File.Name) Expected[File.Name] = File.Content;
-      EXPECT_EQ(ExtractAll(Out), Expected);
+      (void)RepairKeepingOnly(Files, Case.Expected);
     }
   }
 }
@@ -288,10 +295,108 @@ TEST_F(ArchiveRepair, ARepairThatCannotStartLeavesNothingBehind) {
     fs::remove(Out);
   }
   {
-    SCOPED_TRACE("the header is damaged");
-    testing::PatchInt32(Damaged, 0, 1234);
-    EXPECT_THROW((void)Repair(Damaged), EArchiver);
+    SCOPED_TRACE("the damaged archive is missing");
+    EXPECT_THROW((void)Repair(Scratch / "missing.diz"), EArchiver);
     EXPECT_EQ(FilesIn(Scratch), (std::set<std::string>{"damaged.diz"}));
+  }
+}
+
+// Each row damages the header of a fixture of three files (and perhaps more);
+// the files must come out as a repair of a sound header would give them.
+struct THeaderDamageCase {
+  const char* Damage;
+  std::string Comment;
+  std::function<void(const std::string& Archive, const std::vector<std::int32_t>& Offsets)> Apply;
+  std::vector<TExpectedItem> Expected;
+};
+
+void OverwriteWithNoise(const std::string& Archive, std::int64_t From, std::int64_t To) {
+  TFileStream Stream(Archive, TFileMode::ReadWrite);
+  Stream.SetPosition(From);
+  const std::string Garbage = Noise(static_cast<std::size_t>(To - From), 9);
+  Stream.WriteBuffer(Garbage.data(), Garbage.size());
+}
+
+TEST_F(ArchiveRepair, ADamagedHeaderIsWalkedAroundAndItsBlockSizeLearnt) {
+  const std::vector<TExpectedItem> AllKept = {{Kept, "a.txt"}, {Kept, "b.bin"}, {Kept, "c.txt"}};
+  constexpr std::int64_t kCommentLengthField = kHeaderSizeWithoutComment - 4;
+  const std::vector<THeaderDamageCase> Cases = {
+      {"a damaged signature", "",
+       [](const std::string& Archive, const std::vector<std::int32_t>&) { testing::PatchInt32(Archive, 0, 1234); },
+       AllKept},
+      {"noise in every field after the signature but the comment length", "",
+       [&](const std::string& Archive, const std::vector<std::int32_t>&) {
+         OverwriteWithNoise(Archive, 4, kCommentLengthField);
+       },
+       AllKept},
+      {"the whole header noise", "",
+       [&](const std::string& Archive, const std::vector<std::int32_t>&) {
+         OverwriteWithNoise(Archive, 0, kHeaderSizeWithoutComment);
+       },
+       AllKept},
+      {"a damaged signature before a comment", "a comment of the box",
+       [](const std::string& Archive, const std::vector<std::int32_t>&) { testing::PatchInt32(Archive, 0, 1234); },
+       AllKept},
+      {"a damaged signature and comment length: the comment is a damaged area", "a comment of the box",
+       [](const std::string& Archive, const std::vector<std::int32_t>&) {
+         testing::PatchInt32(Archive, 0, 1234);
+         testing::PatchInt32(Archive, kCommentLengthField, 5000);
+       },
+       {{Lost, "", TRepairCause::DamagedArea}, {Kept, "a.txt"}, {Kept, "b.bin"}, {Kept, "c.txt"}}},
+      {"a damaged signature and a damaged first entry record", "",
+       [](const std::string& Archive, const std::vector<std::int32_t>& At) {
+         testing::PatchInt32(Archive, 0, 1234);
+         testing::PatchInt32(Archive, At[0], 0x7FFFFFF0);
+       },
+       {{Lost, "", TRepairCause::DamagedArea}, {Kept, "b.bin"}, {Kept, "c.txt"}}},
+      {"a damaged signature and a damaged entry record mid-way", "",
+       [](const std::string& Archive, const std::vector<std::int32_t>& At) {
+         testing::PatchInt32(Archive, 0, 1234);
+         testing::PatchInt32(Archive, FieldOf(At[1], &testing::TEntryFieldOffsets::Offset), 12345);
+       },
+       {{Kept, "a.txt"}, {Lost, "", TRepairCause::DamagedArea}, {Kept, "c.txt"}}},
+  };
+  const std::vector<TFixtureFile> Files = {
+      {"a.txt", Text(3000)}, {"b.bin", Noise(5000, 2)}, {"c.txt", Text(700)}};
+  for (const THeaderDamageCase& Case : Cases) {
+    SCOPED_TRACE(Case.Damage);
+    fs::remove(Out);
+    TFixtureOptions Options;
+    Options.Comment = Case.Comment;
+    Write(Files, Options);
+    Case.Apply(Damaged, Offsets);
+    const TRepairReport Report = RepairKeepingOnly(Files, Case.Expected);
+    EXPECT_TRUE(Report.HeaderDamaged);
+    EXPECT_EQ(Report.BlockSize, Options.BlockSize) << "learnt from the full blocks";
+  }
+}
+
+TEST_F(ArchiveRepair, AHeaderlessRepairLearnsTheBlockSizeItsBlocksNeed) {
+  struct TBlockCase {
+    const char* Situation;
+    std::vector<TFixtureFile> Files;
+    std::int32_t Expected;
+  };
+  const TFixtureOptions Options;  // blocks of 1024 bytes
+  const std::vector<TBlockCase> Cases = {
+      {"only short files: their largest block, rounded up", {{"a.txt", Text(1500)}, {"b.txt", Text(600)}}, 1024},
+      {"nothing but empty entries: the default", {{"e.txt", ""}}, kDefaultBlockSize},
+      {"an encrypted file not decoded: the largest there is",
+       {{"s.txt", Text(3000), 0x20, 0, false, true}},
+       kMaxBlockSize},
+  };
+  Settings.OnRequestCryptKey = [](TArchiverRoot&, std::string& Key) { Key.clear(); };
+  for (const TBlockCase& Case : Cases) {
+    SCOPED_TRACE(Case.Situation);
+    fs::remove(Out);
+    Write(Case.Files, Options);
+    testing::PatchInt32(Damaged, 0, 1234);
+    const TRepairReport Report = Repair(Damaged);
+    EXPECT_EQ(Report.BlockSize, Case.Expected);
+    EXPECT_EQ(Report.Count(Lost), 0U);
+    std::map<std::string, std::string> Expected;
+    for (const TFixtureFile& File : Case.Files) Expected[File.Name] = File.Content;
+    EXPECT_EQ(ExtractAll(Out, Options.Key), Expected);
   }
 }
 

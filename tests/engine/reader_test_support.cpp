@@ -72,6 +72,7 @@ std::vector<std::int32_t> WriteFixtureArchive(const std::string& Name, const std
   Writer.SetOptions(WriterOptions);
   Writer.SetFileName(Name);
   Writer.Open();
+  if (!Options.Comment.empty()) Writer.SetArchiveComment(Options.Comment);
   Writer.SetOperation(opAdding);
   Writer.StartOperation();
   Writer.SetCryptKey(Options.Key);

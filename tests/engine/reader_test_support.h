@@ -32,6 +32,7 @@ struct TFixtureOptions {
   std::int32_t BlockSize = 1024;
   bool Compress = true;
   std::string Key = "fixture key 1";  // for encrypted files
+  std::string Comment;
 };
 
 // Writes Files into a new archive Name; returns the relative position of

@@ -21,11 +21,16 @@
 // block fails under the key given goes along unverified: a key that does
 // not fit and a damaged first block look the same.
 //
+// A header of the file given that fails its checks (signature, version,
+// block size, data end, flags) is not used at all: the file is taken as a
+// whole, unsegmented, non-solid archive whose entry records follow the
+// fixed header fields (after the comment when its length still points at a
+// record, else found by the scan), and the new archive gets a fresh
+// ArchiveID, no comment, and the block size learnt from the blocks copied.
+//
 // The damaged archive is only read. The new archive is built under a
 // temporary name beside Out and renamed to Out only when complete; Out must
-// not exist, and a failed repair leaves nothing behind. A damaged header of
-// the file given ends the repair with EArchiver (BadSignature) or
-// EGeneralError (UnknownVersion): without it nothing can be trusted.
+// not exist, and a failed repair leaves nothing behind.
 //
 // The repair borrows the configuration and the reading events of a
 // component (language, catalogue, options, threads, OnRequestCryptKey,
@@ -96,6 +101,10 @@ struct TRepairReport {
   std::vector<TRepairItem> Items;
   // The archive was solid: its one item is the inner archive, kept whole.
   bool Solid = false;
+  // The header failed its checks and the walk went on without it.
+  bool HeaderDamaged = false;
+  // The block size of the new archive: the damaged one's, or learnt.
+  std::int32_t BlockSize = 0;
 
   [[nodiscard]] std::size_t Count(TRepairOutcome Outcome) const;
 };
@@ -113,8 +122,8 @@ class TArchiveRepair {
   std::function<void(const TRepairItem& Item)> OnItem;
 
   // Repairs the archive Damaged (any of its segment files) into the new
-  // archive Out. Raises EArchiver when Out exists or cannot be created, when
-  // Damaged cannot be opened or has a damaged header; stream errors of
+  // archive Out. Raises EArchiver when Out exists or cannot be created or
+  // when Damaged cannot be opened; stream errors of
   // writing Out pass on; EAbort when stopped. Every such failure leaves no
   // Out and no temporary file.
   [[nodiscard]] TRepairReport Repair(const std::string& Damaged, const std::string& Out);

@@ -1,0 +1,27 @@
+// Rescuing a damaged box. A box file that nothing but its own contents keeps
+// from opening (no other program holds it, its drive takes writes) can have
+// its intact files saved into a new box by the engine's repair; the damaged
+// file stays beside the new box, under a name of its own.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace zindora::app {
+
+// Whether BoxName is a file this program may read and replace: it exists,
+// no other program holds its lock and its folder takes new files.
+[[nodiscard]] bool IsReplaceableBox(const QString& BoxName);
+
+// "<BoxName>.damaged-yyyyMMdd-hhmmss" for the time Stamp, with "-2", "-3" ...
+// added while a file of that name exists.
+[[nodiscard]] QString DamagedBoxName(const QString& BoxName, const QString& Stamp);
+
+// Asks whether the damaged box BoxName should be rescued; on Yes keeps the
+// file as DamagedBoxName and repairs it into a new box under BoxName,
+// showing the progress of a long repair and what was saved. True when the
+// new box is in place; otherwise BoxName is as it was.
+bool OfferBoxRescue(QWidget* Parent, const QString& BoxName);
+
+}  // namespace zindora::app

@@ -1,0 +1,194 @@
+// A damaged box at start: after the usual message the program offers to
+// rescue it, saves the intact files into a new box and keeps the damaged file
+// beside it; a box held by another program gets the message only.
+#include "app/box_rescue.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <map>
+
+#include "app/main_window.h"
+#include "engine/archive_format.h"
+#include "engine/archiver.h"
+#include "tests/app/box_files.h"
+#include "tests/app/message_box_answer.h"
+#include "tests/app/program_folder.h"
+
+using namespace zindora;
+using namespace zindora::app;
+
+namespace {
+
+const QString kBoxName = QStringLiteral("Tavelin.dat");
+const QString kCannotRead = QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!");
+const TBoxFiles kFiles = {{"a.txt", std::string(3000, 'a')}, {"dir\\b.txt", "the second file"}, {"c.bin", "third"}};
+
+enum class TDamage { Signature, SecondEntryRecord };
+
+void PatchInt32(const QString& Name, qint64 Position, std::int32_t Value) {
+  QFile File(Name);
+  QVERIFY(File.open(QIODevice::ReadWrite));
+  QVERIFY(File.seek(Position));
+  char Bytes[4];
+  qToLittleEndian(Value, Bytes);
+  QCOMPARE(File.write(Bytes, 4), qint64{4});
+}
+
+std::int32_t Int32At(const QString& Name, qint64 Position) {
+  QFile File(Name);
+  if (!File.open(QIODevice::ReadOnly) || !File.seek(Position)) return 0;
+  const QByteArray Bytes = File.read(4);
+  return Bytes.size() == 4 ? qFromLittleEndian<std::int32_t>(Bytes.constData()) : 0;
+}
+
+void Damage(const QString& Box, TDamage How) {
+  if (How == TDamage::Signature) {
+    PatchInt32(Box, 0, 0x6B6E756A);
+    return;
+  }
+  // The second record follows the first ("a.txt") and its blocks, whose
+  // length is the record's last field.
+  const qint64 FirstRecordSize = kEntrySizeWithoutName + 5;
+  const qint64 Second =
+      kHeaderSizeWithoutComment + FirstRecordSize + Int32At(Box, kHeaderSizeWithoutComment + FirstRecordSize - 4);
+  PatchInt32(Box, Second, 0x7FFFFFF0);  // a name length no record has
+}
+
+// The files of the box Box, extracted with the engine: name -> content.
+std::map<QString, QByteArray> ContentsOf(const QString& Box) {
+  QTemporaryDir Destination;
+  TArchiver Reader;
+  Reader.SetFileName(Box.toStdString());
+  Reader.SetExtractPath(Destination.path().toStdString());
+  Reader.ExtractFiles();
+  Reader.Close();
+  std::map<QString, QByteArray> Contents;
+  for (const QString& Name : {QStringLiteral("a.txt"), QStringLiteral("dir/b.txt"), QStringLiteral("c.bin")}) {
+    QFile File(Destination.filePath(Name));
+    if (File.open(QIODevice::ReadOnly)) Contents[Name] = File.readAll();
+  }
+  return Contents;
+}
+
+QByteArray BytesOf(const QString& Name) {
+  QFile File(Name);
+  return File.open(QIODevice::ReadOnly) ? File.readAll() : QByteArray();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TDamage)
+
+class TBoxRescueTest : public QObject, private TProgramFolderFixture {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { SetUpProgram(); }
+  void init() { SetUpTest(); }
+
+  void DamagedBoxIsRescuedAtStart_data() {
+    QTest::addColumn<TDamage>("How");
+    QTest::addColumn<QStringList>("Kept");
+    const QStringList All = {QStringLiteral("a.txt"), QStringLiteral("c.bin"), QStringLiteral("dir/b.txt")};
+    QTest::newRow("damaged signature") << TDamage::Signature << All;
+    QTest::newRow("damaged entry record mid-way")
+        << TDamage::SecondEntryRecord << QStringList{QStringLiteral("a.txt"), QStringLiteral("c.bin")};
+  }
+  void DamagedBoxIsRescuedAtStart() {
+    QFETCH(TDamage, How);
+    QFETCH(QStringList, Kept);
+    WriteBoxOfContents(Exe(), kFiles);
+    const QString Box = ExeFile(kBoxName);
+    Damage(Box, How);
+    const QByteArray Damaged = BytesOf(Box);
+
+    TMain Main(Exe());
+    TMessageBoxRecorder Answers(QMessageBox::Yes);
+    QVERIFY(Main.OpenBox());
+    QCOMPARE(Answers.Shown.size(), 6);  // the message, the question, what was saved
+    QCOMPARE(Answers.Shown[1], kCannotRead);
+    QVERIFY2(Answers.Shown[3].startsWith(QStringLiteral("压缩箱文件已损坏。是否修复？")), qPrintable(Answers.Shown[3]));
+    QVERIFY2(Answers.Shown[5].startsWith(QStringLiteral("修复完成：保存了 %1 个文件").arg(Kept.size())),
+             qPrintable(Answers.Shown[5]));
+    QVERIFY(Main.InBoxView());
+    Main.Archiver1.Close();
+
+    // The new box under the box's name; the damaged file, untouched, beside it.
+    const QStringList Files = QDir(Exe()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(Files.size(), 2);
+    QCOMPARE(Files[0], kBoxName);
+    QVERIFY2(Files[1].startsWith(kBoxName + QStringLiteral(".damaged-")), qPrintable(Files[1]));
+    QVERIFY2(Answers.Shown[3].contains(Files[1]), qPrintable(Answers.Shown[3]));
+    QCOMPARE(BytesOf(ExeFile(Files[1])), Damaged);
+    const std::map<QString, QByteArray> Contents = ContentsOf(Box);
+    QStringList Names;
+    for (const auto& [Name, Content] : Contents) Names << Name;
+    QCOMPARE(Names, Kept);
+    for (const auto& [StoredName, Content] : kFiles) {
+      const QString Name = QString::fromStdString(StoredName).replace(u'\\', u'/');
+      if (Contents.count(Name) != 0) QCOMPARE(Contents.at(Name), QByteArray::fromStdString(Content));
+    }
+  }
+
+  void DeclinedRescueLeavesTheBoxAsItWas() {
+    WriteBoxOfContents(Exe(), kFiles);
+    const QString Box = ExeFile(kBoxName);
+    Damage(Box, TDamage::Signature);
+    const QByteArray Damaged = BytesOf(Box);
+    TMain Main(Exe());
+    TMessageBoxRecorder Answers(QMessageBox::No);
+    QVERIFY(!Main.OpenBox());
+    QCOMPARE(Answers.Shown.size(), 4);  // the message and the question
+    QCOMPARE(QDir(Exe()).entryList(QDir::Files | QDir::Hidden), QStringList{kBoxName});
+    QCOMPARE(BytesOf(Box), Damaged);
+  }
+
+  // Another program's lock (the engine's flock) is no damage: the message
+  // shows and nothing is offered, whether the box is sound or not.
+  void LockedBoxEndsWithTheMessageOnly_data() {
+    QTest::addColumn<bool>("Damaged");
+    QTest::newRow("sound box") << false;
+    QTest::newRow("damaged box") << true;
+  }
+  void LockedBoxEndsWithTheMessageOnly() {
+    QFETCH(bool, Damaged);
+    WriteBoxOfContents(Exe(), kFiles);
+    const QString Box = ExeFile(kBoxName);
+    if (Damaged) Damage(Box, TDamage::Signature);
+    const QByteArray Before = BytesOf(Box);
+    const int Holder = ::open(QFile::encodeName(Box).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(Holder >= 0);
+    QCOMPARE(::flock(Holder, LOCK_EX | LOCK_NB), 0);
+    TMain Main(Exe());
+    TMessageBoxRecorder Answers(QMessageBox::Yes);
+    const bool Opened = Main.OpenBox();
+    ::close(Holder);
+    QVERIFY(!Opened);
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), kCannotRead}));
+    QCOMPARE(QDir(Exe()).entryList(QDir::Files | QDir::Hidden), QStringList{kBoxName});
+    QCOMPARE(BytesOf(Box), Before);
+  }
+
+  void DamagedFileKeepsANameOfItsOwn() {
+    const QString Box = ExeFile(kBoxName);
+    const QString Stamp = QStringLiteral("20261213-163000");
+    const QString First = Box + QStringLiteral(".damaged-") + Stamp;
+    QCOMPARE(DamagedBoxName(Box, Stamp), First);
+    QVERIFY(QFile(First).open(QIODevice::WriteOnly));
+    QCOMPARE(DamagedBoxName(Box, Stamp), First + QStringLiteral("-2"));
+    QVERIFY(QFile(First + QStringLiteral("-2")).open(QIODevice::WriteOnly));
+    QCOMPARE(DamagedBoxName(Box, Stamp), First + QStringLiteral("-3"));
+  }
+};
+
+QTEST_MAIN(TBoxRescueTest)
+#include "box_rescue_test.moc"
