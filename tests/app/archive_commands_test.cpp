@@ -2,6 +2,7 @@
 // archive (a missing name is reported), Ctrl+N creates one (an existing name
 // is refused), Ctrl+L closes; an opened archive's comment is shown.
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "engine/archiver.h"
+#include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/program_folder.h"
 #include "ui_arch_comment.h"
@@ -25,18 +27,6 @@ using namespace zindora;
 using namespace zindora::app;
 
 namespace {
-
-// Chooses Name in the file dialog that the next event shows, noting its title.
-void AnswerFileDialog(const QString& Name, QString& Title) {
-  QTimer::singleShot(0, [Name, &Title] {
-    auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (Dialog == nullptr) return;
-    Title = Dialog->windowTitle();
-    Dialog->selectFile(Name);
-    // What the dialog's own button does with the name typed.
-    static_cast<QDialog*>(Dialog)->accept();
-  });
-}
 
 // Writes an archive File holding one file, note.txt, with Comment.
 void WriteArchive(const QString& File, const std::string& Comment = {}) {
@@ -50,6 +40,32 @@ void WriteArchive(const QString& File, const std::string& Comment = {}) {
   QVERIFY(Writer.AddFiles({Source}));
   Writer.Close();
   QFile::remove(QString::fromStdString(Source));
+}
+
+// Writes the segmented archive File of three segments: first.txt in the
+// first, big.bin (incompressible) across all three, last.txt in the third.
+void WriteSegmentedArchive(const QString& File) {
+  TArchiver Writer;
+  Writer.SetBlockSize(65536);
+  Writer.SetMaxSegmentSize(400000);
+  Writer.SetErrorAction(eaAbort);
+  Writer.SetFileName(File.toStdString());
+  QByteArray Noise(900000, '\0');
+  quint32 Seed = 7;
+  for (char& Byte : Noise) Byte = static_cast<char>((Seed = Seed * 1103515245U + 12345U) >> 24);
+  const QString Folder = QFileInfo(File).absolutePath() + QStringLiteral("/in/");
+  QDir().mkpath(Folder);
+  for (const auto& [Name, Content] : {std::pair(QStringLiteral("first.txt"), QByteArray("first")),
+                                      std::pair(QStringLiteral("big.bin"), Noise),
+                                      std::pair(QStringLiteral("last.txt"), QByteArray("last"))}) {
+    QFile Source(Folder + Name);
+    QVERIFY(Source.open(QIODevice::WriteOnly));
+    Source.write(Content);
+    Source.close();
+    QVERIFY(Writer.AddFiles({Source.fileName().toStdString()}));
+  }
+  Writer.Close();
+  QDir(Folder).removeRecursively();
 }
 
 QStringList ListedNames(TMain& Main) {
@@ -134,6 +150,32 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     QVERIFY(Main.InBoxView());
     if (Opened) QCOMPARE(ListedNames(Main), Listed);
     QCOMPARE(QFile::exists(Name), Exists || Opened);
+  }
+
+  // Ctrl+S opens the chosen segment file alone; Ctrl+O afterwards opens
+  // the whole archive again.
+  void OpenSegmentOpensThatSegmentAlone() {
+    const QString First = ExeFile(QStringLiteral("parts.diz"));
+    WriteSegmentedArchive(First);
+    const QString Third = ExeFile(QStringLiteral("parts-003.diz"));
+    QVERIFY(QFile::exists(Third));
+    TMain Main(Exe());
+    ShowActive(Main);
+    QVERIFY(Main.OpenBox());
+    QString Title;
+    AnswerFileDialog(Third, Title);
+    QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Title, QStringLiteral("text 715"));
+    QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Third);
+    QVERIFY(Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QCOMPARE(ListedNames(Main), (QStringList{QStringLiteral("big.bin"), QStringLiteral("last.txt")}));
+
+    ShowActive(Main);
+    AnswerFileDialog(First, Title);
+    QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(!Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QCOMPARE(ListedNames(Main),
+             (QStringList{QStringLiteral("big.bin"), QStringLiteral("first.txt"), QStringLiteral("last.txt")}));
   }
 
   void CloseEndsTheArchiveAndItsCommand() {
