@@ -23,6 +23,12 @@ TSelfExtractorCommand::TSelfExtractorCommand(app::TMain& Main)
 }
 
 void TSelfExtractorCommand::MakeEXEfile1Click() {
+  // In the drive view the box is closed: the component would only say that
+  // it has no file name.
+  if (FMain.Archiver1.FileName().empty()) {
+    QMessageBox::warning(&FMain, QStringLiteral("提示"), QStringLiteral("请先打开压缩箱"));
+    return;
+  }
   if (FMain.RefuseWhenBusy()) return;
   FConfig.setWindowTitle(app::TextById(733));
   FConfig.Controls().btnOk->setText(app::TextById(734));

@@ -290,6 +290,27 @@ class TSFXTest : public QObject {
     QCOMPARE(Contents(Program), Before);
   }
 
+  // In the drive view no archive is open: Ctrl+K says so, as Ctrl+I does,
+  // before the settings are asked for, and nothing is written.
+  void MakeEXEfileWithoutAnArchiveAsksForOne() {
+    FMain->LeaveBox();
+    // The closed archive lets go of its name when the loop turns.
+    QTRY_VERIFY(FMain->Archiver1.FileName().empty());
+    bool Asked = false;
+    AnswerDialog<TSFXConfig>([&Asked](TSFXConfig& Config) {
+      Asked = true;
+      Click(Config.Controls().btnCancel);
+    });
+    TMessageBoxRecorder Boxes;
+    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("请先打开压缩箱")}));
+    QVERIFY(!Asked);
+    QCOMPARE(QDir(FFolder->path()).entryList(QDir::Files), QStringList{QStringLiteral("Tavelin.dat")});
+    // The dialog's watch is not left running into the next test.
+    FCommand->Config().open();
+    QTRY_VERIFY(Asked);
+  }
+
   // Ctrl+N on a ".exe" name writes the accepted comments into the new
   // program's archive comment, as the self-extractor reads them; without
   // comments the comment stays empty.
