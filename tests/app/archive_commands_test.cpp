@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "engine/archiver.h"
+#include "tests/app/box_files.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/program_folder.h"
@@ -40,32 +41,6 @@ void WriteArchive(const QString& File, const std::string& Comment = {}) {
   QVERIFY(Writer.AddFiles({Source}));
   Writer.Close();
   QFile::remove(QString::fromStdString(Source));
-}
-
-// Writes the segmented archive File of three segments: first.txt in the
-// first, big.bin (incompressible) across all three, last.txt in the third.
-void WriteSegmentedArchive(const QString& File) {
-  TArchiver Writer;
-  Writer.SetBlockSize(65536);
-  Writer.SetMaxSegmentSize(400000);
-  Writer.SetErrorAction(eaAbort);
-  Writer.SetFileName(File.toStdString());
-  QByteArray Noise(900000, '\0');
-  quint32 Seed = 7;
-  for (char& Byte : Noise) Byte = static_cast<char>((Seed = Seed * 1103515245U + 12345U) >> 24);
-  const QString Folder = QFileInfo(File).absolutePath() + QStringLiteral("/in/");
-  QDir().mkpath(Folder);
-  for (const auto& [Name, Content] : {std::pair(QStringLiteral("first.txt"), QByteArray("first")),
-                                      std::pair(QStringLiteral("big.bin"), Noise),
-                                      std::pair(QStringLiteral("last.txt"), QByteArray("last"))}) {
-    QFile Source(Folder + Name);
-    QVERIFY(Source.open(QIODevice::WriteOnly));
-    Source.write(Content);
-    Source.close();
-    QVERIFY(Writer.AddFiles({Source.fileName().toStdString()}));
-  }
-  Writer.Close();
-  QDir(Folder).removeRecursively();
 }
 
 QStringList ListedNames(TMain& Main) {

@@ -26,6 +26,7 @@
 #include "ops/sfx_command.h"
 #include "ops/sfx_comments.h"
 #include "ops/translation.h"
+#include "tests/app/box_files.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_help_on_sfx.h"
@@ -288,6 +289,25 @@ class TSFXTest : public QObject {
     QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("无法建立自解压文件 !")}));
     QCOMPARE(Contents(Program), Before);
+  }
+
+  // A segmented archive cannot be made a program: the component says why,
+  // and nothing is written.
+  void MakeEXEfileOnASegmentedArchiveShowsTheReason() {
+    const QString First = FFolder->filePath(QStringLiteral("parts.diz"));
+    WriteSegmentedArchive(First);
+    TArchiver& Archiver = FMain->Archiver1;
+    FMain->CloseArchive();
+    Archiver.SetFileName(First.toStdString());
+    Archiver.Open();
+    QVERIFY(Archiver.IsSegmented());
+    AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Config.Controls().btnOk); });
+    TMessageBoxRecorder Boxes;
+    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QCOMPARE(Boxes.Shown.size(), 2);
+    QVERIFY2(Boxes.Shown.at(1).contains(QString::fromStdString(Archiver.Messages().CantPerformThisOp)),
+             qPrintable(Boxes.Shown.at(1)));
+    QVERIFY(!QFile::exists(FFolder->filePath(QStringLiteral("parts.exe"))));
   }
 
   // In the drive view no archive is open: Ctrl+K says so, as Ctrl+I does,
