@@ -43,6 +43,8 @@ TArchiveCommands::TArchiveCommands(TMain& Main) : QObject(&Main), FMain(Main), F
   connect(Controls.New1, &QAction::triggered, this, &TArchiveCommands::NewArchive);
   connect(Controls.Open1, &QAction::triggered, this, &TArchiveCommands::OpenArchive);
   connect(Controls.Close1, &QAction::triggered, this, &TArchiveCommands::CloseArchive);
+  Main.addAction(Controls.Opensegment1);
+  connect(Controls.Opensegment1, &QAction::triggered, this, &TArchiveCommands::Opensegment1Click);
   Main.Archiver1.OnShowComment = [this](TArchiverRoot&, const std::string& Comment) {
     FComment->ShowComment(QString::fromStdString(Comment));
   };
@@ -66,16 +68,29 @@ QString TArchiveCommands::ChooseArchive(QFileDialog::AcceptMode Mode, int Filter
 void TArchiveCommands::OpenArchive() {
   if (FMain.RefuseWhenBusy()) return;
   const QString Chosen = ChooseArchive(QFileDialog::AcceptOpen, 711, 713);
-  if (Chosen.isEmpty()) return;
+  if (!Chosen.isEmpty()) OpenChosen(Chosen, false);
+}
+
+void TArchiveCommands::Opensegment1Click() {
+  if (FMain.RefuseWhenBusy()) return;
+  const QString Chosen = ChooseArchive(QFileDialog::AcceptOpen, 711, 715);
+  if (!Chosen.isEmpty()) OpenChosen(Chosen, true);
+}
+
+void TArchiveCommands::OpenChosen(const QString& Chosen, bool SingleSegment) {
   TArchiver& Archiver = FMain.Archiver1;
   if (Archiver.Active() && QFileInfo(QString::fromStdString(Archiver.FileName())).absoluteFilePath() == Chosen) return;
+  // Opening a name that does not exist would create an empty archive there.
   if (!QFileInfo::exists(Chosen)) {
     QMessageBox::warning(&FMain, QStringLiteral("提示"), TextWithName(814, Chosen));
     return;
   }
   FMain.CloseArchive();
   TOptions Options = Archiver.Options();
-  Options.Exclude(oOpenSingleSegment);
+  if (SingleSegment)
+    Options.Include(oOpenSingleSegment);
+  else
+    Options.Exclude(oOpenSingleSegment);
   Archiver.SetOptions(Options);
   OpenNamed(Chosen);
 }
@@ -95,6 +110,23 @@ void TArchiveCommands::NewArchive() {
   }
   FMain.CloseArchive();
   OpenNamed(Chosen);
+  WriteSFXComment();
+}
+
+void TArchiveCommands::WriteSFXComment() {
+  TArchiver& Archiver = FMain.Archiver1;
+  if (!SFXCommentTexts || !Archiver.Active() || Archiver.FileCount() != 0 ||
+      !QString::fromStdString(Archiver.FileName()).endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) ||
+      FMain.SFXGenerator1.TagInfo().CommentFlags == 0)
+    return;
+  const auto [Before, After] = SFXCommentTexts();
+  const QString Comment = QStringLiteral("<SFXStartComment>") + Before + QStringLiteral("<SFXEndComment>") + After +
+                          QStringLiteral("<SFXCommentEnd>");
+  try {
+    Archiver.SetArchiveComment(Archiver.NameEncoding().ToStored(Comment.toStdString()));
+  } catch (const std::exception& Error) {
+    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+  }
 }
 
 void TArchiveCommands::OpenNamed(const QString& FileName) {

@@ -13,6 +13,7 @@
 #include "ops/find_command.h"
 #include "ops/information_command.h"
 #include "ops/open_command.h"
+#include "ops/sfx_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
   const zindora::ops::TInformationCommand Information(Windows.Main);
   zindora::ops::TFindCommand Find(Windows.Main, Windows.FrmMin);
+  const zindora::ops::TSelfExtractorCommand SFX(Windows.Main);
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   // Not quit(): that asks every window to close first, and the floating

@@ -31,6 +31,7 @@
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
+#include "sfx/stub_resource.h"
 #include "support/dialogs.h"
 #include "ui_main_window.h"
 
@@ -64,6 +65,7 @@ int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fr
 
 TMain::TMain(const QString& ExeFolder, QWidget* Parent)
     : QMainWindow(Parent),
+      SFXGenerator1(SFXStubResource()),
       ExeDir(WithTrailingSlash(ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolder)),
       FUi(std::make_unique<Ui::TMain>()) {
   FUi->setupUi(this);
@@ -90,7 +92,7 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   BuildViewStyleMenu();
   BuildDriveView();
   BuildBoxView();
-  new TArchiveCommands(*this);
+  FArchiveCommands = new TArchiveCommands(*this);
   BuildListCommands();
   ConfigureArchiver();
   AttachArchiveEvents();
@@ -211,6 +213,7 @@ void TMain::ConfigureArchiver() {
   Archiver1.SetMinFreeSpace(1048576);
   Archiver1.SetPathStorage(psRelative);
   Archiver1.SetLanguage(lgChinese);
+  Archiver1.SetSFXGenerator(&SFXGenerator1);
 }
 
 void TMain::AttachArchiveEvents() {

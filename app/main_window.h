@@ -17,6 +17,7 @@
 #include "app/entry_selection.h"
 #include "app/styled_view.h"
 #include "engine/archiver.h"
+#include "engine/sfx_generator.h"
 
 class QMenu;
 class QLabel;
@@ -27,6 +28,7 @@ class TMain;
 
 namespace zindora::app {
 
+class TArchiveCommands;
 class TDriveCommands;
 class TDriveView;
 class TOperationFeedback;
@@ -46,6 +48,9 @@ class TMain : public QMainWindow {
   // The controls of the window, by the names they have in main_window.ui.
   [[nodiscard]] Ui::TMain& Controls() { return *FUi; }
 
+  // Writes the self-extractor stub and its settings into the programs that
+  // Archiver1 makes, and reads their sizes when an ".exe" archive opens.
+  TSFXGenerator SFXGenerator1;
   TArchiver Archiver1;
   // The program's folder with a trailing "/": the box lives there.
   const QString ExeDir;
@@ -99,6 +104,8 @@ class TMain : public QMainWindow {
   [[nodiscard]] TDriveView& DriveView() { return *FDrive; }
   // The drive list's commands (open, rename, trash).
   [[nodiscard]] TDriveCommands& DriveCommands() { return *FDriveCommands; }
+  // The archive commands answered by shortcuts (new, open, open segment, close).
+  [[nodiscard]] TArchiveCommands& ArchiveCommands() { return *FArchiveCommands; }
   // The entries the box list's selection stands for.
   [[nodiscard]] TEntrySelection SelectedEntries() const;
   // The topmost selected row of the box list; none without a selection.
@@ -173,6 +180,7 @@ class TMain : public QMainWindow {
   std::unique_ptr<Ui::TMain> FUi;
   TDriveView* FDrive = nullptr;
   TDriveCommands* FDriveCommands = nullptr;
+  TArchiveCommands* FArchiveCommands = nullptr;
   TBoxModel* FBoxModel = nullptr;
   TOperationFeedback* FFeedback = nullptr;
   QMenu* FBoxListMenu = nullptr;

@@ -26,6 +26,7 @@
 
 #include "app/operation_feedback.h"
 #include "app/program_windows.h"
+#include "app/text_lookup.h"
 #include "ops/add_command.h"
 #include "ops/add_dialog.h"
 #include "ops/add_dialog_command.h"
@@ -34,11 +35,13 @@
 #include "ops/extract_dialog.h"
 #include "ops/find_window.h"
 #include "ops/open_command.h"
+#include "ops/sfx_command.h"
 #include "ops/translation.h"
 #include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
 #include "ui_find_window.h"
 #include "ui_main_window.h"
+#include "ui_sfx_config.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
   ops::TAddDialogCommand AddDialog(Main, Add);
   ops::TDeleteCommand Delete(Main);
   ops::TOpenCommand Open(Main, Add, Delete);
+  ops::TSelfExtractorCommand SFX(Main);
   if (!Main.OpenBox()) return 1;
   Windows.Start();
   ops::TranslateProgram(lgChinese);
@@ -235,6 +239,24 @@ int main(int argc, char** argv) {
   // Dropped: the progress window names each file and where it goes.
   Add.AddDroppedFiles({Clips.path()});
   Main.Archiver1.OnFileProgress = Progress;
+
+  // The self-extractor settings as Ctrl+K opens them, filled in: a script
+  // of the box runs after extracting, from the folder the files went to.
+  ops::TSFXConfig& Config = SFX.Config();
+  Config.setWindowTitle(TextById(733));
+  Config.Controls().btnOk->setText(TextById(734));
+  Config.show();
+  Config.move(140, 100);
+  Ui::TSFXConfig& Settings = Config.Controls();
+  Settings.edCaption->setText(QStringLiteral("旅行照片 2026"));
+  Settings.edCommandLine->setText(QStringLiteral("<AD>/查看照片.sh"));
+  Settings.edArgs->setText(QStringLiteral("--slideshow"));
+  Settings.edExtractPath->setText(QStringLiteral("<PF>旅行照片"));
+  Settings.cbOverwriteMode->setCurrentIndex(3);
+  Settings.cbDontRun->setChecked(false);
+  Settle(1000);
+  Save(Config.frameGeometry(), Output.filePath(QStringLiteral("sfx_config.png")));
+  Config.hide();
 
   // The find window after "*.txt" over everything: the stick's texts, then
   // the box's, with two lines chosen as for a drag.

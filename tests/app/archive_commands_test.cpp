@@ -2,6 +2,7 @@
 // archive (a missing name is reported), Ctrl+N creates one (an existing name
 // is refused), Ctrl+L closes; an opened archive's comment is shown.
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -16,6 +17,8 @@
 #include "app/main_window.h"
 #include "app/qt_dialogs.h"
 #include "engine/archiver.h"
+#include "tests/app/box_files.h"
+#include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/program_folder.h"
 #include "ui_arch_comment.h"
@@ -25,18 +28,6 @@ using namespace zindora;
 using namespace zindora::app;
 
 namespace {
-
-// Chooses Name in the file dialog that the next event shows, noting its title.
-void AnswerFileDialog(const QString& Name, QString& Title) {
-  QTimer::singleShot(0, [Name, &Title] {
-    auto* Dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (Dialog == nullptr) return;
-    Title = Dialog->windowTitle();
-    Dialog->selectFile(Name);
-    // What the dialog's own button does with the name typed.
-    static_cast<QDialog*>(Dialog)->accept();
-  });
-}
 
 // Writes an archive File holding one file, note.txt, with Comment.
 void WriteArchive(const QString& File, const std::string& Comment = {}) {
@@ -134,6 +125,32 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     QVERIFY(Main.InBoxView());
     if (Opened) QCOMPARE(ListedNames(Main), Listed);
     QCOMPARE(QFile::exists(Name), Exists || Opened);
+  }
+
+  // Ctrl+S opens the chosen segment file alone; Ctrl+O afterwards opens
+  // the whole archive again.
+  void OpenSegmentOpensThatSegmentAlone() {
+    const QString First = ExeFile(QStringLiteral("parts.diz"));
+    WriteSegmentedArchive(First);
+    const QString Third = ExeFile(QStringLiteral("parts-003.diz"));
+    QVERIFY(QFile::exists(Third));
+    TMain Main(Exe());
+    ShowActive(Main);
+    QVERIFY(Main.OpenBox());
+    QString Title;
+    AnswerFileDialog(Third, Title);
+    QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(Title, QStringLiteral("text 715"));
+    QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Third);
+    QVERIFY(Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QCOMPARE(ListedNames(Main), (QStringList{QStringLiteral("big.bin"), QStringLiteral("last.txt")}));
+
+    ShowActive(Main);
+    AnswerFileDialog(First, Title);
+    QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(!Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QCOMPARE(ListedNames(Main),
+             (QStringList{QStringLiteral("big.bin"), QStringLiteral("first.txt"), QStringLiteral("last.txt")}));
   }
 
   void CloseEndsTheArchiveAndItsCommand() {

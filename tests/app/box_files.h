@@ -1,7 +1,9 @@
 // Boxes for the tests of the box program, written with the engine.
 #pragma once
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -48,4 +50,30 @@ inline QStringList StoredNames(zindora::TArchiver& Archiver) {
     Names << QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name));
   Names.sort();
   return Names;
+}
+
+// Writes the segmented archive File of three segments: first.txt in the
+// first, big.bin (incompressible) across all three, last.txt in the third.
+inline void WriteSegmentedArchive(const QString& File) {
+  zindora::TArchiver Writer;
+  Writer.SetBlockSize(65536);
+  Writer.SetMaxSegmentSize(400000);
+  Writer.SetErrorAction(zindora::eaAbort);
+  Writer.SetFileName(File.toStdString());
+  QByteArray Noise(900000, '\0');
+  quint32 Seed = 7;
+  for (char& Byte : Noise) Byte = static_cast<char>((Seed = Seed * 1103515245U + 12345U) >> 24);
+  const QString Folder = QFileInfo(File).absolutePath() + QStringLiteral("/in/");
+  QDir().mkpath(Folder);
+  for (const auto& [Name, Content] : {std::pair(QStringLiteral("first.txt"), QByteArray("first")),
+                                      std::pair(QStringLiteral("big.bin"), Noise),
+                                      std::pair(QStringLiteral("last.txt"), QByteArray("last"))}) {
+    QFile Source(Folder + Name);
+    QVERIFY(Source.open(QIODevice::WriteOnly));
+    Source.write(Content);
+    Source.close();
+    QVERIFY(Writer.AddFiles({Source.fileName().toStdString()}));
+  }
+  Writer.Close();
+  QDir(Folder).removeRecursively();
 }

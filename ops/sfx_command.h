@@ -1,0 +1,32 @@
+// The command that makes the open archive into a self-extracting program
+// (Ctrl+K): the user sets up the program in TSFXConfig, then the main
+// window's SFX generator writes it beside the archive with the extension
+// ".exe". The comments set up there also go into a new, empty ".exe"
+// archive (Ctrl+N).
+//
+//   TSelfExtractorCommand SFX(Windows.Main);
+#pragma once
+
+#include <QObject>
+
+#include "app/main_window.h"
+#include "ops/sfx_config.h"
+
+namespace zindora::ops {
+
+class TSelfExtractorCommand : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TSelfExtractorCommand(app::TMain& Main);
+
+  void MakeEXEfile1Click();
+
+  [[nodiscard]] TSFXConfig& Config() { return FConfig; }
+
+ private:
+  app::TMain& FMain;
+  TSFXConfig FConfig;
+};
+
+}  // namespace zindora::ops
