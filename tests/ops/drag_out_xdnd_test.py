@@ -127,6 +127,10 @@ class Session:
                         XDG_RUNTIME_DIR=os.path.join(work, "runtime"))
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
         self.env.pop("QT_QPA_PLATFORM", None)
+        # On a real X server the desktop's libraries (D-Bus) are loaded too;
+        # in a sanitizer build their own leaks are not ours to report.
+        suppressions = "suppressions=" + os.path.join(os.path.dirname(os.path.abspath(__file__)), "system_leaks.supp")
+        self.env["LSAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), suppressions]))
         # The details view: one row a line, highlighted across the list.
         with open(os.path.join(work, "config", "Zindora", "Zindora.conf"), "w") as settings:
             settings.write("[General]\nViewStyle=4\n")

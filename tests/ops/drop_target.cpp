@@ -54,7 +54,10 @@ class TDropTarget : public QWidget {
       std::printf("%s %s\n", Copied ? "copied" : "failed", qPrintable(Name));
     }
     std::fflush(stdout);
-    QApplication::quit();
+    // Once the drop is answered: the window must outlive the drop's own
+    // handling, which goes on after this event (ending at once crashed
+    // Qt's X11 drop code).
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 
  private:
