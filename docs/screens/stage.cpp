@@ -34,6 +34,7 @@
 #include "ops/extract_command.h"
 #include "ops/extract_dialog.h"
 #include "ops/find_window.h"
+#include "ops/information_command.h"
 #include "ops/open_command.h"
 #include "ops/sfx_command.h"
 #include "ops/translation.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
   ops::TAddDialogCommand AddDialog(Main, Add);
   ops::TDeleteCommand Delete(Main);
   ops::TOpenCommand Open(Main, Add, Delete);
+  ops::TInformationCommand Information(Main);
   ops::TSelfExtractorCommand SFX(Main);
   if (!Main.OpenBox()) return 1;
   Windows.Start();
@@ -188,6 +190,15 @@ int main(int argc, char** argv) {
   Settle();
   Save(Windows.EnterCryptKey.frameGeometry(), Output.filePath(QStringLiteral("key_prompt.png")));
   Windows.EnterCryptKey.hide();
+
+  // The box's information (Ctrl+I), shown without its loop.
+  ops::TInformation& Facts = Information.Information();
+  Facts.Fill(Main.Archiver1);
+  Facts.move(160, 120);
+  Facts.show();
+  Settle();
+  Save(Facts.frameGeometry(), Output.filePath(QStringLiteral("information_dialog.png")));
+  Facts.hide();
 
   // Viewing a text of the box: the choice, then the built-in viewer with a
   // text written in GB18030. Both are modal: a timer takes and closes them.

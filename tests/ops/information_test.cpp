@@ -17,6 +17,7 @@
 #include "ops/information_command.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
+#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/ops/desktop_setup.h"
@@ -137,6 +138,22 @@ class TInformationTest : public QObject {
     QCOMPARE(Shown.lName->text(), QStringLiteral("solid.dat"));
     QCOMPARE(Shown.lFiles->text(), QStringLiteral("1"));
     QVERIFY(Shown.cbSolid->isChecked());
+  }
+
+  // One segment of a segmented archive, opened alone: its own figures and
+  // its number.
+  void ASegmentShowsItsNumber() {
+    WriteSegmentedArchive(FFolder->filePath(QStringLiteral("parts.diz")));
+    TArchiver& Archiver = FWindows->Main.Archiver1;
+    Archiver.SetOptions(Archiver.Options().Include(oOpenSingleSegment));
+    Archiver.SetFileName(FFolder->filePath(QStringLiteral("parts-003.diz")).toStdString());
+    Archiver.Open();
+    FCommand->Information().Fill(Archiver);
+    Ui::TInformation& Shown = FCommand->Information().Controls();
+    QCOMPARE(Shown.lSegNum->text(), QStringLiteral("#3"));
+    QVERIFY(!Shown.lSegNum->isHidden());
+    QCOMPARE(Shown.lFiles->text(), QString::number(Archiver.Header().SegmentInfo.FileCount));
+    QCOMPARE(Shown.lSize->text(), GroupedNumber(QFileInfo(FFolder->filePath(QStringLiteral("parts-003.diz"))).size()));
   }
 
   void WithoutABoxTheUserIsTold() {
