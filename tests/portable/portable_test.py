@@ -3,9 +3,9 @@
 
 Every library that a program, library or plugin of the folder asks for
 must resolve inside the folder, or be one the folder leaves to the machine
-(scripts/base_system_libraries.txt). The folder's zindora must start
-(offscreen) with its Qt and its platform plugin from the folder and make its
-box beside itself, also from a copy without execute bits started as
+(scripts/base_system_libraries.txt). With the project and its build out of
+sight, the folder's zindora must start (offscreen) with its Qt and its
+platform plugin from the folder and make its box beside itself, also from a copy without execute bits started as
 "sh ./zindora.sh"; its zindora-cli must round-trip a file. Exits 77
 (skipped) where patchelf is missing.
 """
@@ -60,6 +60,24 @@ def unresolved_libraries(folder):
             elif not Path(target).resolve().is_relative_to(folder.resolve()):
                 problems.append(f"{elf.relative_to(folder)}: {name} from {target}")
     return problems
+
+
+HIDE = 'while [ "$1" != -- ]; do mount -t tmpfs hidden "$1" || exit 97; shift; done; shift; exec "$@"'
+
+
+def hiding_the_build(build):
+    """A prefix that runs a command with the project and its build out of
+    sight (each covered by an empty file system in a mount namespace of its
+    own), as on a machine they were never on; none, with the reason, where
+    mount namespaces are not allowed."""
+    build = Path(build).resolve()
+    hidden = [str(build)] if not build.is_relative_to(ROOT) else []
+    hidden.append(str(ROOT))
+    prefix = ["unshare", "--mount", "sh", "-c", HIDE, "hide", *hidden, "--"]
+    probe = subprocess.run(prefix + ["test", "!", "-e", str(ROOT / "scripts")], capture_output=True)
+    if probe.returncode != 0:
+        return [], f"the build tree stays in sight: mount namespaces are not allowed here ({probe.stderr.decode().strip()})"
+    return prefix, "the project and its build are hidden from the programs"
 
 
 def start_box_program(command, folder, scratch):
@@ -117,8 +135,10 @@ def main():
             if runpath != "$ORIGIN/lib":
                 failures.append(f"{program} run path: {runpath!r}")
 
+        hide, hidden = hiding_the_build(arguments.build)
+        print("portable_test:", hidden)
         failures += [f"started directly: {p}" for p in
-                     start_box_program([str(folder / "zindora.sh")], folder, scratch)]
+                     start_box_program(hide + [str(folder / "zindora.sh")], folder, scratch)]
 
         # A FAT stick: no execute bits anywhere, started through sh.
         fat = scratch / "fat" / "Zindora"
@@ -127,7 +147,7 @@ def main():
             if path.is_file():
                 path.chmod(path.stat().st_mode & ~(stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH))
         failures += [f"started by sh without execute bits: {p}" for p in
-                     start_box_program(["sh", str(fat / "zindora.sh")], fat, scratch)]
+                     start_box_program(hide + ["sh", str(fat / "zindora.sh")], fat, scratch)]
 
         source = scratch / "notes.txt"
         source.write_bytes(os.urandom(70000) + "压缩箱".encode())
@@ -135,7 +155,7 @@ def main():
         out = scratch / "out"
         cli = str(folder / "zindora-cli")
         for step in ([cli, "-q", "a", str(box), str(source)], [cli, "-q", "x", str(box), "-o", str(out)]):
-            run = subprocess.run(step, capture_output=True, text=True, env={"PATH": "/usr/bin:/bin"})
+            run = subprocess.run(hide + step, capture_output=True, text=True, env={"PATH": "/usr/bin:/bin"})
             if run.returncode != 0:
                 failures.append(f"{' '.join(step[1:3])}: exit {run.returncode}: {run.stderr.strip()}")
         extracted = list(out.rglob("notes.txt"))
