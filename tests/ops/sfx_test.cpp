@@ -352,7 +352,9 @@ class TSFXTest : public QObject {
     const QString Program = FFolder->filePath(QStringLiteral("new.exe"));
     QString Title;
     AnswerFileDialog(Program, Title);
-    QTest::keyClick(&*FMain, Qt::Key_N, Qt::ControlModifier);
+    // The action itself: the settings dialog just closed, and which window
+    // the desktop makes active next is its own affair.
+    FMain->Controls().New1->trigger();
     TArchiver& Archiver = FMain->Archiver1;
     QCOMPARE(QString::fromStdString(Archiver.FileName()), Program);
     QCOMPARE(QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Header().Comment)), Comment);
