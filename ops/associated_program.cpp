@@ -7,6 +7,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 
 namespace zindora::ops {
@@ -136,30 +137,30 @@ std::optional<QStringList> SplitExecLine(const QString& Exec) {
   return Parts;
 }
 
+// Text with each Lead-character pair replaced by what Replace answers for
+// the character after Lead (a lone Lead at the end stays).
+QString ReplaceCodes(const QString& Text, QChar Lead, const std::function<QString(QChar)>& Replace) {
+  QString Replaced;
+  for (qsizetype At = 0; At < Text.size(); ++At) {
+    if (Text[At] != Lead || At + 1 == Text.size())
+      Replaced += Text[At];
+    else
+      Replaced += Replace(Text[++At]);
+  }
+  return Replaced;
+}
+
 // The value escapes of key files (\s, \n, \t, \r, \\), undone before the
 // Exec quoting is read; other escapes are the quoting's own.
 QString UnescapeValue(const QString& Text) {
-  QString Plain;
-  for (qsizetype At = 0; At < Text.size(); ++At) {
-    if (Text[At] != u'\\' || At + 1 == Text.size()) {
-      Plain += Text[At];
-      continue;
-    }
-    const QChar Next = Text[++At];
-    if (Next == u's')
-      Plain += u' ';
-    else if (Next == u'n')
-      Plain += u'\n';
-    else if (Next == u't')
-      Plain += u'\t';
-    else if (Next == u'r')
-      Plain += u'\r';
-    else if (Next == u'\\')
-      Plain += u'\\';
-    else
-      Plain += QStringLiteral("\\") + Next;  // left for the Exec quoting rules
-  }
-  return Plain;
+  return ReplaceCodes(Text, u'\\', [](QChar Next) -> QString {
+    if (Next == u's') return QStringLiteral(" ");
+    if (Next == u'n') return QStringLiteral("\n");
+    if (Next == u't') return QStringLiteral("\t");
+    if (Next == u'r') return QStringLiteral("\r");
+    if (Next == u'\\') return QStringLiteral("\\");
+    return QStringLiteral("\\") + Next;  // left for the Exec quoting rules
+  });
 }
 
 }  // namespace
@@ -181,21 +182,14 @@ std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileNa
     if (Part == u"%i" || Part == u"%d" || Part == u"%D" || Part == u"%n" || Part == u"%N" || Part == u"%v" ||
         Part == u"%m")
       continue;
-    QString Argument;
-    for (qsizetype At = 0; At < Part.size(); ++At) {
-      if (Part[At] != u'%' || At + 1 == Part.size()) {
-        Argument += Part[At];
-        continue;
-      }
-      const QChar Code = Part[++At];
-      if (Code == u'%')
-        Argument += u'%';
-      else if (Code == u'c')
-        Argument += EntryName;
-      else if (Code == u'k')
-        Argument += EntryFile;
-      // Every other code inside an argument stands for nothing.
-    }
+    // Inside an argument %c and %k are the entry's name and file, %% a
+    // percent sign; every other code stands for nothing.
+    const QString Argument = ReplaceCodes(Part, u'%', [&](QChar Code) -> QString {
+      if (Code == u'%') return QStringLiteral("%");
+      if (Code == u'c') return EntryName;
+      if (Code == u'k') return EntryFile;
+      return {};
+    });
     Arguments << Argument;
   }
   if (!FileGiven) Arguments << FileName;
