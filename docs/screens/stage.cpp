@@ -200,6 +200,19 @@ int main(int argc, char** argv) {
   Save(Facts.frameGeometry(), Output.filePath(QStringLiteral("information_dialog.png")));
   Facts.hide();
 
+  // A file's attributes (属性 in the list's menu): the first file row.
+  ops::TAttribForm& Attributes = Information.Attributes();
+  for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row)
+    if (Main.BoxModel().IsFileRow(Row)) {
+      Attributes.Fill(Main.Archiver1, Main.BoxModel().FileIndexAt(Row));
+      break;
+    }
+  Attributes.move(160, 120);
+  Attributes.show();
+  Settle();
+  Save(Attributes.frameGeometry(), Output.filePath(QStringLiteral("attributes_dialog.png")));
+  Attributes.hide();
+
   // Viewing a text of the box: the choice, then the built-in viewer with a
   // text written in GB18030. Both are modal: a timer takes and closes them.
   ops::TView& Chooser = Open.Chooser();
