@@ -76,9 +76,11 @@ bool TBoxModel::PrepareEntry(std::int32_t Index) {
   TFileObject& Object = FileObject(Index);
   const QString Name = NativeName(Object.Entry);
   if (Object.AppData[0] == 0) Object.AppData[0] = FTree.FolderIdForPath(Name);
+  // An empty folder's entry made its folder node above: the folder's row
+  // stands for it, and the entry has no row of its own.
+  if (Object.Entry.Flags.Contains(efEmptyFolder)) return false;
   const TFolderNode* Current = FTree.Selected();
   if (Current == nullptr || Current->FolderId() != Object.AppData[0]) return false;
-  if (!FArchiver.Options().Contains(oShowEmptyFolders) && Object.Entry.Flags.Contains(efEmptyFolder)) return false;
   // Pictures are found for listed entries only: a large box opens without
   // looking up a type for every entry.
   Object.AppData[1] = FPictures.PictureFor(Name);

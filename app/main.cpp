@@ -2,18 +2,9 @@
 // only the floating window on screen; one instance runs per user.
 #include <QApplication>
 
-#include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
-#include "ops/add_command.h"
-#include "ops/add_dialog_command.h"
-#include "ops/delete_command.h"
-#include "ops/drag_out.h"
-#include "ops/extract_command.h"
-#include "ops/find_command.h"
-#include "ops/information_command.h"
-#include "ops/open_command.h"
-#include "ops/sfx_command.h"
+#include "ops/program.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
 
@@ -42,16 +33,8 @@ int main(int argc, char** argv) {
   // The start script of a portable folder names the folder: started through
   // the system's loader (a stick without execute bits), the program's own
   // path is the loader's.
-  zindora::app::TProgramWindows Windows(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
-  zindora::ops::TExtractCommand Extract(Windows.Main);
-  const zindora::ops::TDragOut DragOut(Windows.Main, Extract);
-  zindora::ops::TDeleteCommand Delete(Windows.Main);
-  zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
-  const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
-  const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
-  const zindora::ops::TInformationCommand Information(Windows.Main);
-  zindora::ops::TFindCommand Find(Windows.Main, Windows.FrmMin);
-  const zindora::ops::TSelfExtractorCommand SFX(Windows.Main);
+  zindora::ops::TProgram Program(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
+  zindora::app::TProgramWindows& Windows = Program.Windows;
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   // Not quit(): that asks every window to close first, and the floating

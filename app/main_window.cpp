@@ -203,9 +203,10 @@ void TMain::ConfigureArchiver() {
   Archiver1.SetBlockSize(65536);
   Archiver1.SetErrorAction(eaAsk);
   Archiver1.SetFilter("*.*");
-  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oCompress, oEraseNewDisk, oConfirmFileDeletion,
-                                oEnumerateAfterOpen, oRecurseFolders, oRestorePath, oSecureAccess,
-                                oMaintainFileDirectory, oShowBusyMessage});
+  // Empty folders are reported too: the list shows them as folders.
+  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oShowEmptyFolders, oCompress, oEraseNewDisk,
+                                oConfirmFileDeletion, oEnumerateAfterOpen, oRecurseFolders, oRestorePath,
+                                oSecureAccess, oMaintainFileDirectory, oShowBusyMessage});
   Archiver1.SetRestoreAction(raAsk);
   Archiver1.SetAddMode(amAdd);
   Archiver1.SetCompressionLevel(clNormal);

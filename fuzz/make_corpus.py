@@ -5,7 +5,8 @@
 
 Small boxes (plain, encrypted files, encrypted archive, solid, stored,
 segmented, empty with a comment) become the seeds of the archive readers;
-the other targets get the same bytes in their own input layout.
+the other targets get the same bytes in their own input layout, and the
+model run a few fixed sequences of choices.
 """
 import os
 import shutil
@@ -97,6 +98,19 @@ def roundtrip_inputs():
     }
 
 
+def model_inputs():
+    """Each byte answers one choice of the model run: a few fixed sequences."""
+    inputs = {}
+    for seed, length in ((1, 24), (2, 64), (3, 128), (4, 256), (5, 512)):
+        state = seed
+        data = bytearray()
+        for _ in range(length):
+            state = (state * 1103515245 + 12345) % 2**31
+            data.append(state >> 23)
+        inputs[f"sequence-{seed}"] = bytes(data)
+    return inputs
+
+
 def write(target, name, data):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -123,6 +137,8 @@ def main():
     write("sfx", "bare.exe", boxes["plain"][0])
     for name, data in roundtrip_inputs().items():
         write("roundtrip", name, data)
+    for name, data in model_inputs().items():
+        write("model", name, data)
 
 
 if __name__ == "__main__":

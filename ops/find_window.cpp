@@ -112,8 +112,9 @@ void TFrmFind::SearchBox(const QString& Pattern) {
     return;  // no stored name can hold a character the code page lacks
   }
   for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index) {
-    const std::string& Name = Archiver.Files(Index).Entry.Name;
-    if (MatchWildcard(StoredPattern, Name))
+    const TFileEntry& Entry = Archiver.Files(Index).Entry;
+    const std::string& Name = Entry.Name;
+    if (!Entry.Flags.Contains(efEmptyFolder) && MatchWildcard(StoredPattern, Name))
       FUi->LBFind->addItem(kBoxLinePrefix + QString::fromStdString(Encoding.ToNative(Name)));
   }
 }

@@ -584,7 +584,15 @@ void TArchiverRoot::StartOperation() {
 }
 
 void TArchiverRoot::SettleWrites() {
-  if (FOperationDepth == 1 && FStream) FFlusher.Settle(*FStream);
+  if (FOperationDepth != 1) return;
+  if (FOperation == opAdding) CutUnusedTail();
+  if (FStream) FFlusher.Settle(*FStream);
+}
+
+bool TArchiverRoot::TrySettleWrites() noexcept {
+  if (FOperationDepth != 1) return true;
+  if (FOperation == opAdding) CutUnusedTail();
+  return !FStream || FFlusher.TrySettle(*FStream);
 }
 
 void TArchiverRoot::FinishOperation() {
@@ -596,6 +604,19 @@ void TArchiverRoot::FinishOperation() {
   FBytesToProcess = 0;
   FOperation = opNone;
   if (!FHeader.ArchiveFlags.Contains(afCrypted)) FCryptKey.clear();
+}
+
+// A write that failed or was cut off leaves bytes past the end of the data,
+// which the next write would overwrite anyway; on a stick that space is the
+// user's. Only the final segment has a data end that others may follow.
+void TArchiverRoot::CutUnusedTail() noexcept {
+  if (!FStream || !FHeader.ArchiveFlags.Contains(afFinalSegment)) return;
+  try {
+    const std::int64_t DataEnd = EffectiveStartOffset() + FHeader.EndOfData;
+    if (FStream->Size() > DataEnd) FStream->SetSize(DataEnd);
+  } catch (const EStreamError&) {
+    // A failure already reported says more; the bytes stay until the next write.
+  }
 }
 
 void TArchiverRoot::AllocateBuffers() {

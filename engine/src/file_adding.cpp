@@ -281,6 +281,10 @@ void TCustomArchiver::WriteEmptyFolderEntry() {
   ++FHeader.SegmentInfo.FileCount;
   FModified = true;
   WriteHeader();
+  // The list holds every record, so that the indexes that extraction and
+  // deletion hand to their handlers name the same entries as the list.
+  AddToFileList(FCurrentEntry);
+  if (OnFileAdded && Options().Contains(oShowEmptyFolders)) OnFileAdded(*this, FCurrentEntry);
 }
 
 void TCustomArchiver::WriteFileData(const TFileSource& Source) {

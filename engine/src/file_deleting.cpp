@@ -46,8 +46,9 @@ void TCustomArchiver::RebuildWithoutDeletedFiles() {
     for (std::int32_t Index = 0; !AtEndOfSegmentData(); ++Index) {
       DisplayMessage(Messages().DeletingFiles);
       ReadNextEntry();
-      // Empty-folder entries have no data to free and always stay.
-      if (!FCurrentEntry.Flags.Contains(efEmptyFolder) && AcceptDeletion(Index)) {
+      // An empty-folder entry goes too when it is chosen: a folder deleted
+      // with everything below it leaves no empty sub-folder behind.
+      if (AcceptDeletion(Index)) {
         const std::string Name = NameEncoding().ToNative(FCurrentEntry.Name);
         DisplayMessage(FormatText(Messages().DeleteFile, {ExtractStoredFileName(Name)}));
         AddToLog(FormatText(Messages().DeleteFile, {Name}));

@@ -205,6 +205,10 @@ void TCustomArchiver::SealInterruptedFile() {
     FArchiveTotal += FCurrentEntry.CompressedSize;
     FModified = true;
     WriteHeader();
+    // Counted in the header, so listed too, by its first record.
+    TFileEntry Listed = FCurrentEntry;
+    Listed.Offset = FFirstPartOffset;
+    AddToFileList(Listed);
   } catch (const std::exception&) {
     // Out of room or reach: the archive then ends in this damaged file, as
     // after a crash; the failure the caller reports is the first one.

@@ -247,22 +247,22 @@ class TContentViewTest : public QObject {
     }
   }
 
-  void EmptyFoldersAreListedOnlyWhenAsked_data() {
+  void EmptyFoldersAreListedAsFoldersOnlyWhenAsked_data() {
     QTest::addColumn<bool>("Shown");
     QTest::newRow("hidden") << false;
     QTest::newRow("shown") << true;
   }
 
-  void EmptyFoldersAreListedOnlyWhenAsked() {
+  void EmptyFoldersAreListedAsFoldersOnlyWhenAsked() {
     QFETCH(bool, Shown);
     TBoxFixture Box({{"void\\.", 0}, {"f.txt", 1}}, TBoxKind::Plain,
                     TOptions{oMaintainFileDirectory, oOpenSingleSegment}.Set(oShowEmptyFolders, Shown));
     // Hidden, the component does not even report the entry, so its folder stays unknown.
     QCOMPARE(Box.Column(bcName), (Shown ? QStringList{"f.txt", "void"} : QStringList{"f.txt"}));
     if (!Shown) return;
+    // The folder's row stands for the entry, which has no row of its own.
     Box.Enter(Box.Model.FolderNodeAt(1));
-    QCOMPARE(Box.Column(bcName), QStringList{"."});
-    QCOMPARE(Box.Column(bcSize), QStringList{"0"});
+    QCOMPARE(Box.Model.rowCount(), 0);
   }
 
   void NothingIsListedWithoutTheComponentsFileList() {

@@ -18,8 +18,9 @@ inline std::string ReadWholeFile(const std::filesystem::path& Name) {
 
 class TTempFolder {
  public:
-  TTempFolder() {
-    std::string Pattern = (std::filesystem::temp_directory_path() / "zindora-test-XXXXXX").string();
+  TTempFolder() : TTempFolder(std::filesystem::temp_directory_path()) {}
+  explicit TTempFolder(const std::filesystem::path& Base) {
+    std::string Pattern = (Base / "zindora-test-XXXXXX").string();
     if (::mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     FPath = Pattern;
   }

@@ -224,6 +224,7 @@ TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
             Image.Entries[0].Entry.CompressedSize + Image.Entries[1].Entry.CompressedSize);
   EXPECT_EQ(testing::PlainData(Image.Named("a.txt"), kSmallBlock), testing::Text(700));
   EXPECT_EQ(testing::PlainData(Image.Named("d.txt"), kSmallBlock), testing::Text(1500));
+  EXPECT_EQ(Image.Header.EndOfData, Image.FileSize);
 
   TArchiver Reader;
   Reader.SetFileName(ArchiveName);
@@ -251,7 +252,25 @@ TEST_F(Adding, StoppingAfterAFailedFileKeepsTheFilesBeforeIt) {
   const TArchiveImage Image = CloseAndRead();
   EXPECT_EQ(Image.Names(), std::vector<std::string>{"a.txt"});
   EXPECT_EQ(Image.Header.SegmentInfo.Size, 5);
-  EXPECT_LT(Image.Header.EndOfData, Image.FileSize);  // b.bin's first block lies beyond, ignored
+  // b.bin's first block, written before the failure, went with it: the
+  // file ends where its data does.
+  EXPECT_EQ(Image.Header.EndOfData, Image.FileSize);
+}
+
+// What a killed add left past the data's end (the header never counted it)
+// goes with the next add, which would have overwritten it anyway.
+TEST_F(Adding, AnAddCutsWhatAKilledAddLeftPastTheData) {
+  ASSERT_TRUE(Archive.AddFiles({Folder.WriteFile("a.txt", testing::Text(700))}));
+  Archive.Close();
+  {
+    std::ofstream Leftover(ArchiveName, std::ios::binary | std::ios::app);
+    Leftover << testing::Noise(50000, 8);
+  }
+  Archive.Open();
+  ASSERT_TRUE(Archive.AddFiles({Folder.WriteFile("b.txt", "b")}));
+  const TArchiveImage Image = CloseAndRead();
+  EXPECT_EQ(Image.Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(Image.Header.EndOfData, Image.FileSize);
 }
 
 TEST_F(Adding, ARefusedFileStillAdvancesProgress) {

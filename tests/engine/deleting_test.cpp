@@ -103,17 +103,29 @@ TEST_F(Deleting, RefusingEveryDeletionRewritesAnEqualArchive) {
   EXPECT_EQ(FileBytes(ArchiveName), Before);
 }
 
-TEST_F(Deleting, EmptyFoldersStayAndTheIndexHandlerHasTheLastWord) {
-  std::vector<std::int32_t> Indexes;
-  Doomed = {"a.txt", "b.bin", "c.txt"};
-  Archive.OnDeleteFileByIndex = [&](TArchiverRoot&, std::int32_t Index, bool& Accept) {
-    Indexes.push_back(Index);
-    if (Index == 2) Accept = false;  // b.bin stays
+// Every entry is offered, empty folders too, by its place in the list; an
+// empty folder goes only when it is chosen itself.
+TEST_F(Deleting, EveryEntryIsOfferedAndTheIndexHandlerHasTheLastWord) {
+  struct TCase {
+    std::vector<std::string> Doomed;
+    std::vector<std::string> Kept;
   };
-  Archive.DeleteFiles();
-  // Empty-folder entries are never offered; they count in the index all the same.
-  EXPECT_EQ(Indexes, (std::vector<std::int32_t>{1, 2, 3}));
-  EXPECT_EQ(CloseAndRead().Names(), (std::vector<std::string>{"Empty\\.", "b.bin"}));
+  for (const TCase& Case : {TCase{{"a.txt", "b.bin", "c.txt"}, {"Empty\\.", "b.bin"}},
+                            TCase{{"Empty\\.", "c.txt"}, {"a.txt", "b.bin"}}}) {
+    if (!Archive.Active()) {
+      std::filesystem::remove(ArchiveName);
+      EXPECT_TRUE(Archive.AddFiles({Folder / "Hollow", Folder / "Data"}));
+    }
+    std::vector<std::int32_t> Indexes;
+    Doomed = Case.Doomed;
+    Archive.OnDeleteFileByIndex = [&](TArchiverRoot&, std::int32_t Index, bool& Accept) {
+      Indexes.push_back(Index);
+      if (Index == 2) Accept = false;  // b.bin stays
+    };
+    Archive.DeleteFiles();
+    EXPECT_EQ(Indexes, (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(CloseAndRead().Names(), Case.Kept);
+  }
 }
 
 TEST_F(Deleting, BothEventsAreNeededBeforeAnythingHappens) {

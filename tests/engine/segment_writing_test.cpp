@@ -276,6 +276,33 @@ TEST_F(SegmentWriting, AddingLaterGoesOnInTheLastSegmentAndUpdatesSegmentOne) {
   ExpectExtractsEverything(Reader);
 }
 
+// A file that fails once it has moved on to a new segment is sealed where
+// it stopped and counted: the open component lists it as a reader will.
+TEST_F(SegmentWriting, AFileCutOffInALaterSegmentIsListedAsItIsCounted) {
+  TArchiver Writer;
+  ConfigureWriter(Writer);
+  Writer.SetThreads(1);
+  Writer.SetErrorAction(eaContinue);
+  Writer.SetOptions(Writer.Options().Include(oMaintainFileDirectory));
+  const std::string Big = Scratch.WriteFile("in/big.bin", testing::Noise(2'000'000, 7));
+  Writer.OnSegmentChanged = [&](TArchiverRoot&) { std::filesystem::resize_file(Big, 800'000); };
+  ASSERT_TRUE(Writer.AddFiles({Scratch.WriteFile("in/first.txt", "first"), Big,
+                               Scratch.WriteFile("in/last.txt", "last")}));
+  std::vector<std::string> Listed;
+  for (std::int32_t Index = 0; Index < Writer.FileCount(); ++Index) Listed.push_back(Writer.Files(Index).Entry.Name);
+  EXPECT_EQ(static_cast<std::int32_t>(Listed.size()), Writer.Header().ArchiveInfo.FileCount);
+  Writer.Close();
+
+  TArchiver Reader;
+  Reader.SetFileName(ArchiveName);
+  Reader.SetOptions(Reader.Options().Include(oMaintainFileDirectory));
+  Reader.EnumerateFiles();
+  std::vector<std::string> Read;
+  for (std::int32_t Index = 0; Index < Reader.FileCount(); ++Index) Read.push_back(Reader.Files(Index).Entry.Name);
+  EXPECT_EQ(Listed, Read);
+  EXPECT_EQ(Read, (std::vector<std::string>{"first.txt", "big.bin", "last.txt"}));
+}
+
 TEST_F(SegmentWriting, ASolidArchiveIsSegmentedUnderItsOwnName) {
   // The inner archive is written without segments, the solid one with them.
   WriteSegmented(testing::DefaultSourceFiles(), kBlockSize, kMaxSegmentSize, TOptions{oCreateSolidArchives});

@@ -260,7 +260,7 @@ class TArchiverRoot {
       }
     } catch (...) {
       // The failure being raised matters more than a push failing after it.
-      if (FOperationDepth == 1 && FStream) (void)FFlusher.TrySettle(*FStream);
+      (void)TrySettleWrites();
       FinishOperation();
       throw;
     }
@@ -416,7 +416,11 @@ class TArchiverRoot {
   void FreeBuffers();
   // Pushes the archive file to the device at the end of the outermost
   // operation, as FlushPolicy asks.
+  // At the end of the outermost operation: the archive is cut back to its
+  // data and pushed to the drive as the flush policy says.
   void SettleWrites();
+  [[nodiscard]] bool TrySettleWrites() noexcept;
+  void CutUnusedTail() noexcept;
   void OpenOrCreateArchive();
   // Reads the header of the file just opened; a failure closes it again.
   void ReadOpenedHeader();

@@ -87,13 +87,15 @@ class TCustomArchiver : public TCustomExtractor {
   // a folder nor an existing file (the items after it are skipped). Each
   // accepted file fires OnAddFile, OnDisplayMessage and OnAddToLog
   // ("AddingFile"), OnFileProgress after every block, then OnFileAdded once
-  // the header is rewritten. Raises EArchiver ArchiveIsReadOnly before
+  // the header is rewritten. An empty-folder entry joins the file list as
+  // well, and fires OnFileAdded only with oShowEmptyFolders. Raises EArchiver ArchiveIsReadOnly before
   // anything is written to a read-only archive; EAbort when cancelled.
   [[nodiscard]] bool AddFiles(const std::vector<std::string>& List);
 
   // Rebuilds the archive without the files that OnDeleteFile and then
   // OnDeleteFileByIndex accept (both must be assigned; empty-folder entries
-  // always stay). The kept entries are copied block record by block record,
+  // are asked about too, and Index counts every entry as the file list
+  // does). The kept entries are copied block record by block record,
   // so no key is needed. The new archive is built beside the archive (or in
   // the private temporary folder when the drive lacks room) and takes the
   // archive's place only when complete; on any failure the archive is left

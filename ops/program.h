@@ -1,0 +1,43 @@
+// The box program as it runs: every window and every command, built once in
+// the order their connections need (a command that hands work to another is
+// built after it) and taken apart in the reverse one. main() and the tests
+// of the program hold the same composition.
+//
+//   zindora::ops::TProgram Program(ExeFolder);
+//   if (!Program.Windows.Main.OpenBox()) return 1;
+//   Program.Windows.Start();
+#pragma once
+
+#include <QString>
+
+#include "app/program_windows.h"
+#include "ops/add_command.h"
+#include "ops/add_dialog_command.h"
+#include "ops/delete_command.h"
+#include "ops/drag_out.h"
+#include "ops/extract_command.h"
+#include "ops/find_command.h"
+#include "ops/information_command.h"
+#include "ops/open_command.h"
+#include "ops/sfx_command.h"
+
+namespace zindora::ops {
+
+class TProgram {
+ public:
+  // ExeFolder: where the box lives, as the main window takes it.
+  explicit TProgram(const QString& ExeFolder = {});
+
+  app::TProgramWindows Windows;
+  TExtractCommand Extract;
+  TDragOut DragOut;
+  TDeleteCommand Delete;
+  TAddCommand Add;
+  TAddDialogCommand AddDialog;
+  TOpenCommand Open;
+  TInformationCommand Information;
+  TFindCommand Find;
+  TSelfExtractorCommand SelfExtractor;
+};
+
+}  // namespace zindora::ops
