@@ -335,6 +335,31 @@ class TOpenCommandTest : public QObject {
     QCOMPARE(OpenedCopies(), QStringList());
   }
 
+  // A terminal program gets the file in the desktop's terminal, and the
+  // box waits for it there.
+  void ATerminalProgramOpensInTheTerminal() {
+    QTemporaryDir Bin;
+    const QString TerminalLog = FSources->filePath(QStringLiteral("terminal.log"));
+    WriteScript(Bin.filePath(QStringLiteral("x-terminal-emulator")),
+                "printf '%s\\n' \"$@\" > \"" + TerminalLog.toUtf8() + "\"\nshift\nexec \"$@\"\n");
+    const TScopedVariable Path("PATH", Bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    FDesktop.AddApplication(QStringLiteral("vim.desktop"),
+                            "Exec=\"" + FDesktop.Editor().toUtf8() + "\" %f\nTerminal=true\n");
+    FDesktop.SetTextApplications("vim.desktop;");
+    Store("notes.txt", "first draft");
+    TAnswers Answers({}, QMessageBox::No);
+    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+    FOpen->OpenSelected();
+    FDesktop.SetTextApplications("editor.desktop;");
+    // The editor changed the copy: the offer to put it back came after it ended.
+    QCOMPARE(Answers.Seen.size(), 1);
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    const QString Copy = QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt");
+    QCOMPARE(ReadBytes(TerminalLog), QStringLiteral("-e\n%1\n%2\n").arg(FDesktop.Editor(), Copy).toUtf8());
+    QCOMPARE(ReadBytes(Copy), QByteArray("first draft edited"));
+  }
+
   // Opening a file of the box runs it only when the user says so, and
   // never a file named as a document: what happens for a stored name,
   // content and mode, and the answer to the question when there is one
