@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSet>
 #include <QSettings>
@@ -510,15 +511,17 @@ void TMain::ShowMainWindow() {
 }
 
 bool TMain::RefuseWhenBusy() {
-  int TextId = 0;
-  if (Archiver1.IsBusy())
-    TextId = 738;
-  else if (FLaunchedProgramRunning)
-    TextId = 739;
-  else
-    return false;
+  if (!Archiver1.IsBusy() && !FLaunchedProgramRunning) return false;
   QWidget* Owner = TQtDialogs::WindowInFront();
-  QMessageBox::warning(Owner != nullptr ? Owner : this, QStringLiteral("提示"), TextById(TextId));
+  QMessageBox Refusal(QMessageBox::Warning, QStringLiteral("提示"), TextById(Archiver1.IsBusy() ? 738 : 739),
+                      QMessageBox::Ok, Owner != nullptr ? Owner : this);
+  Refusal.setEscapeButton(QMessageBox::Ok);
+  if (!Archiver1.IsBusy()) {
+    Refusal.addButton(QMessageBox::Ignore)->setText(QStringLiteral("不再等待(&S)"));
+    Refusal.setInformativeText(QStringLiteral("“不再等待”：程序继续运行，压缩箱不再等它结束，可以再试一次。"
+                                              "它打开的文件被修改后，仍会询问是否放回压缩箱。"));
+  }
+  if (Refusal.exec() == QMessageBox::Ignore) emit StopWaitingForProgram();
   return true;
 }
 

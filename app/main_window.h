@@ -118,6 +118,9 @@ class TMain : public QMainWindow {
 
   // True, after telling the user why, while the box must not be touched:
   // an operation of Archiver1 runs, or a program launched from the box does.
+  // The latter refusal offers to stop waiting for the program (a program
+  // may never end by itself); the command is still refused, and the box is
+  // free for the next one.
   [[nodiscard]] bool RefuseWhenBusy();
   void SetLaunchedProgramRunning(bool Running) { FLaunchedProgramRunning = Running; }
 
@@ -129,6 +132,9 @@ class TMain : public QMainWindow {
   void BoxClosing();
   // The box was closed: what was kept for it (temporary copies) can go.
   void BoxClosed();
+  // The user no longer waits for the launched program: the box is freed,
+  // the program goes on running.
+  void StopWaitingForProgram();
 
  public:
 

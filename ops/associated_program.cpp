@@ -163,6 +163,25 @@ QString UnescapeValue(const QString& Text) {
   });
 }
 
+// The command of an application's entry for FileName; nothing when the
+// entry cannot run here, so that the next application is taken: its
+// program or its TryExec program is not installed, or it runs in a
+// terminal and the desktop has none.
+std::optional<TLaunch> EntryLaunch(const TKeyFile& Entry, const QString& EntryFile, const QString& FileName) {
+  const QString Group = QStringLiteral("Desktop Entry");
+  const QString TryExec = Value(Entry, Group, QStringLiteral("TryExec"));
+  if (!TryExec.isEmpty() && QStandardPaths::findExecutable(TryExec).isEmpty()) return std::nullopt;
+  std::optional<TLaunch> Launch = ExpandExecLine(Value(Entry, Group, QStringLiteral("Exec")), FileName,
+                                                 Value(Entry, Group, QStringLiteral("Name")), EntryFile);
+  if (!Launch || QStandardPaths::findExecutable(Launch->Program).isEmpty()) return std::nullopt;
+  if (Value(Entry, Group, QStringLiteral("Terminal")) != u"true") return Launch;
+  // Without a terminal such a program (vim, mc) would run unseen and never
+  // end. x-terminal-emulator is the desktop's terminal on Debian.
+  Launch->Terminal = QStandardPaths::findExecutable(QStringLiteral("x-terminal-emulator"));
+  if (Launch->Terminal.isEmpty()) return std::nullopt;
+  return Launch;
+}
+
 }  // namespace
 
 std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileName, const QString& EntryName,
@@ -172,19 +191,18 @@ std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileNa
   QStringList Arguments;
   bool FileGiven = false;
   for (const QString& Part : *Parts) {
-    // A field code alone fills a whole argument; %f and %u give the file.
-    if (Part == u"%f" || Part == u"%F" || Part == u"%u" || Part == u"%U") {
-      const bool AsUrl = Part == u"%u" || Part == u"%U";
-      Arguments << (AsUrl ? QUrl::fromLocalFile(FileName).toString() : FileName);
-      FileGiven = true;
-      continue;
-    }
+    // These codes alone make no argument at all.
     if (Part == u"%i" || Part == u"%d" || Part == u"%D" || Part == u"%n" || Part == u"%N" || Part == u"%v" ||
         Part == u"%m")
       continue;
-    // Inside an argument %c and %k are the entry's name and file, %% a
-    // percent sign; every other code stands for nothing.
+    // %f and %u give the file, as a path or a URL, also inside an argument
+    // ("--file=%f" is one argument); %c and %k are the entry's name and
+    // file, %% a percent sign; every other code stands for nothing.
     const QString Argument = ReplaceCodes(Part, u'%', [&](QChar Code) -> QString {
+      if (Code == u'f' || Code == u'F' || Code == u'u' || Code == u'U') {
+        FileGiven = true;
+        return Code.toLower() == u'u' ? QUrl::fromLocalFile(FileName).toString() : FileName;
+      }
       if (Code == u'%') return QStringLiteral("%");
       if (Code == u'c') return EntryName;
       if (Code == u'k') return EntryFile;
@@ -193,7 +211,7 @@ std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileNa
     Arguments << Argument;
   }
   if (!FileGiven) Arguments << FileName;
-  TLaunch Launch{Arguments.takeFirst(), Arguments};
+  TLaunch Launch{Arguments.takeFirst(), Arguments, {}};
   if (Launch.Program.isEmpty()) return std::nullopt;
   return Launch;
 }
@@ -217,11 +235,7 @@ std::optional<TLaunch> FindProgramForType(const QMimeType& Type, const QString& 
     for (const QString& Id : ApplicationsFor(Name, Lists, Caches)) {
       const QString EntryFile = DesktopEntryFile(Id);
       if (EntryFile.isEmpty()) continue;
-      const TKeyFile Entry = ReadKeyFile(EntryFile);
-      const QString Group = QStringLiteral("Desktop Entry");
-      std::optional<TLaunch> Launch = ExpandExecLine(Value(Entry, Group, QStringLiteral("Exec")), FileName,
-                                                     Value(Entry, Group, QStringLiteral("Name")), EntryFile);
-      if (Launch) return Launch;
+      if (std::optional<TLaunch> Launch = EntryLaunch(ReadKeyFile(EntryFile), EntryFile, FileName)) return Launch;
     }
   }
   return std::nullopt;

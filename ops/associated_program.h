@@ -4,7 +4,10 @@
 // application's .desktop entry read for its command. The command is returned
 // as a program and its arguments, with the file put in place of the entry's
 // field codes, so the caller starts the process itself and can wait for it;
-// no shell ever sees the file's name.
+// no shell ever sees the file's name. An entry that cannot run here is
+// passed over for the next application: its program or its TryExec program
+// is not installed, or it wants a terminal (Terminal=true) and there is no
+// x-terminal-emulator; one that gets the terminal is run in it.
 //
 //   if (const auto Program = FindAssociatedProgram("/tmp/x/notes.txt"))
 //     QProcess::startDetached(Program->Program, Program->Arguments);
@@ -24,7 +27,8 @@ namespace zindora::ops {
 [[nodiscard]] std::optional<TLaunch> FindProgramForType(const QMimeType& Type, const QString& FileName);
 
 // An entry's Exec value split into a program and arguments, FileName in
-// place of its field codes (after the others when it has none); nothing
+// place of its field codes, also inside an argument (after the others when
+// it has none); nothing
 // when the value is empty or badly quoted. EntryName and EntryFile stand
 // for %c and %k.
 [[nodiscard]] std::optional<TLaunch> ExpandExecLine(const QString& Exec, const QString& FileName,

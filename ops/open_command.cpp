@@ -13,6 +13,7 @@
 #include "ops/add_command.h"
 #include "ops/associated_program.h"
 #include "ops/delete_command.h"
+#include "ops/run_question.h"
 #include "support/dialogs.h"
 #include "ui_main_window.h"
 
@@ -70,12 +71,20 @@ void TOpenCommand::OpenFirstSelected(bool WithChooser) {
 void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {
   std::optional<TOpenedCopy> Copy = ExtractCopy(Index);
   if (!Copy) return;
-  if (IsProgramHere(Copy->Path)) {
-    // Only this copy may run; the box keeps the entry's own attributes.
-    QFile::setPermissions(Copy->Path, QFile::permissions(Copy->Path) | QFile::ExeOwner);
-    const TLaunch Itself{Copy->Path, {}};
-    RunWithCopy(std::move(*Copy), Itself);
-    return;
+  if (AsksToRun(Copy->Path)) {
+    const TRunAnswer Answer = AskToRun(&FMain, QFileInfo(Copy->Path).fileName());
+    if (Answer == TRunAnswer::Cancel) {
+      TOpenedCopies::RemoveFolder(Copy->Folder);
+      return;
+    }
+    if (Answer == TRunAnswer::Run) {
+      // Only this copy may run, now that the user said so; the box keeps
+      // the entry's own attributes.
+      QFile::setPermissions(Copy->Path, QFile::permissions(Copy->Path) | QFile::ExeOwner);
+      const TLaunch Itself{Copy->Path, {}, {}};
+      RunWithCopy(std::move(*Copy), Itself);
+      return;
+    }
   }
   const std::optional<TLaunch> Program = FindAssociatedProgram(Copy->Path);
   bool UseProgram = true;

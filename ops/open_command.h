@@ -1,6 +1,7 @@
 // Opening files of the box without extracting them by hand: Enter or a
 // double-click on a file of the box list opens it with the desktop's
-// application for its type (a program of this system runs itself), and
+// application for its type (a program of this system runs itself, when the
+// user says so: see run_question.h), and
 // Ctrl+V offers the choice of that application or the built-in text viewer.
 // The file is extracted to a copy in the private temporary folder first;
 // while the launched program runs the box is not changed. A copy stays until

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/program_windows.h"
 #include "app/qt_dialogs.h"
@@ -55,6 +56,28 @@ QStringList OpenedCopies() {
 }
 
 QByteArray Gb18030(const QString& Text) { return QStringEncoder("GB18030").encode(Text); }
+
+// An environment variable set while it lives.
+class TScopedVariable {
+ public:
+  TScopedVariable(const char* Name, const QByteArray& Value) : FName(Name), FSaved(qgetenv(Name)) {
+    qputenv(Name, Value);
+  }
+  ~TScopedVariable() { qputenv(FName, FSaved); }
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+ private:
+  const char* FName;
+  QByteArray FSaved;
+};
+
+const QByteArray kElfStart = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0');
+// A script that notes it ran.
+const QByteArray kScript = "#!/bin/sh\n: > \"$RAN_MARKER\"\n";
+constexpr QFile::Permissions kMode644 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kMode755 =
+    kMode644 | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 // Runs Do once Dialog is the modal window in front; the timer it returns
 // watches while it lives.
@@ -147,6 +170,55 @@ class TOpenCommandTest : public QObject {
     if (Found) QCOMPARE(QStringList{Launch->Program} + Launch->Arguments, (QStringList{FDesktop.Editor(), File}));
   }
 
+  // How a text file's application runs, from real entries in the
+  // desktop's folders: the first application for plain text, or the next
+  // one (the editor) when the first cannot run here. <terminal>, <editor>
+  // and <file> stand for their paths.
+  void TheEntryDecidesHowItsProgramRuns_data() {
+    QTest::addColumn<QByteArray>("Entry");  // the first application's lines
+    QTest::addColumn<bool>("TerminalThere");
+    QTest::addColumn<QStringList>("Command");
+    const QByteArray InTerminal = "Exec=vim %f\nTerminal=true\n";
+    const QStringList Editor{"<editor>", "<file>"};
+    QTest::newRow("terminal program: in the terminal") << InTerminal << true
+                                                       << QStringList{"<terminal>", "-e", "vim", "<file>"};
+    QTest::newRow("terminal program, no terminal: the next application") << InTerminal << false << Editor;
+    QTest::newRow("TryExec missing: the next application")
+        << QByteArray("TryExec=/nonexistent/vim\nExec=vim %f\n") << true << Editor;
+    QTest::newRow("TryExec there") << QByteArray("TryExec=vim\nExec=vim %f\n") << true
+                                   << QStringList{"vim", "<file>"};
+    QTest::newRow("program not installed: the next application") << QByteArray("Exec=not-installed %f\n") << true
+                                                                  << Editor;
+    QTest::newRow("file code inside an argument") << QByteArray("Exec=vim --file=%f\n") << true
+                                                  << QStringList{"vim", "--file=<file>"};
+    QTest::newRow("URL code inside an argument") << QByteArray("Exec=vim --open=%u --new\n") << true
+                                                 << QStringList{"vim", "--open=file://<file>", "--new"};
+  }
+
+  void TheEntryDecidesHowItsProgramRuns() {
+    QFETCH(QByteArray, Entry);
+    QFETCH(bool, TerminalThere);
+    QFETCH(QStringList, Command);
+    QTemporaryDir Bin;
+    WriteScript(Bin.filePath(QStringLiteral("vim")), "exit 0\n");
+    const QString Terminal = Bin.filePath(QStringLiteral("x-terminal-emulator"));
+    if (TerminalThere) WriteScript(Terminal, "shift\nexec \"$@\"\n");
+    const TScopedVariable Path("PATH", Bin.path().toUtf8());
+    FDesktop.AddApplication(QStringLiteral("first.desktop"), Entry);
+    FDesktop.SetTextApplications("first.desktop;editor.desktop;");
+    const QString File = FSources->filePath(QStringLiteral("notes.txt"));
+    WriteBytes(File, "notes");
+    const auto Launch = FindAssociatedProgram(File);
+    FDesktop.SetTextApplications("editor.desktop;");
+    QVERIFY(Launch);
+    QStringList Expected;
+    for (QString Part : Command)
+      Expected << QuoteIfSpaced(Part.replace(QStringLiteral("<terminal>"), Terminal)
+                                    .replace(QStringLiteral("<editor>"), FDesktop.Editor())
+                                    .replace(QStringLiteral("<file>"), File));
+    QCOMPARE(Launch->CommandLine(), Expected.join(u' '));
+  }
+
   void TextsShowInTheirOwnEncoding_data() {
     QTest::addColumn<QByteArray>("Bytes");
     QTest::addColumn<QString>("Text");
@@ -175,7 +247,7 @@ class TOpenCommandTest : public QObject {
   }
 
   void cleanup() {
-    qunsetenv("EDITOR_LEAVES");
+    for (const char* Name : {"EDITOR_LEAVES", "EDITOR_LOG", "EDITOR_WAITS_FOR", "RAN_MARKER"}) qunsetenv(Name);
     FOpen.reset();
     FExtract.reset();
     FDelete.reset();
@@ -250,15 +322,168 @@ class TOpenCommandTest : public QObject {
              qPrintable(Answers.Seen[0]));
   }
 
-  // A program that cannot start is named with the cause; its copy goes.
+  // A program that cannot start, once the user ran it, is named with the
+  // cause; its copy goes.
   void AProgramThatCannotStartIsNamed() {
     Store("broken.sh", "#!/nonexistent/interpreter\n");
-    TAnswers Answers({});
+    TAnswers Answers({}, QMessageBox::Yes);
     SelectRows(FWindows->Main, {QStringLiteral("broken.sh")});
     FOpen->OpenSelected();
-    QCOMPARE(Answers.Seen.size(), 1);
-    QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/broken.sh\n")), qPrintable(Answers.Seen[0]));
+    QCOMPARE(Answers.Seen.size(), 2);
+    QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\nNo such file or directory")),
+             qPrintable(Answers.Seen[1]));
     QCOMPARE(OpenedCopies(), QStringList());
+  }
+
+  // A terminal program gets the file in the desktop's terminal, and the
+  // box waits for it there.
+  void ATerminalProgramOpensInTheTerminal() {
+    QTemporaryDir Bin;
+    const QString TerminalLog = FSources->filePath(QStringLiteral("terminal.log"));
+    WriteScript(Bin.filePath(QStringLiteral("x-terminal-emulator")),
+                "printf '%s\\n' \"$@\" > \"" + TerminalLog.toUtf8() + "\"\nshift\nexec \"$@\"\n");
+    const TScopedVariable Path("PATH", Bin.path().toUtf8() + ':' + qgetenv("PATH"));
+    FDesktop.AddApplication(QStringLiteral("vim.desktop"),
+                            "Exec=\"" + FDesktop.Editor().toUtf8() + "\" %f\nTerminal=true\n");
+    FDesktop.SetTextApplications("vim.desktop;");
+    Store("notes.txt", "first draft");
+    TAnswers Answers({}, QMessageBox::No);
+    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+    FOpen->OpenSelected();
+    FDesktop.SetTextApplications("editor.desktop;");
+    // The editor changed the copy: the offer to put it back came after it ended.
+    QCOMPARE(Answers.Seen.size(), 1);
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    const QString Copy = QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt");
+    QCOMPARE(ReadBytes(TerminalLog), QStringLiteral("-e\n%1\n%2\n").arg(FDesktop.Editor(), Copy).toUtf8());
+    QCOMPARE(ReadBytes(Copy), QByteArray("first draft edited"));
+  }
+
+  // Opening a file of the box runs it only when the user says so, and
+  // never a file named as a document: what happens for a stored name,
+  // content and mode, and the answer to the question when there is one
+  // (Yes runs). "asked": the question naming the file; "ran": the program
+  // ran; "editor": the desktop's application got the file; "no program":
+  // its type has no application.
+  void OpeningRunsOnlyWhatTheUserRuns_data() {
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<QByteArray>("Content");
+    QTest::addColumn<QFile::Permissions>("Mode");
+    QTest::addColumn<QMessageBox::StandardButton>("Answer");
+    QTest::addColumn<QStringList>("Happened");
+    const auto None = QMessageBox::NoButton;
+    QTest::newRow("a script named as an image") << "a-holiday.jpg" << kScript << kMode755 << None
+                                                << QStringList{"editor"};
+    QTest::newRow("a script named as a text") << "b-readme.txt" << kScript << kMode755 << None
+                                              << QStringList{"editor"};
+    QTest::newRow("a program named as a PDF") << "report.pdf" << kElfStart << kMode755 << None
+                                              << QStringList{"no program"};
+    QTest::newRow("an executable text") << "notes.txt" << QByteArray("hello") << kMode755 << None
+                                        << QStringList{"editor"};
+    QTest::newRow("a shell script stored without execute bit, run") << "run.sh" << kScript << kMode644
+                                                                    << QMessageBox::Yes
+                                                                    << QStringList{"asked", "ran"};
+    QTest::newRow("a shell script, opened") << "run.sh" << kScript << kMode755 << QMessageBox::Open
+                                            << QStringList{"asked", "editor"};
+    QTest::newRow("a script named as a Windows program, run") << "setup.exe" << kScript << kMode755
+                                                              << QMessageBox::Yes << QStringList{"asked", "ran"};
+    QTest::newRow("a script without a type in its name, cancelled") << "tool" << kScript << kMode755
+                                                                    << QMessageBox::Cancel << QStringList{"asked"};
+    QTest::newRow("a program without a type in its name, opened") << "tool" << kElfStart << kMode755
+                                                                  << QMessageBox::Open
+                                                                  << QStringList{"asked", "no program"};
+  }
+
+  void OpeningRunsOnlyWhatTheUserRuns() {
+    QFETCH(QString, Name);
+    QFETCH(QByteArray, Content);
+    QFETCH(QFile::Permissions, Mode);
+    QFETCH(QMessageBox::StandardButton, Answer);
+    QFETCH(QStringList, Happened);
+    const QString Ran = FSources->filePath(QStringLiteral("ran"));
+    const QString Log = FSources->filePath(QStringLiteral("editor.log"));
+    qputenv("RAN_MARKER", Ran.toUtf8());
+    qputenv("EDITOR_LOG", Log.toUtf8());
+    qputenv("EDITOR_LEAVES", "1");
+    Store(Name.toUtf8().constData(), Content, false, Mode);
+    TAnswers Answers({}, Answer);
+    SelectRows(FWindows->Main, {Name});
+    FOpen->OpenSelected();
+    QStringList Seen;
+    for (const QString& Message : Answers.Seen) {
+      if (Message.startsWith(QStringLiteral("message: 压缩箱里的“") + Name + QStringLiteral("”是一个程序。")))
+        Seen << QStringLiteral("asked");
+      else if (Message.startsWith(QStringLiteral("message: 找不到与文件类型 ")))
+        Seen << QStringLiteral("no program");
+      else
+        Seen << Message;
+    }
+    if (QFileInfo::exists(Ran)) Seen << QStringLiteral("ran");
+    if (ReadBytes(Log).endsWith('/' + Name.toUtf8() + '\n')) Seen << QStringLiteral("editor");
+    QCOMPARE(Seen, Happened);
+  }
+
+  // A program that does not end (here an editor that waits) holds the box
+  // until the user, at a refusal, stops waiting for it: then the box is
+  // free, the program goes on, and what it changes is still offered back.
+  void StoppingTheWaitFreesTheBox() {
+    const QString Release = FSources->filePath(QStringLiteral("release"));
+    const QString Log = FSources->filePath(QStringLiteral("editor.log"));
+    qputenv("EDITOR_WAITS_FOR", Release.toUtf8());
+    qputenv("EDITOR_LOG", Log.toUtf8());
+    Store("notes.txt", "first draft");
+    bool Refused = false;
+    bool StopOffered = false;
+    QTimer StopWaiting;
+    StopWaiting.setInterval(5);
+    connect(&StopWaiting, &QTimer::timeout, this, [&] {
+      auto* Refusal = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (Refusal == nullptr) return;
+      // Where the wait cannot be stopped, the editor is released and its
+      // copy offered back at once: that offer is declined.
+      if (std::exchange(Refused, true)) {
+        Refusal->reject();
+        return;
+      }
+      QAbstractButton* Stop = Refusal->button(QMessageBox::Ignore);
+      StopOffered = Stop != nullptr && Stop->text() == QStringLiteral("不再等待(&S)");
+      if (StopOffered) {
+        Stop->click();
+      } else {
+        WriteBytes(Release, "go");
+        Refusal->accept();
+      }
+    });
+    QTimer Probe;
+    Probe.setInterval(10);
+    connect(&Probe, &QTimer::timeout, this, [&] {
+      if (!QFileInfo::exists(Log) || QApplication::activeModalWidget() != nullptr) return;
+      Probe.stop();
+      StopWaiting.start();
+      FWindows->Main.Controls().Delete1->trigger();
+    });
+    Probe.start();
+    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+    FOpen->OpenSelected();
+    StopWaiting.stop();
+    QVERIFY(StopOffered);
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    const QString Copy = QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt");
+    QCOMPARE(ReadBytes(Copy), QByteArray("first draft"));
+    {
+      TAnswers Refusals({});
+      QVERIFY(!FWindows->Main.RefuseWhenBusy());
+      QCOMPARE(Refusals.Seen, QStringList());
+    }
+    WriteBytes(Release, "go");
+    while (ReadBytes(Copy) != "first draft edited") QTest::qWait(20);
+    TAnswers PutBack({}, QMessageBox::Yes);
+    FWindows->Main.LeaveBox();
+    QCOMPARE(PutBack.Seen.size(), 1);
+    QVERIFY(FWindows->Main.OpenBox());
+    QCOMPARE(BoxContent("notes.txt"), QByteArray("first draft edited"));
   }
 
   // A script of the box runs from its copy; while it runs every command
@@ -271,7 +496,7 @@ class TOpenCommandTest : public QObject {
     Store("tools\\run.sh",
           "#!/bin/sh\npwd > \"$SCRIPT_MARKER\"\nwhile [ ! -e \"$SCRIPT_RELEASE\" ]; do sleep 0.02; done\n");
     ShowBoxFolder(QStringLiteral("tools"));
-    TAnswers Answers({});
+    TAnswers Answers({}, QMessageBox::Yes);
     QTimer Probe;
     Probe.setInterval(10);
     connect(&Probe, &QTimer::timeout, this, [&] {
@@ -286,7 +511,9 @@ class TOpenCommandTest : public QObject {
     Probe.start();
     SelectRows(FWindows->Main, {QStringLiteral("run.sh")});
     FOpen->OpenSelected();
-    QCOMPARE(Answers.Seen, QStringList(3, QStringLiteral("message: ") + TextById(739)));
+    // The question to run it, then the refusals.
+    QCOMPARE(Answers.Seen.size(), 4);
+    QCOMPARE(Answers.Seen.mid(1), QStringList(3, QStringLiteral("message: ") + TextById(739)));
     QVERIFY(FWindows->Main.InBoxView());
     QCOMPARE(StoredNames(FWindows->Main.Archiver1), QStringList{"tools\\run.sh"});
     // The copy stays while the box is open; leaving the box removes it.
@@ -351,9 +578,11 @@ class TOpenCommandTest : public QObject {
  private:
   // Adds a file with Bytes to the box under StoredName, through the add
   // command, as a put back copy goes in.
-  void Store(const char* StoredName, const QByteArray& Bytes, bool Encrypted = false) {
+  void Store(const char* StoredName, const QByteArray& Bytes, bool Encrypted = false,
+             QFile::Permissions Mode = kMode644) {
     const QString Source = FSources->filePath(QStringLiteral("source"));
     WriteBytes(Source, Bytes);
+    QVERIFY(QFile::setPermissions(Source, Mode));
     TAnswers Keys(Encrypted ? QStringList{kKey, kKey} : QStringList{});
     QVERIFY(FAdd->AddAs(Source, FWindows->Main.Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
     QVERIFY(Keys.AllUsed());
