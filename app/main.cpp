@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   zindora::ops::TDeleteCommand Delete(Windows.Main);
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
-  const zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
+  zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
   const zindora::ops::TInformationCommand Information(Windows.Main);
   zindora::ops::TFindCommand Find(Windows.Main, Windows.FrmMin);
   const zindora::ops::TSelfExtractorCommand SFX(Windows.Main);
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   // Every window exists now: record their designed texts, then write the
   // chosen language over them. The core asks the same table for its texts.
   zindora::ops::TranslateProgram(zindora::ops::LanguageSetting());
+  // Edits that a killed run (a logout, a crash) could not offer back.
+  Open.OfferCopiesLeftBehind();
 
   const int ExitCode = QApplication::exec();
   zindora::SetDialogHandler(nullptr);

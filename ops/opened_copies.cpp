@@ -3,12 +3,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cstdlib>
 
 #include "support/temp_files.h"
 
 namespace zindora::ops {
+
+namespace {
+
+std::string NativeFolder(const QString& Folder) { return QFile::encodeName(Folder).toStdString(); }
+
+// "notes.txt", else "notes (2).txt", "notes (3).txt" ... in Folder.
+QString FreeName(const QDir& Folder, const QString& Name) {
+  const QFileInfo Parts(Name);
+  const bool HasSuffix = !Parts.completeBaseName().isEmpty() && !Parts.suffix().isEmpty();
+  const QString Base = HasSuffix ? Parts.completeBaseName() : Name;
+  const QString Suffix = HasSuffix ? u'.' + Parts.suffix() : QString();
+  QString Candidate = Folder.filePath(Name);
+  for (int Number = 2; QFileInfo(Candidate).exists() || QFileInfo(Candidate).isSymLink(); ++Number)
+    Candidate = Folder.filePath(QStringLiteral("%1 (%2)%3").arg(Base).arg(Number).arg(Suffix));
+  return Candidate;
+}
+
+}  // namespace
 
 std::optional<QString> TOpenedCopies::MakeFolder() {
   try {
@@ -20,25 +39,38 @@ std::optional<QString> TOpenedCopies::MakeFolder() {
   }
 }
 
+std::vector<TOpenedCopy> TOpenedCopies::LeftBehind() {
+  std::vector<TOpenedCopy> Copies;
+  for (const std::string& Folder : ChangedCopiesLeftBehind()) {
+    std::optional<TOpenedCopyRecord> Record = ReadOpenedCopyRecord(Folder);
+    if (!Record) continue;  // removed or replaced since it was found
+    const QString Path = QFile::decodeName(QByteArray::fromStdString(Folder + Record->CopyName));
+    Copies.push_back({QFile::decodeName(QByteArray::fromStdString(Folder)), Path, std::move(*Record)});
+  }
+  return Copies;
+}
+
 TOpenedCopy& TOpenedCopies::Keep(TOpenedCopy Copy) {
   Rebase(Copy);
   return FCopies.emplace_back(std::move(Copy));
 }
 
 bool TOpenedCopies::HasChanged(const TOpenedCopy& Copy) {
-  const QFileInfo Now(Copy.Path);
-  return Now.exists() && (Now.size() != Copy.Size || Now.lastModified() != Copy.Modified);
+  return HasCopyChanged(NativeFolder(Copy.Folder), Copy.Record);
 }
 
 void TOpenedCopies::Rebase(TOpenedCopy& Copy) {
-  const QFileInfo Now(Copy.Path);
-  Copy.Size = Now.size();
-  Copy.Modified = Now.lastModified();
+  // Without its record the copy is still known here; only a later start
+  // could not tell that it changed.
+  (void)TakeCopyAsUnchanged(NativeFolder(Copy.Folder), Copy.Record);
 }
 
-void TOpenedCopies::RemoveAll() {
-  for (const TOpenedCopy& Copy : FCopies) RemoveFolder(Copy.Folder);
-  FCopies.clear();
+void TOpenedCopies::RemoveUnchanged() {
+  FCopies.remove_if([](const TOpenedCopy& Copy) {
+    if (HasChanged(Copy)) return false;
+    RemoveFolder(Copy.Folder);
+    return true;
+  });
 }
 
 void TOpenedCopies::Remove(const TOpenedCopy& Copy) {
@@ -47,5 +79,15 @@ void TOpenedCopies::Remove(const TOpenedCopy& Copy) {
 }
 
 void TOpenedCopies::RemoveFolder(const QString& Folder) { QDir(Folder).removeRecursively(); }
+
+std::optional<QString> TOpenedCopies::MoveToUser(const TOpenedCopy& Copy) {
+  QString Home = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (Home.isEmpty() || !QDir().mkpath(Home)) Home = QDir::homePath();
+  const QString Target = FreeName(QDir(Home), QFileInfo(Copy.Path).fileName());
+  // Across file systems this copies and removes; a failed copy leaves the source.
+  if (!QFile::rename(Copy.Path, Target)) return std::nullopt;
+  RemoveFolder(Copy.Folder);
+  return Target;
+}
 
 }  // namespace zindora::ops
