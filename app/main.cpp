@@ -5,6 +5,7 @@
 #include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
+#include "app/termination_signal.h"
 #include "ops/add_command.h"
 #include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
@@ -49,6 +50,13 @@ int main(int argc, char** argv) {
   zindora::ops::TAddCommand Add(Windows.Main, Windows.FrmMin);
   const zindora::ops::TAddDialogCommand AddDialog(Windows.Main, Add);
   zindora::ops::TOpenCommand Open(Windows.Main, Add, Delete);
+  // At logout the private folder, in memory, goes with the session: edited
+  // copies are put aside first, for the next start to offer back.
+  const zindora::app::TTerminationSignal Termination;
+  QObject::connect(&Termination, &zindora::app::TTerminationSignal::Received, &Application, [&Open](int Signal) {
+    Open.OpenedCopies().PutAsideChanged();
+    zindora::app::TTerminationSignal::EndAsSignalled(Signal);
+  });
   const zindora::ops::TInformationCommand Information(Windows.Main);
   zindora::ops::TFindCommand Find(Windows.Main, Windows.FrmMin);
   const zindora::ops::TSelfExtractorCommand SFX(Windows.Main);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "support/native_path.h"
 #include "support/temp_files.h"
 
 namespace zindora::ops {
@@ -14,6 +15,18 @@ namespace zindora::ops {
 namespace {
 
 std::string NativeFolder(const QString& Folder) { return QFile::encodeName(Folder).toStdString(); }
+
+// Where changed copies are put aside, made private on first use.
+QString PutAsideFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + QStringLiteral("/opened-copies");
+}
+
+// A new folder of its own below Parent for a copy; nothing when it cannot be made.
+std::optional<QString> MakeCopyFolder(const QString& Parent) {
+  QByteArray Template = QFile::encodeName(Parent) + "/opened-XXXXXX";
+  if (::mkdtemp(Template.data()) == nullptr) return std::nullopt;
+  return QFile::decodeName(Template);
+}
 
 // "notes.txt", else "notes (2).txt", "notes (3).txt" ... in Folder.
 QString FreeName(const QDir& Folder, const QString& Name) {
@@ -31,17 +44,20 @@ QString FreeName(const QDir& Folder, const QString& Name) {
 
 std::optional<QString> TOpenedCopies::MakeFolder() {
   try {
-    QByteArray Template = QFile::encodeName(QString::fromStdString(PrivateTempFolder())) + "opened-XXXXXX";
-    if (::mkdtemp(Template.data()) == nullptr) return std::nullopt;
-    return QFile::decodeName(Template);
+    return MakeCopyFolder(QString::fromStdString(RemoveTrailingSlash(PrivateTempFolder())));
   } catch (const std::exception&) {
     return std::nullopt;
   }
 }
 
 std::vector<TOpenedCopy> TOpenedCopies::LeftBehind() {
+  std::vector<std::string> Folders = ChangedCopiesLeftBehind();
+  const QDir Aside(PutAsideFolder());
+  for (const QString& Name : Aside.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+    if (const std::string Folder = NativeFolder(Aside.filePath(Name)) + "/"; HoldsChangedCopy(Folder))
+      Folders.push_back(Folder);
   std::vector<TOpenedCopy> Copies;
-  for (const std::string& Folder : ChangedCopiesLeftBehind()) {
+  for (const std::string& Folder : Folders) {
     std::optional<TOpenedCopyRecord> Record = ReadOpenedCopyRecord(Folder);
     if (!Record) continue;  // removed or replaced since it was found
     const QString Path = QFile::decodeName(QByteArray::fromStdString(Folder + Record->CopyName));
@@ -71,6 +87,27 @@ void TOpenedCopies::RemoveUnchanged() {
     RemoveFolder(Copy.Folder);
     return true;
   });
+}
+
+void TOpenedCopies::PutAsideChanged() {
+  const QString Aside = PutAsideFolder();
+  if (!QDir().mkpath(Aside)) return;
+  QFile::setPermissions(Aside, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (TOpenedCopy& Copy : FCopies) {
+    if (!HasChanged(Copy)) continue;
+    const std::optional<QString> Folder = MakeCopyFolder(Aside);
+    if (!Folder) return;
+    const QString Name = QFileInfo(Copy.Path).fileName();
+    const QString Record = QString::fromLatin1(kOpenedCopyRecordName);
+    // The record first: without its copy it holds no edits, and the
+    // original stays whole until the copy has moved.
+    if (QFile::copy(Copy.Folder + u'/' + Record, *Folder + u'/' + Record) &&
+        QFile::rename(Copy.Path, *Folder + u'/' + Name)) {
+      RemoveFolder(Copy.Folder);
+      Copy.Folder = *Folder;
+      Copy.Path = *Folder + u'/' + Name;
+    }
+  }
 }
 
 void TOpenedCopies::Remove(const TOpenedCopy& Copy) {

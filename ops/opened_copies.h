@@ -39,7 +39,8 @@ class TOpenedCopies {
   // A new folder of its own for a copy, in the private temporary folder;
   // nothing when it cannot be made.
   [[nodiscard]] static std::optional<QString> MakeFolder();
-  // The changed copies that processes which no longer run left behind.
+  // The changed copies that processes which no longer run left behind, in
+  // their private folders or put aside.
   [[nodiscard]] static std::vector<TOpenedCopy> LeftBehind();
 
   // Records Copy as it stands now on disk as unchanged.
@@ -51,6 +52,10 @@ class TOpenedCopies {
   // Removes every copy, with its folder, that holds no edits: a changed one
   // is never removed unseen.
   void RemoveUnchanged();
+  // Puts the changed copies, each with its record, aside in the program's
+  // data folder: the private folder may be in memory that the end of the
+  // session clears. The next start offers them back.
+  void PutAsideChanged();
   // Removes Copy, one of the kept ones, with its folder.
   void Remove(const TOpenedCopy& Copy);
   // Removes one folder with everything in it (a copy that is not kept).

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -422,12 +423,7 @@ class TOpenCommandTest : public QObject {
       if (!ChangedLater) QCOMPARE(OpenedCopies().size(), Encrypted ? 0 : 1);
       if (ChangedLater) {
         QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")), QStringList());
-        const QStringList Copies = OpenedCopies();
-        QCOMPARE(Copies.size(), 1);
-        QFile Copy(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"));
-        QVERIFY(Copy.open(QIODevice::Append));
-        Copy.write(" edited");
-        Copy.close();
+        EditTheOpenedCopy();
         FWindows->Main.LeaveBox();
         QVERIFY(FWindows->Main.OpenBox());
       }
@@ -582,6 +578,37 @@ class TOpenCommandTest : public QObject {
     QCOMPARE(ReadBytes(Kept), PutBack ? QByteArray() : QByteArray("first draft edited"));
     QVERIFY(!QFileInfo::exists(Dead));
   }
+
+  // At logout the edited copies are put aside, out of the private folder
+  // that goes with the session, and the next start offers them back.
+  void CopiesPutAsideAtLogoutAreOfferedBack() {
+    Store("docs\\notes.txt", "first draft");
+    Store("docs\\other.txt", "other");
+    ShowBoxFolder(QStringLiteral("docs"));
+    qputenv("EDITOR_LEAVES", "1");
+    {
+      TAnswers None({});
+      SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+      FOpen->OpenSelected();
+      QCOMPARE(None.Seen, QStringList());
+    }
+    EditTheOpenedCopy();
+    FOpen->OpenedCopies().PutAsideChanged();
+    QCOMPARE(OpenedCopies(), QStringList());
+
+    // The next start.
+    FOpen.reset();
+    FOpen.emplace(FWindows->Main, *FAdd, *FDelete);
+    TAnswers Answers({}, QMessageBox::Yes);
+    FOpen->OfferCopiesLeftBehind();
+    QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
+                                                      "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
+    QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft edited"});
+    QCOMPARE(BoxContents("docs\\other.txt"), QByteArrayList{"other"});
+    const QDir Aside(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                     QStringLiteral("/opened-copies"));
+    QCOMPARE(Aside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  }
  private:
   // Adds a file with Bytes to the box under StoredName, through the add
   // command, as a put back copy goes in.
@@ -593,6 +620,16 @@ class TOpenCommandTest : public QObject {
     QVERIFY(Keys.AllUsed());
     QFile::remove(Source);
     FWindows->Main.RefreshView();
+  }
+
+  // Edits the one opened copy, notes.txt, as a program that its launcher
+  // handed the file to does after the launcher ended.
+  static void EditTheOpenedCopy() {
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    QFile Copy(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"));
+    QVERIFY(Copy.open(QIODevice::Append));
+    Copy.write(" edited");
   }
 
   void ShowBoxFolder(const QString& Folder) {
