@@ -25,12 +25,15 @@ namespace {
 const QString kCaption = QStringLiteral("提示");
 
 // The last part of a stored name, safe as the name of a file in a folder of
-// ours: a damaged or hostile name ("a/../../x", "..") never climbs out.
+// ours: a damaged or hostile name ("a/../../x", "..") never climbs out, nor
+// takes the place of the copy's record.
 QString CopyName(const QString& StoredName) {
   static const QRegularExpression kSeparators(QStringLiteral("[\\\\/]"));
   const QStringList Parts = StoredName.split(kSeparators, Qt::SkipEmptyParts);
   const QString Last = Parts.isEmpty() ? QString() : Parts.last();
-  return Last.isEmpty() || Last == u"." || Last == u".." ? QStringLiteral("file") : Last;
+  return Last.isEmpty() || Last == u"." || Last == u".." || Last.startsWith(QLatin1String(kOpenedCopyRecordName))
+             ? QStringLiteral("file")
+             : Last;
 }
 
 // "No program is associated with the file type %s".

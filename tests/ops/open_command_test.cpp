@@ -609,6 +609,19 @@ class TOpenCommandTest : public QObject {
                      QStringLiteral("/opened-copies"));
     QCOMPARE(Aside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   }
+
+  // An entry named like the record kept beside each copy is copied under
+  // another name: the record never takes the copy's place.
+  void AnEntryNamedLikeTheRecordGoesBackWhole() {
+    const std::string Name = std::string("docs\\") + kOpenedCopyRecordName;
+    Store(Name.c_str(), "first draft");
+    ShowBoxFolder(QStringLiteral("docs"));
+    TAnswers Answers({}, QMessageBox::Yes);
+    SelectRows(FWindows->Main, {QString::fromLatin1(kOpenedCopyRecordName)});
+    FOpen->OpenSelected();
+    QCOMPARE(Answers.Seen.size(), 1);
+    QCOMPARE(BoxContents(Name), QByteArrayList{"first draft edited"});
+  }
  private:
   // Adds a file with Bytes to the box under StoredName, through the add
   // command, as a put back copy goes in.
