@@ -53,9 +53,12 @@ std::optional<QString> TOpenedCopies::MakeFolder() {
 std::vector<TOpenedCopy> TOpenedCopies::LeftBehind() {
   std::vector<std::string> Folders = ChangedCopiesLeftBehind();
   const QDir Aside(PutAsideFolder());
-  for (const QString& Name : Aside.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+  for (const QString& Name : Aside.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
     if (const std::string Folder = NativeFolder(Aside.filePath(Name)) + "/"; HoldsChangedCopy(Folder))
       Folders.push_back(Folder);
+    else
+      RemoveFolder(Aside.filePath(Name));  // half put aside: the copy stayed where it was
+  }
   std::vector<TOpenedCopy> Copies;
   for (const std::string& Folder : Folders) {
     std::optional<TOpenedCopyRecord> Record = ReadOpenedCopyRecord(Folder);
