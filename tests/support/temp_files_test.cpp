@@ -112,7 +112,8 @@ TEST_F(PrivateTempFolders, TheFolderIsMadeInTheRuntimeFolderOnlyWhenThatIsPrivat
       {"a relative path", "private", false},
   };
   if (CanGiveAway) Cases.push_back({"another user's folder", Foreign, false});
-  ASSERT_EQ(::chdir(Scratch.Path().c_str()), 0);
+  const fs::path Before = fs::current_path();
+  fs::current_path(Scratch.Path());
   for (const TCase& Case : Cases) {
     if (Case.Runtime.empty())
       ::unsetenv("XDG_RUNTIME_DIR");
@@ -123,7 +124,7 @@ TEST_F(PrivateTempFolders, TheFolderIsMadeInTheRuntimeFolderOnlyWhenThatIsPrivat
     EXPECT_EQ(Folder.parent_path().parent_path(), Expected) << Case.Case;
     EXPECT_TRUE(fs::exists(Folder / "plain.txt")) << Case.Case;
   }
-  ASSERT_EQ(::chdir("/"), 0);
+  fs::current_path(Before);
 }
 
 // A private folder left in the runtime folder or in the system temporary
