@@ -4,6 +4,7 @@
 
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
+#include "app/termination_signal.h"
 #include "ops/program.h"
 #include "ops/translation.h"
 #include "support/temp_files.h"
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
   // path is the loader's.
   zindora::ops::TProgram Program(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
   zindora::app::TProgramWindows& Windows = Program.Windows;
+  // At logout the private folder, in memory, goes with the session: edited
+  // copies are put aside first, for the next start to offer back.
+  const zindora::app::TTerminationSignal Termination;
+  QObject::connect(&Termination, &zindora::app::TTerminationSignal::Received, &Application, [&Program](int Signal) {
+    Program.Open.OpenedCopies().PutAsideChanged();
+    zindora::app::TTerminationSignal::EndAsSignalled(Signal);
+  });
   QObject::connect(&Instance, &zindora::app::TSingleInstance::ShowRequested, &Windows.Main,
                    &zindora::app::TMain::ShowMainWindow);
   // Not quit(): that asks every window to close first, and the floating
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
   // Every window exists now: record their designed texts, then write the
   // chosen language over them. The core asks the same table for its texts.
   zindora::ops::TranslateProgram(zindora::ops::LanguageSetting());
+  // Edits that a killed run (a logout, a crash) could not offer back.
+  Program.Open.OfferCopiesLeftBehind();
 
   const int ExitCode = QApplication::exec();
   zindora::SetDialogHandler(nullptr);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -126,16 +127,23 @@ void TAddCommand::AddPaths(const QStringList& Paths) {
   FMain.RefreshView();
 }
 
-bool TAddCommand::AddAs(const QString& Path, const std::string& StoredName, bool Encrypt) {
-  const TOptions Saved = FMain.Archiver1.Options();
+std::optional<TFileEntry> TAddCommand::AddAs(const QString& Path, const std::string& StoredName, bool Encrypt) {
+  TArchiver& Archiver = FMain.Archiver1;
+  const TOptions Saved = Archiver.Options();
   TOptions Options = Saved;
   Options.Set(oEncryptFiles, Encrypt);
-  FMain.Archiver1.SetOptions(Options);
+  Archiver.SetOptions(Options);
   FStoredName = StoredName;
-  const bool Added = RunAdd({Path.toStdString()});
+  const std::int32_t CountBefore = Archiver.FileCount();
+  const bool Added = RunAdd({QFile::encodeName(Path).toStdString()});
   FStoredName.reset();
-  FMain.Archiver1.SetOptions(Saved);
-  return Added;
+  Archiver.SetOptions(Saved);
+  // A file that failed and was skipped under the error policy still counts
+  // as handled: only the list, which takes a file once its header is
+  // written, tells that it went in.
+  if (!Added || Archiver.FileCount() != CountBefore + 1 || Archiver.Files(CountBefore).Entry.Name != StoredName)
+    return std::nullopt;
+  return Archiver.Files(CountBefore).Entry;
 }
 
 bool TAddCommand::RunAdd(const std::vector<std::string>& List) {

@@ -43,8 +43,9 @@ class TAddCommand : public QObject {
   // dialog's too.
   void AddPaths(const QStringList& Paths);
   // Adds the file Path under the stored name StoredName, encrypted or not;
-  // the component's options stay as they were. True when it went in.
-  bool AddAs(const QString& Path, const std::string& StoredName, bool Encrypt);
+  // the component's options stay as they were. The new entry, once it is in
+  // the box; nothing when it is not (the error policy may have skipped it).
+  std::optional<TFileEntry> AddAs(const QString& Path, const std::string& StoredName, bool Encrypt);
   // A drop of Data on the main window: opens the box when none is open,
   // refuses while busy, refuses anything but local files.
   void DropFiles(const QMimeData& Data);

@@ -19,10 +19,12 @@ const QString kCaption = QStringLiteral("提示");
 TDeleteCommand::TDeleteCommand(app::TMain& Main) : QObject(&Main), FMain(Main) {
   connect(FMain.Controls().Delete1, &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
   // The component keeps every entry these handlers do not accept.
-  FMain.Archiver1.OnDeleteFile = [](TArchiverRoot&, const TFileEntry&, bool&) {};
+  FMain.Archiver1.OnDeleteFile = [this](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
+    Accept = FChosenRecord && FChosenRecord(Entry);
+  };
   FMain.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
     try {
-      Accept = FChosen && FChosen(Index);
+      Accept = Accept || (FChosen && FChosen(Index));
     } catch (const std::exception&) {
       Accept = false;
     }
@@ -50,14 +52,30 @@ void TDeleteCommand::MDelete1Click() {
 
 void TDeleteCommand::DeleteEntries(const std::function<bool(std::int32_t)>& Chosen) {
   FChosen = Chosen;
+  (void)RunDeletion();
+  FChosen = nullptr;
+}
+
+bool TDeleteCommand::DeleteRecord(const TFileEntry& Record) {
+  FChosenRecord = [&Record](const TFileEntry& Entry) {
+    return Entry.Segment == Record.Segment && Entry.Offset == Record.Offset;
+  };
+  const bool Deleted = RunDeletion();
+  FChosenRecord = nullptr;
+  return Deleted;
+}
+
+bool TDeleteCommand::RunDeletion() {
   try {
     FMain.Archiver1.DeleteFiles();
+    // A busy component refuses without a word: the box is as it was.
+    return !FMain.Archiver1.IsBusy();
   } catch (const EAbort&) {
     // Cancelled by the user: nothing to report, the box is as it was.
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
   }
-  FChosen = nullptr;
+  return false;
 }
 
 }  // namespace zindora::ops

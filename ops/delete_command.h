@@ -25,11 +25,19 @@ class TDeleteCommand : public QObject {
   // Removes, without asking, the entries of the box for which Chosen
   // answers true (asked with their index in the component's file list).
   void DeleteEntries(const std::function<bool(std::int32_t)>& Chosen);
+  // Removes, without asking, the entry whose first record is Record's
+  // (Segment and Offset); true when the box was rewritten without it.
+  bool DeleteRecord(const TFileEntry& Record);
 
  private:
+  // Rewrites the box without the chosen entries, telling the user of a
+  // failure; true when it was rewritten.
+  bool RunDeletion();
+
   app::TMain& FMain;
-  // Which entries go, while the component rewrites the box.
+  // Which entries go, while the component rewrites the box: by index, or by record.
   std::function<bool(std::int32_t)> FChosen;
+  std::function<bool(const TFileEntry&)> FChosenRecord;
 };
 
 }  // namespace zindora::ops

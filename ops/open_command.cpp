@@ -15,6 +15,8 @@
 #include "ops/delete_command.h"
 #include "ops/run_question.h"
 #include "support/dialogs.h"
+#include "support/native_path.h"
+#include "support/temp_files.h"
 #include "ui_main_window.h"
 
 namespace zindora::ops {
@@ -24,12 +26,15 @@ namespace {
 const QString kCaption = QStringLiteral("提示");
 
 // The last part of a stored name, safe as the name of a file in a folder of
-// ours: a damaged or hostile name ("a/../../x", "..") never climbs out.
+// ours: a damaged or hostile name ("a/../../x", "..") never climbs out, nor
+// takes the place of the copy's record.
 QString CopyName(const QString& StoredName) {
   static const QRegularExpression kSeparators(QStringLiteral("[\\\\/]"));
   const QStringList Parts = StoredName.split(kSeparators, Qt::SkipEmptyParts);
   const QString Last = Parts.isEmpty() ? QString() : Parts.last();
-  return Last.isEmpty() || Last == u"." || Last == u".." ? QStringLiteral("file") : Last;
+  return Last.isEmpty() || Last == u"." || Last == u".." || Last.startsWith(QLatin1String(kOpenedCopyRecordName))
+             ? QStringLiteral("file")
+             : Last;
 }
 
 // "No program is associated with the file type %s".
@@ -136,7 +141,8 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
     TOpenedCopies::RemoveFolder(*Folder);
     return std::nullopt;
   }
-  return TOpenedCopy{*Folder, Path, Entry.Name, Entry.Flags.Contains(efEncrypted), Archiver.FileName(), 0, {}};
+  const QByteArray NativePath = QFile::encodeName(Path);
+  return TOpenedCopy{*Folder, Path, {ExtractFileName(NativePath.toStdString()), Archiver.FileName(), Entry}};
 }
 
 void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
@@ -146,37 +152,98 @@ void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
     return;
   }
   // A program that edited the file and ended offers it back at once.
-  OfferBack(Kept);
+  if (OfferBack(Kept) == TOffer::Failed)
+    QMessageBox::warning(&FMain, kCaption,
+                         QStringLiteral("修改后的文件“%1”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n%2\n"
+                                        "关闭压缩箱时会再次询问。")
+                             .arg(EntryText(Kept), Kept.Path));
+  if (Kept.Record.Entry.Flags.Contains(efEncrypted) && !TOpenedCopies::HasChanged(Kept)) FCopies.Remove(Kept);
 }
 
 void TOpenCommand::BoxClosing() {
-  for (TOpenedCopy& Copy : FCopies.Copies()) OfferBack(Copy);
-  FCopies.RemoveAll();
+  for (TOpenedCopy& Copy : FCopies.Copies())
+    if (OfferBack(Copy) == TOffer::Failed) KeepForUser(Copy);
+  FCopies.RemoveUnchanged();
 }
 
-void TOpenCommand::OfferBack(TOpenedCopy& Copy) {
-  if (Copy.BoxFile != FMain.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy)) return;
-  const QString Name = QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Copy.StoredName));
+void TOpenCommand::OfferCopiesLeftBehind() {
+  const std::vector<TOpenedCopy> Left = TOpenedCopies::LeftBehind();
+  for (TOpenedCopy Copy : Left) {
+    const QString Question =
+        QStringLiteral("上次运行时从压缩箱打开的文件“%1”已被修改，但没有放回压缩箱。\n"
+                       "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")
+            .arg(EntryText(Copy));
+    const auto IsOpenBox = [this, &Copy] {
+      return FMain.Archiver1.Active() && Copy.Record.BoxFile == FMain.Archiver1.FileName();
+    };
+    // The box is asked for again after the answer: an archive named on the
+    // command line may have been opened meanwhile.
+    if (IsOpenBox() &&
+        QMessageBox::question(&FMain, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+            QMessageBox::Yes &&
+        IsOpenBox() && PutBack(Copy))
+      TOpenedCopies::RemoveFolder(Copy.Folder);
+    else
+      KeepForUser(Copy);
+  }
+  // The folders they were left in.
+  if (!Left.empty()) (void)RemoveStaleTempFolders();
+}
+
+TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
+  if (Copy.Record.BoxFile != FMain.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
+    return TOffer::NothingToOffer;
   const QString Question =
-      QStringLiteral("从压缩箱打开的文件“%1”已被修改。\n要把修改后的文件放回压缩箱，替换原来的文件吗？").arg(Name);
-  if (QMessageBox::question(&FMain, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-      QMessageBox::Yes)
-    PutBack(Copy);
+      QStringLiteral("从压缩箱打开的文件“%1”已被修改。\n要把修改后的文件放回压缩箱，替换原来的文件吗？").arg(EntryText(Copy));
+  if (QMessageBox::question(&FMain, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+      QMessageBox::Yes) {
+    // The user let these edits go; later ones are offered again.
+    TOpenedCopies::Rebase(Copy);
+    return TOffer::Declined;
+  }
+  return PutBack(Copy) ? TOffer::PutBack : TOffer::Failed;
+}
+
+bool TOpenCommand::PutBack(TOpenedCopy& Copy) {
+  TFileEntry& Record = Copy.Record.Entry;
+  const std::optional<TFileEntry> Added = FAdd.AddAs(Copy.Path, Record.Name, Record.Flags.Contains(efEncrypted));
+  if (!Added) return false;
+  // Only now that the new entry is in the box may the old one go; a box
+  // that cannot be rewritten (a segmented one) keeps both.
+  if (const std::optional<TFileEntry> Old = FindRecord(Record); Old && FDelete.DeleteRecord(*Old))
+    Record = FindRecord(*Added).value_or(*Added);  // rewritten: its record moved
+  else
+    Record = *Added;
   TOpenedCopies::Rebase(Copy);
-}
-
-void TOpenCommand::PutBack(TOpenedCopy& Copy) {
-  // The new entry goes in first: when the add fails the old one is still there.
-  const std::optional<std::int32_t> Old = EntryNamed(Copy.StoredName);
-  if (!FAdd.AddAs(Copy.Path, Copy.StoredName, Copy.Encrypted)) return;
-  if (Old) FDelete.DeleteEntries([Old](std::int32_t Index) { return Index == *Old; });
   FMain.RefreshView();
+  return true;
 }
 
-std::optional<std::int32_t> TOpenCommand::EntryNamed(const std::string& Name) const {
-  for (std::int32_t Index = FMain.Archiver1.FileCount() - 1; Index >= 0; --Index)
-    if (FMain.Archiver1.Files(Index).Entry.Name == Name) return Index;
-  return std::nullopt;
+std::optional<TFileEntry> TOpenCommand::FindRecord(const TFileEntry& Record) const {
+  const auto SameFile = [&Record](const TFileEntry& Entry) {
+    return Entry.Name == Record.Name && Entry.Size == Record.Size && Entry.CompressedSize == Record.CompressedSize &&
+           Entry.Date == Record.Date && Entry.Flags == Record.Flags;
+  };
+  std::optional<TFileEntry> Found;
+  for (std::int32_t Index = 0; Index < FMain.Archiver1.FileCount(); ++Index) {
+    const TFileEntry& Entry = FMain.Archiver1.Files(Index).Entry;
+    if (!SameFile(Entry)) continue;
+    if (Entry.Segment == Record.Segment && Entry.Offset == Record.Offset) return Entry;
+    Found = Entry;
+  }
+  return Found;
+}
+
+void TOpenCommand::KeepForUser(const TOpenedCopy& Copy) {
+  const std::optional<QString> Moved = TOpenedCopies::MoveToUser(Copy);
+  QMessageBox::warning(&FMain, kCaption,
+                       QStringLiteral("修改后的文件“%1”没有放回压缩箱，%2\n%3")
+                           .arg(EntryText(Copy), Moved ? QStringLiteral("已保存为：") : QStringLiteral("仍在："),
+                                Moved.value_or(Copy.Path)));
+}
+
+QString TOpenCommand::EntryText(const TOpenedCopy& Copy) const {
+  return QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Copy.Record.Entry.Name));
 }
 
 }  // namespace zindora::ops

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "support/native_path.h"
+#include "support/opened_copy_record.h"
 
 namespace zindora {
 
@@ -37,8 +38,33 @@ int RemoveEntry(const char* Path, const struct stat* /*Info*/, int Kind, struct 
 // Depth first, links removed as links.
 void RemoveTree(const std::string& Folder) { (void)::nftw(Folder.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
 
+// The names in Folder, without "." and "..".
+std::vector<std::string> NamesIn(const std::string& Folder) {
+  std::vector<std::string> Names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> Listing(::opendir(Folder.c_str()), ::closedir);
+  if (!Listing) return Names;
+  while (const dirent* Entry = ::readdir(Listing.get()))
+    if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0) Names.emplace_back(Entry->d_name);
+  return Names;
+}
+
+bool IsRealFolder(const std::string& Path) {
+  struct stat Info {};
+  return ::lstat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
+}
+
+// Removes Folder with everything in it but the folders of opened copies
+// whose edits are not in their box (Folder itself stays around those).
+void RemoveKeepingChangedCopies(const std::string& Folder) {
+  for (const std::string& Name : NamesIn(Folder)) {
+    const std::string Path = Folder + Name;
+    if (!IsRealFolder(Path) || !HoldsChangedCopy(Path)) RemoveTree(Path);
+  }
+  (void)::rmdir(Folder.c_str());
+}
+
 void RemoveOwnFolder() {
-  if (::getpid() == GFolderOwner) RemoveTree(PrivateTempFolder());
+  if (::getpid() == GFolderOwner) RemoveKeepingChangedCopies(PrivateTempFolder());
 }
 
 // The process id in a name "zindora-<pid>-XXXXXX", or 0 when the name is not one of ours.
@@ -52,11 +78,31 @@ pid_t OwnerOf(const char* Name) {
   return static_cast<pid_t>(Pid);
 }
 
+// The private folders (with a trailing "/") that processes of this user
+// which no longer run left: below $XDG_RUNTIME_DIR, and below the system
+// temporary folder, where it was not private or earlier versions made them.
+std::vector<std::string> StaleFolders() {
+  std::vector<std::string> Parents{PrivateFoldersParent()};
+  if (TempFolder() != Parents.front()) Parents.push_back(TempFolder());
+  std::vector<std::string> Stale;
+  for (const std::string& Parent : Parents)
+    for (const std::string& Name : NamesIn(Parent)) {
+      const pid_t Owner = OwnerOf(Name.c_str());
+      if (Owner == 0 || Owner == ::getpid() || IsProcessRunning(Owner)) continue;
+      const std::string Folder = Parent + Name;
+      struct stat Info {};
+      // Only real folders of this user: never a link, never someone else's.
+      if (::lstat(Folder.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode) && Info.st_uid == ::getuid())
+        Stale.push_back(AddTrailingSlash(Folder));
+    }
+  return Stale;
+}
+
 }  // namespace
 
 const std::string& PrivateTempFolder() {
   static const std::string Folder = [] {
-    std::string Pattern = TempFolder() + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
+    std::string Pattern = PrivateFoldersParent() + kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (::mkdtemp(Pattern.data()) == nullptr)
       throw std::runtime_error("Cannot create the temporary folder " + Pattern + ": " + std::strerror(errno));
     GFolderOwner = ::getpid();
@@ -79,22 +125,30 @@ bool IsProcessRunning(long ProcessId) {
   return ::kill(static_cast<pid_t>(ProcessId), 0) == 0 || errno != ESRCH;
 }
 
+std::string PrivateFoldersParent() {
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat Info {};
+  if (Runtime != nullptr && Runtime[0] == '/' && ::lstat(Runtime, &Info) == 0 && S_ISDIR(Info.st_mode) &&
+      Info.st_uid == ::getuid() && (Info.st_mode & 07777) == 0700)
+    return AddTrailingSlash(Runtime);
+  return TempFolder();
+}
+
 int RemoveStaleTempFolders() {
-  const std::string Parent = TempFolder();
-  const std::unique_ptr<DIR, int (*)(DIR*)> Listing(::opendir(Parent.c_str()), ::closedir);
-  if (!Listing) return 0;
   int Removed = 0;
-  while (const dirent* Entry = ::readdir(Listing.get())) {
-    const pid_t Owner = OwnerOf(Entry->d_name);
-    if (Owner == 0 || Owner == ::getpid() || IsProcessRunning(Owner)) continue;
-    const std::string Folder = Parent + Entry->d_name;
-    struct stat Info {};
-    // Only real folders of this user: never a link, never someone else's.
-    if (::lstat(Folder.c_str(), &Info) != 0 || !S_ISDIR(Info.st_mode) || Info.st_uid != ::getuid()) continue;
-    RemoveTree(Folder);
+  for (const std::string& Folder : StaleFolders()) {
+    RemoveKeepingChangedCopies(Folder);
     if (::access(Folder.c_str(), F_OK) != 0) ++Removed;
   }
   return Removed;
+}
+
+std::vector<std::string> ChangedCopiesLeftBehind() {
+  std::vector<std::string> Copies;
+  for (const std::string& Folder : StaleFolders())
+    for (const std::string& Name : NamesIn(Folder))
+      if (IsRealFolder(Folder + Name) && HoldsChangedCopy(Folder + Name)) Copies.push_back(Folder + Name + "/");
+  return Copies;
 }
 
 }  // namespace zindora

@@ -121,11 +121,13 @@ class Session:
         self.program_folder = os.path.join(work, "program")
         self.source = os.path.join(work, "source")
         self.temp = os.path.join(work, "tmp")
+        # Private: the program's private folders go here, not to TMPDIR.
+        self.runtime = os.path.join(work, "runtime")
         for folder in (self.program_folder, self.source, self.temp, os.path.join(work, "config", "Zindora")):
             os.makedirs(folder)
         self.env = dict(os.environ, TMPDIR=self.temp, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
-                        XDG_RUNTIME_DIR=os.path.join(work, "runtime"))
-        os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700)
+                        XDG_RUNTIME_DIR=self.runtime)
+        os.makedirs(self.runtime, mode=0o700)
         self.env.pop("QT_QPA_PLATFORM", None)
         # On a real X server the desktop's libraries (D-Bus) are loaded too;
         # in a sanitizer build their own leaks are not ours to report.
@@ -261,11 +263,11 @@ def run(session):
     # Cancelled with Escape over the target: the target gets nothing, nothing is extracted.
     target = session.start_target(os.path.join(session.work, "first"))
     session.drag(session.select_rows(2), (850, 150), cancel=True)
-    check(drag_copies(session.temp) == [], "no copies after a cancelled drag")
+    check(drag_copies(session.runtime) == [], "no copies after a cancelled drag")
     check(target.poll() is None, "the target had no drop")
     # Dropped on the program's own list: not taken as files to add, nothing extracted.
     session.drag(session.select_rows(2), (session.left + 200, session.top + session.height - 60))
-    check(drag_copies(session.temp) == [], "no copies after a drop on our own list")
+    check(drag_copies(session.runtime) == [], "no copies after a drop on our own list")
     check(session.box_bytes() == box_before, "the box unchanged after a drop on our own list")
 
     # One file (the last row, top.txt).
@@ -274,7 +276,8 @@ def run(session):
     check(output.split() == ["copied", "top.txt"], "the target copied top.txt: %r" % output)
     check(filecmp.cmp(os.path.join(session.work, "first", "top.txt"),
                       os.path.join(session.source, "top.txt"), shallow=False), "top.txt byte-identical")
-    check(len(drag_copies(session.temp)) == 1, "the copies kept while the box is open")
+    check(len(drag_copies(session.runtime)) == 1, "the copies kept while the box is open")
+    check(drag_copies(session.temp) == [], "the copies in the private runtime folder, none in TMPDIR")
 
     # A folder and a file: docs, then second.txt below it.
     target = session.start_target(os.path.join(session.work, "two"))
@@ -286,19 +289,19 @@ def run(session):
           "docs byte-identical")
     check(filecmp.cmp(os.path.join(session.work, "two", "second.txt"),
                       os.path.join(session.source, "second.txt"), shallow=False), "second.txt byte-identical")
-    check(len(drag_copies(session.temp)) == 2, "a folder of its own for each drag")
+    check(len(drag_copies(session.runtime)) == 2, "a folder of its own for each drag")
 
     # Closing the box (Ctrl+L) removes the copies; quitting (File, Exit)
     # leaves no private temporary folder.
     xdotool("windowfocus", session.main)
     xdotool("key", "ctrl+l")
-    wait_for(lambda: drag_copies(session.temp) == [], "the copies to go with the box")
+    wait_for(lambda: drag_copies(session.runtime) == [], "the copies to go with the box")
     for key in ("alt+f", "Up", "Return"):
         xdotool("key", key)
         settle()
     check(session.program.wait(PATIENCE) == 0, "the program ended normally")
-    check([name for name in os.listdir(session.temp) if name.startswith("zindora-")] == [],
-          "no private temporary folder after the program quit")
+    check([name for folder in (session.runtime, session.temp) for name in os.listdir(folder)
+           if name.startswith("zindora-")] == [], "no private temporary folder after the program quit")
 
 
 def main():

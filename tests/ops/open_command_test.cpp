@@ -8,10 +8,18 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +35,8 @@
 #include "ops/open_command.h"
 #include "ops/translation.h"
 #include "ops/text_encoding.h"
+#include "support/dialogs.h"
+#include "support/opened_copy_record.h"
 #include "support/temp_files.h"
 #include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
@@ -95,6 +105,76 @@ std::unique_ptr<QTimer> WhenShown(QDialog& Dialog, std::function<void()> Do) {
   return Watch;
 }
 
+// Presses Yes: the standard button of a question, or the engine's own of
+// the continue question.
+void ClickYes(QMessageBox& Box) {
+  if (QAbstractButton* Yes = Box.button(QMessageBox::Yes)) return Yes->click();
+  for (QAbstractButton* Button : Box.buttons())
+    if (Button->text() == QString::fromStdString(DialogTexts().Yes)) return Button->click();
+  QFAIL(qPrintable(QStringLiteral("no Yes in: ") + Box.text()));
+}
+
+// While it lives, hands every message box in front to Answer, noting its text.
+class TMessageAnswers : public QObject {
+ public:
+  explicit TMessageAnswers(std::function<void(QMessageBox&)> Answer) : FAnswer(std::move(Answer)) {
+    FTimer.setInterval(5);
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+      if (auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        Seen << Box->text();
+        FAnswer(*Box);
+      }
+    });
+    FTimer.start();
+  }
+
+  QStringList Seen;
+
+ private:
+  std::function<void(QMessageBox&)> FAnswer;
+  QTimer FTimer;
+};
+
+const QString kPutBackQuestion = QStringLiteral("从压缩箱打开的文件“docs\\notes.txt”已被修改。\n"
+                                                "要把修改后的文件放回压缩箱，替换原来的文件吗？");
+
+// While it lives, putting a copy back fails: the copy is held by a writer,
+// so it cannot be opened for reading, or the box cannot grow, as on a full
+// drive (the file size limit; the signal it raises is ignored).
+class TPutBackFailure {
+ public:
+  TPutBackFailure(bool FullDrive, const QString& CopyPath, const QString& BoxPath) {
+    if (!FullDrive) {
+      FHandle = ::open(QFile::encodeName(CopyPath).constData(), O_RDONLY | O_CLOEXEC);
+      if (FHandle < 0 || ::flock(FHandle, LOCK_EX | LOCK_NB) != 0) qFatal("cannot hold the copy");
+      return;
+    }
+    ::getrlimit(RLIMIT_FSIZE, &FSaved);
+    const rlimit Limit{static_cast<rlim_t>(QFileInfo(BoxPath).size()), FSaved.rlim_max};
+    if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0) qFatal("cannot limit file sizes");
+    FLimited = true;
+  }
+  ~TPutBackFailure() {
+    if (FHandle >= 0) ::close(FHandle);
+    if (FLimited) ::setrlimit(RLIMIT_FSIZE, &FSaved);
+  }
+  TPutBackFailure(const TPutBackFailure&) = delete;
+  TPutBackFailure& operator=(const TPutBackFailure&) = delete;
+
+ private:
+  int FHandle = -1;
+  bool FLimited = false;
+  rlimit FSaved{};
+};
+
+// The id of a process that has ended.
+pid_t DeadProcess() {
+  const pid_t Child = ::fork();
+  if (Child == 0) ::_exit(0);
+  ::waitpid(Child, nullptr, 0);
+  return Child;
+}
+
 }  // namespace
 
 class TOpenCommandTest : public QObject {
@@ -103,8 +183,15 @@ class TOpenCommandTest : public QObject {
  private slots:
   void initTestCase() {
     if (!FDesktop.Ready()) QSKIP("the MIME database (shared-mime-info) is not installed");
+    // Private folders of this test's own, before the first is made: the
+    // copies that other runs on this machine left are none of its business.
+    QVERIFY(FRuntime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime.path()));
+    qputenv("TMPDIR", QFile::encodeName(FRuntime.path()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDesktop.ConfigFolder());
     SetDialogHandler(&FDialogs);
+    // A box that cannot grow fails the write instead of ending the test.
+    std::signal(SIGXFSZ, SIG_IGN);
   }
 
   void cleanupTestCase() { SetDialogHandler(nullptr); }
@@ -236,6 +323,10 @@ class TOpenCommandTest : public QObject {
   void init() {
     QVERIFY(FFolder.emplace().isValid());
     QVERIFY(FSources.emplace().isValid());
+    // The desktop's documents folder, where copies that did not go back are kept.
+    QVERIFY(FDocuments.emplace().isValid());
+    WriteBytes(FDesktop.ConfigFolder() + QStringLiteral("/user-dirs.dirs"),
+               "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(FDocuments->path()) + "\"\n");
     FWindows.emplace(FFolder->path());
     FAdd.emplace(FWindows->Main, FWindows->FrmMin);
     FDelete.emplace(FWindows->Main);
@@ -255,6 +346,7 @@ class TOpenCommandTest : public QObject {
     FWindows.reset();
     FSources.reset();
     FFolder.reset();
+    FDocuments.reset();
     QCOMPARE(OpenedCopies(), QStringList());
   }
 
@@ -525,7 +617,8 @@ class TOpenCommandTest : public QObject {
   // A copy that its program changed is offered back: Yes puts the new
   // content in the entry's place, encrypted when the entry was; No leaves
   // the box as it was. A copy changed after its program ended is offered
-  // when the box closes.
+  // when the box closes; the copy of an encrypted entry goes when its
+  // program ends.
   void AChangedCopyIsOfferedBack_data() {
     QTest::addColumn<bool>("Encrypted");
     QTest::addColumn<bool>("ChangedLater");
@@ -533,6 +626,7 @@ class TOpenCommandTest : public QObject {
     QTest::newRow("plain, yes") << false << false << true;
     QTest::newRow("plain, no") << false << false << false;
     QTest::newRow("encrypted, yes") << true << false << true;
+    QTest::newRow("encrypted, no") << true << false << false;
     QTest::newRow("changed after the program ended, yes") << false << true << true;
   }
 
@@ -547,19 +641,16 @@ class TOpenCommandTest : public QObject {
     const QMessageBox::StandardButton Answer = PutBack ? QMessageBox::Yes : QMessageBox::No;
     {
       // The extraction's key, then the new key twice for the put back one.
-      TAnswers Answers(Encrypted ? QStringList{kKey, kKey, kKey} : QStringList{}, Answer);
+      TAnswers Answers(Encrypted ? QStringList(PutBack ? 3 : 1, kKey) : QStringList{}, Answer);
       QAbstractItemView* List = FWindows->Main.Controls().lbView->CurrentView();
       SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
       List->setCurrentIndex(List->selectionModel()->selectedIndexes().value(0));
       QTest::keyClick(List, Qt::Key_Return);
+      // The plaintext of an encrypted entry goes as soon as its program has ended.
+      if (!ChangedLater) QCOMPARE(OpenedCopies().size(), Encrypted ? 0 : 1);
       if (ChangedLater) {
         QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")), QStringList());
-        const QStringList Copies = OpenedCopies();
-        QCOMPARE(Copies.size(), 1);
-        QFile Copy(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"));
-        QVERIFY(Copy.open(QIODevice::Append));
-        Copy.write(" edited");
-        Copy.close();
+        EditTheOpenedCopy();
         FWindows->Main.LeaveBox();
         QVERIFY(FWindows->Main.OpenBox());
       }
@@ -575,6 +666,189 @@ class TOpenCommandTest : public QObject {
     QCOMPARE(BoxContent("docs\\other.txt"), QByteArray("other"));
   }
 
+
+  // A put-back that fails, even after the continue question was answered
+  // Yes, keeps the box as it was and the copy, says where the copy is, and
+  // asks again when the box closes; when it fails then too, the copy is
+  // kept in the documents folder.
+  void AFailedPutBackKeepsTheBoxAndTheCopy_data() {
+    QTest::addColumn<bool>("FullDrive");
+    QTest::addColumn<bool>("FixedAtClose");
+    QTest::newRow("unreadable copy; readable when the box closes") << false << true;
+    QTest::newRow("unreadable copy; still unreadable when the box closes") << false << false;
+    QTest::newRow("full drive; room when the box closes") << true << true;
+    QTest::newRow("full drive; still full when the box closes") << true << false;
+  }
+
+  void AFailedPutBackKeepsTheBoxAndTheCopy() {
+    QFETCH(bool, FullDrive);
+    QFETCH(bool, FixedAtClose);
+    Store("docs\\notes.txt", "first draft");
+    Store("docs\\other.txt", "other");
+    ShowBoxFolder(QStringLiteral("docs"));
+    const QString Box = QString::fromStdString(FWindows->Main.Archiver1.FileName());
+    QString CopyPath;
+    int Questions = 0;
+    std::optional<TPutBackFailure> Failure;
+    TMessageAnswers Answers([&](QMessageBox& Message) {
+      if (Message.text() == kPutBackQuestion) {
+        CopyPath = QString::fromStdString(PrivateTempFolder()) + OpenedCopies().value(0) + QStringLiteral("/notes.txt");
+        if (++Questions == 1 || !FixedAtClose) Failure.emplace(FullDrive, CopyPath, Box);
+        ClickYes(Message);
+      } else if (Message.text().contains(QString::fromStdString(DialogTexts().CanContinue))) {
+        ClickYes(Message);
+      } else {
+        Message.accept();
+      }
+    });
+    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+    FOpen->OpenSelected();
+    Failure.reset();
+    QCOMPARE(Questions, 1);
+    QCOMPARE(StoredNames(FWindows->Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft"});
+    QCOMPARE(ReadBytes(CopyPath), QByteArray("first draft edited"));
+    QVERIFY2(Answers.Seen.contains(QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
+                                   CopyPath + QStringLiteral("\n关闭压缩箱时会再次询问。")),
+             qPrintable(Answers.Seen.join(u'|')));
+
+    FWindows->Main.LeaveBox();
+    Failure.reset();
+    QCOMPARE(Questions, 2);
+    QCOMPARE(OpenedCopies(), QStringList());
+    const QString Kept = FDocuments->filePath(QStringLiteral("notes.txt"));
+    if (FixedAtClose) {
+      QVERIFY(!QFileInfo::exists(Kept));
+    } else {
+      QCOMPARE(Answers.Seen.last(), QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，已保存为：\n") + Kept);
+      QCOMPARE(ReadBytes(Kept), QByteArray("first draft edited"));
+    }
+    QVERIFY(FWindows->Main.OpenBox());
+    QCOMPARE(StoredNames(FWindows->Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(BoxContents("docs\\notes.txt"),
+             QByteArrayList{FixedAtClose ? QByteArray("first draft edited") : QByteArray("first draft")});
+  }
+
+  // Of two entries of one name, the one opened is replaced and the other
+  // kept, wherever it stands.
+  void TheOpenedOfTwoEntriesOfOneNameIsReplaced_data() {
+    QTest::addColumn<int>("Opened");
+    QTest::addColumn<QByteArrayList>("Contents");
+    QTest::newRow("the first") << 0 << QByteArrayList{"version two", "version one edited"};
+    QTest::newRow("the second") << 1 << QByteArrayList{"version one", "version two edited"};
+  }
+
+  void TheOpenedOfTwoEntriesOfOneNameIsReplaced() {
+    QFETCH(int, Opened);
+    QFETCH(QByteArrayList, Contents);
+    Store("docs\\notes.txt", "version one");
+    Store("docs\\notes.txt", "version two");
+    ShowBoxFolder(QStringLiteral("docs"));
+    QItemSelectionModel* Selection = FWindows->Main.Controls().lbView->CurrentView()->selectionModel();
+    for (int Row = 0; Row < FWindows->Main.BoxModel().rowCount(); ++Row)
+      if (FWindows->Main.BoxModel().IsFileRow(Row) && FWindows->Main.BoxModel().FileIndexAt(Row) == Opened)
+        Selection->select(FWindows->Main.BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
+    TAnswers Answers({}, QMessageBox::Yes);
+    FOpen->OpenSelected();
+    QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: ") + kPutBackQuestion});
+    QCOMPARE(BoxContents("docs\\notes.txt"), Contents);
+    // The copy now stands for the entry it became: changed again, it replaces that one.
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    WriteBytes(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"), "third");
+    FWindows->Main.LeaveBox();
+    QVERIFY(FWindows->Main.OpenBox());
+    QCOMPARE(BoxContents("docs\\notes.txt"), (QByteArrayList{Contents[0], "third"}));
+  }
+
+  // An edited copy that a killed run left behind is offered at the next
+  // start: Yes puts it in its entry's place; No, or a copy from another
+  // box, keeps it in the documents folder. Nothing is left behind after.
+  void CopiesLeftByAKilledRunAreOfferedBack_data() {
+    QTest::addColumn<bool>("FromThisBox");
+    QTest::addColumn<bool>("PutBack");
+    QTest::newRow("this box, yes") << true << true;
+    QTest::newRow("this box, no") << true << false;
+    QTest::newRow("another box") << false << false;
+  }
+
+  void CopiesLeftByAKilledRunAreOfferedBack() {
+    QFETCH(bool, FromThisBox);
+    QFETCH(bool, PutBack);
+    Store("docs\\notes.txt", "first draft");
+    Store("docs\\other.txt", "other");
+    TArchiver& Archiver = FWindows->Main.Archiver1;
+    const QString Dead = QString::fromStdString(PrivateFoldersParent()) +
+                         QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
+    const QString Folder = Dead + QStringLiteral("opened-ghijkl/");
+    WriteBytes(Folder + QStringLiteral("notes.txt"), "first draft");
+    TOpenedCopyRecord Record{"notes.txt", FromThisBox ? Archiver.FileName() : "/elsewhere/Tavelin.dat",
+                             Archiver.Files(0).Entry};
+    QVERIFY(TakeCopyAsUnchanged(QFile::encodeName(Folder).toStdString(), Record));
+    WriteBytes(Folder + QStringLiteral("notes.txt"), "first draft edited");
+    WriteBytes(Dead + QStringLiteral("opened-asread/notes.txt"), "first draft");
+    // As at every start, of any of the programs.
+    (void)RemoveStaleTempFolders();
+    QVERIFY(QFileInfo::exists(Folder + QStringLiteral("notes.txt")));
+
+    TAnswers Answers({}, PutBack ? QMessageBox::Yes : QMessageBox::No);
+    FOpen->OfferCopiesLeftBehind();
+    const QString Kept = FDocuments->filePath(QStringLiteral("notes.txt"));
+    const QString Question = QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
+                                            "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。");
+    const QString Saved = QStringLiteral("message: 修改后的文件“docs\\notes.txt”没有放回压缩箱，已保存为：\n") + Kept;
+    QCOMPARE(Answers.Seen, FromThisBox ? QStringList{Question} + (PutBack ? QStringList{} : QStringList{Saved})
+                                       : QStringList{Saved});
+    QCOMPARE(BoxContents("docs\\notes.txt"),
+             QByteArrayList{PutBack ? QByteArray("first draft edited") : QByteArray("first draft")});
+    QCOMPARE(BoxContents("docs\\other.txt"), QByteArrayList{"other"});
+    QCOMPARE(ReadBytes(Kept), PutBack ? QByteArray() : QByteArray("first draft edited"));
+    QVERIFY(!QFileInfo::exists(Dead));
+  }
+
+  // At logout the edited copies are put aside, out of the private folder
+  // that goes with the session, and the next start offers them back.
+  void CopiesPutAsideAtLogoutAreOfferedBack() {
+    Store("docs\\notes.txt", "first draft");
+    Store("docs\\other.txt", "other");
+    ShowBoxFolder(QStringLiteral("docs"));
+    qputenv("EDITOR_LEAVES", "1");
+    {
+      TAnswers None({});
+      SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+      FOpen->OpenSelected();
+      QCOMPARE(None.Seen, QStringList());
+    }
+    EditTheOpenedCopy();
+    FOpen->OpenedCopies().PutAsideChanged();
+    QCOMPARE(OpenedCopies(), QStringList());
+
+    // The next start.
+    FOpen.reset();
+    FOpen.emplace(FWindows->Main, *FAdd, *FDelete);
+    TAnswers Answers({}, QMessageBox::Yes);
+    FOpen->OfferCopiesLeftBehind();
+    QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
+                                                      "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
+    QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft edited"});
+    QCOMPARE(BoxContents("docs\\other.txt"), QByteArrayList{"other"});
+    const QDir Aside(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                     QStringLiteral("/opened-copies"));
+    QCOMPARE(Aside.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+  }
+
+  // An entry named like the record kept beside each copy is copied under
+  // another name: the record never takes the copy's place.
+  void AnEntryNamedLikeTheRecordGoesBackWhole() {
+    const std::string Name = std::string("docs\\") + kOpenedCopyRecordName;
+    Store(Name.c_str(), "first draft");
+    ShowBoxFolder(QStringLiteral("docs"));
+    TAnswers Answers({}, QMessageBox::Yes);
+    SelectRows(FWindows->Main, {QString::fromLatin1(kOpenedCopyRecordName)});
+    FOpen->OpenSelected();
+    QCOMPARE(Answers.Seen.size(), 1);
+    QCOMPARE(BoxContents(Name), QByteArrayList{"first draft edited"});
+  }
  private:
   // Adds a file with Bytes to the box under StoredName, through the add
   // command, as a put back copy goes in.
@@ -588,6 +862,16 @@ class TOpenCommandTest : public QObject {
     QVERIFY(Keys.AllUsed());
     QFile::remove(Source);
     FWindows->Main.RefreshView();
+  }
+
+  // Edits the one opened copy, notes.txt, as a program that its launcher
+  // handed the file to does after the launcher ended.
+  static void EditTheOpenedCopy() {
+    const QStringList Copies = OpenedCopies();
+    QCOMPARE(Copies.size(), 1);
+    QFile Copy(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"));
+    QVERIFY(Copy.open(QIODevice::Append));
+    Copy.write(" edited");
   }
 
   void ShowBoxFolder(const QString& Folder) {
@@ -609,9 +893,22 @@ class TOpenCommandTest : public QObject {
   // The content of the entry StoredName, extracted with the engine.
   QByteArray BoxContent(const std::string& StoredName) {
     const auto Index = IndexOf(StoredName);
-    if (!Index) return {};
+    return Index ? ContentAt(*Index) : QByteArray();
+  }
+
+  // The contents of every entry StoredName, in the box's order.
+  QByteArrayList BoxContents(const std::string& StoredName) {
+    QByteArrayList Contents;
     TArchiver& Archiver = FWindows->Main.Archiver1;
-    const TFileEntry Entry = Archiver.Files(*Index).Entry;
+    for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
+      if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName)
+        Contents << ContentAt(Index);
+    return Contents;
+  }
+
+  QByteArray ContentAt(std::int32_t Index) {
+    TArchiver& Archiver = FWindows->Main.Archiver1;
+    const TFileEntry Entry = Archiver.Files(Index).Entry;
     const QString Out = FSources->filePath(QStringLiteral("content"));
     QFile::remove(Out);
     Archiver.ExtractFileTo(Entry.Segment, Entry.Offset, Out.toStdString(), Entry.CompressedSize);
@@ -619,9 +916,11 @@ class TOpenCommandTest : public QObject {
   }
 
   TDesktopSetup FDesktop;
+  QTemporaryDir FRuntime;
   TQtDialogs FDialogs;
   std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
+  std::optional<QTemporaryDir> FDocuments;
   std::optional<TProgramWindows> FWindows;
   std::optional<TAddCommand> FAdd;
   std::optional<TDeleteCommand> FDelete;

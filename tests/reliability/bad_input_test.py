@@ -429,7 +429,8 @@ class Cases:
             solid = os.path.join(self.work, "big-solid.diz")
             code, out = self.run("a", "--solid", solid, "zeros.bin")
             assert code == 0, out
-            code, out = self.run("l", solid, env={"TMPDIR": point}, file_limit=limit)
+            # A private XDG_RUNTIME_DIR of the session would take the unpacked box instead.
+            code, out = self.run("l", solid, env={"TMPDIR": point, "XDG_RUNTIME_DIR": point}, file_limit=limit)
             self.record("a solid box larger than the free temporary space", "l", code, out, 2, "no space left",
                         code >= 0 and os.path.getsize(solid) > 0,
                         "refused before unpacking (within a 1 MiB file limit); the box is kept")
