@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "extracted_file.h"
 #include "support/native_path.h"
+#include "support/system_error.h"
 
 namespace zindora::detail {
 
@@ -28,8 +28,8 @@ bool IsLink(int Parent, const std::string& Name) {
 
 }  // namespace
 
-EDestinationFault::EDestinationFault(TKind Kind, const std::string& Path)
-    : std::runtime_error(Path + ": " + std::strerror(errno)), FKind(Kind), FPath(Path) {}
+EDestinationFault::EDestinationFault(TKind Kind, const std::string& Path, int SystemError)
+    : std::runtime_error(WithSystemReason(Path, SystemError)), FKind(Kind), FPath(Path), FSystemError(SystemError) {}
 
 bool FitsPathLimits(const std::string& Path) {
   if (Path.size() >= PATH_MAX) return false;

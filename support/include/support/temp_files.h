@@ -19,7 +19,7 @@ namespace zindora {
 [[nodiscard]] const std::string& PrivateTempFolder();
 
 // Creates FileName exclusively (never through a link) with mode 0600; false
-// when it exists already or cannot be created.
+// when it exists already or cannot be created (errno says which).
 [[nodiscard]] bool CreateExclusiveFile(const std::string& FileName);
 
 // Removes the private folders that processes of this user left in the
