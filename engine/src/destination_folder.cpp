@@ -77,7 +77,11 @@ int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std
   int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
   if (Handle < 0 && errno == ENOENT) {
     Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
+    // Why the folder could not be made (a read-only or full file system, a
+    // name it refuses) is the reason to report, not that it is missing.
+    const int MakeError = Created ? 0 : errno;
     Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
   }
   if (Handle >= 0) {
     ::close(Parent);
