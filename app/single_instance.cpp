@@ -118,7 +118,8 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (Waiting.elapsed() > kStartWaitMs) {
       qint64 Holder = 0;
       (void)FLock.getLockInfo(&Holder, nullptr, nullptr);
-      return Refuse(QStringLiteral("本程序已在运行（进程 %1，锁文件 %2），但没有回应。").arg(Holder).arg(FLock.fileName()));
+      return Refuse(
+          QStringLiteral("本程序已在运行（进程 %1，锁文件 %2），但没有回应。").arg(Holder).arg(FLock.fileName()));
     }
     QThread::msleep(kConnectPauseMs);
   }

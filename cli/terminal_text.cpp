@@ -34,7 +34,9 @@ bool IsControl(std::string_view Character) {
 
 // The code point of a well-formed sequence of two or three bytes.
 char32_t CodePoint(std::string_view Character) {
-  const auto Byte = [&](std::size_t Index) { return static_cast<char32_t>(static_cast<unsigned char>(Character[Index])); };
+  const auto Byte = [&](std::size_t Index) {
+    return static_cast<char32_t>(static_cast<unsigned char>(Character[Index]));
+  };
   if (Character.size() == 2) return (Byte(0) & 0x1F) << 6 | (Byte(1) & 0x3F);
   return (Byte(0) & 0x0F) << 12 | (Byte(1) & 0x3F) << 6 | (Byte(2) & 0x3F);
 }

@@ -320,7 +320,8 @@ TEST_P(ASegmentThatCannotBeCreated, LeavesAWholeArchiveThatTakesFurtherFiles) {
   }
   ASSERT_EQ(AddErrors.size(), 1u);
   EXPECT_EQ(AddErrors[0].Name, "big.bin");
-  EXPECT_EQ(AddErrors[0].Message, "Can not create " + SegmentName(GetParam().BlockedSegment) + ": " + std::strerror(EISDIR));
+  EXPECT_EQ(AddErrors[0].Message,
+            "Can not create " + SegmentName(GetParam().BlockedSegment) + ": " + std::strerror(EISDIR));
 
   // The segment before the blocked one ends the archive.
   const TArchiveImage Last = ReadArchiveImage(SegmentName(GetParam().BlockedSegment - 1));

@@ -160,7 +160,8 @@ class TAddCommandTest : public QObject {
       const TMessageBoxRecorder Answers;
       QVERIFY(DropOn(Windows.Main, *UrlData({File, QStringLiteral("file://otherhost/b.txt")})));
       QCOMPARE(Answers.Shown.size(), 2);
-      QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("file://otherhost/b.txt")), qPrintable(Answers.Shown.join('|')));
+      QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("file://otherhost/b.txt")),
+               qPrintable(Answers.Shown.join('|')));
       QCOMPARE(StoredInBox(Windows.Main), QStringList{"old.txt"});
     }
     const TMessageBoxRecorder Answers;
