@@ -86,8 +86,8 @@ TSocketAnswer AskSocket(const QString& Path, const QString& Request) {
   if (!Socket.waitForBytesWritten(kReplyWaitMs)) return {};
   // An instance busy with its start reads the request when it gets to it.
   while (!Socket.canReadLine())
-    if (!Socket.waitForReadyRead(kReplyWaitMs)) return {TAnswer::Listening};
-  return {TAnswer::Replied, QString::fromUtf8(Socket.readLine()).trimmed()};
+    if (!Socket.waitForReadyRead(kReplyWaitMs)) return {TAnswer::Listening, {}, Credentials.uid};
+  return {TAnswer::Replied, QString::fromUtf8(Socket.readLine()).trimmed(), Credentials.uid};
 }
 
 }  // namespace
