@@ -466,7 +466,7 @@ std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TA
 
 void TArchiverRoot::ForceFolders(const std::string& Folder) const {
   if (Folder.empty()) throw EGeneralError(Messages().CannotCreateDir);
-  CreateFolders(Folder);
+  (void)CreateFolders(Folder);
 }
 
 void TArchiverRoot::DetectSFX(const std::string& FileName) {

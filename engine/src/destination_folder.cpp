@@ -99,8 +99,9 @@ int TDestinationFolder::OpenRoot(const std::string& Root) {
   constexpr int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   int Handle = ::open(Root.c_str(), Flags);
   if (Handle < 0 && errno == ENOENT) {
-    CreateFolders(Root);
+    const int MakeError = CreateFolders(Root);
     Handle = ::open(Root.c_str(), Flags);
+    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
   }
   if (Handle < 0) FailCreate(Root);
   return Handle;

@@ -426,6 +426,10 @@ class Cases:
             code, out = self.run("x", "-o", point, box)
             self.record("a destination on a read-only file system", "x", code, out, 1, "read-only file system",
                         digest(box) == before and not os.listdir(point), "box unchanged; nothing written")
+            code, out = self.run("x", "-o", os.path.join(point, "new"), box)
+            self.record("a destination folder to be made on a read-only file system", "x", code, out, 1,
+                        "read-only file system", digest(box) == before and not os.listdir(point),
+                        "box unchanged; nothing written")
         finally:
             subprocess.run(["umount", point])
 
