@@ -127,7 +127,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
 
 TSingleInstance::TClaim TSingleInstance::Listen() {
   // Ours alone now: a socket of ours there is a dead instance's. Another
-  // user's is left alone, and so is the lock.
+  // user's is left alone, and the lock given up.
   if (const QString Reason = Distrust(FSocketPath, 0); !Reason.isEmpty()) {
     FLock.unlock();
     return Refuse(Reason);
