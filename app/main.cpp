@@ -1,6 +1,9 @@
 // zindora: the compression box on a removable drive. It starts quietly, with
 // only the floating window on screen; one instance runs per user.
 #include <QApplication>
+#include <QMessageBox>
+
+#include <iostream>
 
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
@@ -23,9 +26,18 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   zindora::app::TSingleInstance Instance(kInstanceName);
-  // Nothing of our own is shown when another instance runs: that one shows
-  // its main window.
-  if (!Instance.Claim()) return 0;
+  switch (Instance.Claim()) {
+    case zindora::app::TSingleInstance::TClaim::First:
+      break;
+    case zindora::app::TSingleInstance::TClaim::AnotherRuns:
+      // Nothing of our own is shown: the running one shows its main window.
+      return 0;
+    case zindora::app::TSingleInstance::TClaim::Refused:
+      // Never a silent end: on the terminal it was started from, too.
+      std::cerr << qPrintable(Instance.Refusal()) << '\n';
+      QMessageBox::warning(nullptr, QStringLiteral("提示"), Instance.Refusal());
+      return 1;
+  }
   // Plaintext copies that a crashed or killed run left behind.
   zindora::RemoveStaleTempFolders();
   zindora::app::TQtDialogs Dialogs;

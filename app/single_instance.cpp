@@ -1,10 +1,14 @@
 #include "app/single_instance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zindora::app {
@@ -12,42 +16,141 @@ namespace zindora::app {
 namespace {
 
 constexpr int kReplyWaitMs = 3000;
-// A starting instance holds the lock a moment before it listens.
-constexpr int kConnectAttempts = 20;
 constexpr int kConnectPauseMs = 250;
+// Ask waits this many pauses for an instance that is still starting.
+constexpr int kAskAttempts = 20;
+// How long a start waits for the holder of the lock to answer. A first start
+// listens moments after it takes the lock; one that has not answered by
+// then is stuck, and the user is told so.
+constexpr int kStartWaitMs = 30000;
 
-// The temporary folder is shared by every user of the machine: each user has
-// names of their own there, so one user's program never stops another's.
-QString UserKey(const QString& Name) { return Name + '-' + QString::number(::getuid()); }
+// A folder nobody but this user may enter: their runtime folder, when it is
+// a real folder of theirs and closed to others, is one.
+bool IsPrivateFolder(const QByteArray& Path) {
+  struct stat Info {};
+  return !Path.isEmpty() && ::lstat(Path.constData(), &Info) == 0 && S_ISDIR(Info.st_mode) &&
+         Info.st_uid == ::getuid() && (Info.st_mode & 077) == 0;
+}
+
+// Where the lock and the socket live. The name carries the user: the
+// temporary folder is shared, and one user's program must not stop another's.
+QString InstancePath(const QString& Name) {
+  const QByteArray Runtime = qgetenv("XDG_RUNTIME_DIR");
+  const QString Folder = IsPrivateFolder(Runtime) ? QFile::decodeName(Runtime) : QDir::tempPath();
+  return QDir(Folder).filePath(Name + '-' + QString::number(::getuid()));
+}
+
+QString OwnedByAnother(const QString& Path, uid_t Owner) {
+  return QStringLiteral("%1 属于另一个用户（uid %2），不能确认本程序是否已在运行，程序没有启动。"
+                        "请删除它，或将 XDG_RUNTIME_DIR 设为只有您能进入的文件夹。")
+      .arg(Path)
+      .arg(Owner);
+}
+
+// Why what stands at Path is not ours to use, or nothing when it is (or
+// nothing stands there). Kind: the file type it must have, 0 for any.
+QString Distrust(const QString& Path, mode_t Kind) {
+  struct stat Info {};
+  if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0) return {};
+  if (Info.st_uid != ::getuid()) return OwnedByAnother(Path, Info.st_uid);
+  if (Kind != 0 && (Info.st_mode & S_IFMT) != Kind)
+    return QStringLiteral("%1 不是本程序的锁文件，程序没有启动。请删除它。").arg(Path);
+  return {};
+}
+
+enum class TAnswer {
+  Nobody,     // no socket, or no one listens on it
+  Stranger,   // another user's program listens there
+  Listening,  // an instance of this user took the request (its reply may come later)
+  Replied,
+};
+struct TSocketAnswer {
+  TAnswer Answer = TAnswer::Nobody;
+  QString Reply;
+  uid_t Peer = 0;
+};
+
+// Sends Request to whoever listens at Path, once that is a process of this
+// user: another user's is not told anything, nor trusted with an answer.
+TSocketAnswer AskSocket(const QString& Path, const QString& Request) {
+  QLocalSocket Socket;
+  Socket.connectToServer(Path);
+  if (!Socket.waitForConnected(kReplyWaitMs)) return {};
+  ucred Credentials{};
+  socklen_t Length = sizeof Credentials;
+  if (::getsockopt(static_cast<int>(Socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &Credentials, &Length) !=
+      0)
+    return {};
+  if (Credentials.uid != ::getuid()) return {TAnswer::Stranger, {}, Credentials.uid};
+  Socket.write((Request + '\n').toUtf8());
+  if (!Socket.waitForBytesWritten(kReplyWaitMs)) return {};
+  // An instance busy with its start reads the request when it gets to it.
+  while (!Socket.canReadLine())
+    if (!Socket.waitForReadyRead(kReplyWaitMs)) return {TAnswer::Listening, {}, Credentials.uid};
+  return {TAnswer::Replied, QString::fromUtf8(Socket.readLine()).trimmed(), Credentials.uid};
+}
 
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& Name, QObject* Parent)
-    : QObject(Parent), FName(UserKey(Name)), FLock(QDir::temp().filePath(FName + ".lock")) {
+    : QObject(Parent), FSocketPath(InstancePath(Name)), FLock(FSocketPath + ".lock") {
   // Held for the whole run, however long: only a dead owner makes it stale.
   FLock.setStaleLockTime(0);
 }
 
 TSingleInstance::~TSingleInstance() = default;
 
-bool TSingleInstance::Claim() {
-  // A lock that no running instance answers for (a file another user put
-  // there, a folder in its place) is no reason to show nothing: the program
-  // then runs without one.
-  if (!FLock.tryLock(0) && !AskKey(FName, QStringLiteral("show")).isEmpty()) return false;
+TSingleInstance::TClaim TSingleInstance::Claim() {
+  QElapsedTimer Waiting;
+  Waiting.start();
+  for (;;) {
+    // Looked at before every attempt: Qt would judge another user's lock
+    // file by the process it names.
+    if (const QString Reason = Distrust(FLock.fileName(), S_IFREG); !Reason.isEmpty()) return Refuse(Reason);
+    if (FLock.tryLock(0)) return Listen();
+    if (FLock.error() != QLockFile::LockFailedError)
+      return Refuse(QStringLiteral("不能创建锁文件 %1，程序没有启动。").arg(FLock.fileName()));
+    const TSocketAnswer Answer = AskSocket(FSocketPath, QStringLiteral("show"));
+    if (Answer.Answer == TAnswer::Stranger) return Refuse(OwnedByAnother(FSocketPath, Answer.Peer));
+    if (Answer.Answer != TAnswer::Nobody) return TClaim::AnotherRuns;
+    // The holder is still starting: it listens in a moment, or ends and
+    // leaves the lock to us.
+    if (Waiting.elapsed() > kStartWaitMs) {
+      qint64 Holder = 0;
+      (void)FLock.getLockInfo(&Holder, nullptr, nullptr);
+      return Refuse(
+          QStringLiteral("本程序已在运行（进程 %1，锁文件 %2），但没有回应。").arg(Holder).arg(FLock.fileName()));
+    }
+    QThread::msleep(kConnectPauseMs);
+  }
+}
+
+TSingleInstance::TClaim TSingleInstance::Listen() {
+  // Ours alone now: a socket of ours there is a dead instance's. Another
+  // user's is left alone, and the lock given up.
+  if (const QString Reason = Distrust(FSocketPath, 0); !Reason.isEmpty()) {
+    FLock.unlock();
+    return Refuse(Reason);
+  }
   FServer = new QLocalServer(this);
   FServer->setSocketOptions(QLocalServer::UserAccessOption);
-  // No instance answers on the name, so a socket file left there is a dead one's.
-  QLocalServer::removeServer(FName);
-  FServer->listen(FName);
+  QLocalServer::removeServer(FSocketPath);
+  // Without the socket the program still runs alone; later starts find the
+  // lock held and say that it does not answer.
+  if (!FServer->listen(FSocketPath)) qWarning("%s: %s", qPrintable(FSocketPath), qPrintable(FServer->errorString()));
   connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::AnswerConnection);
-  return true;
+  return TClaim::First;
+}
+
+TSingleInstance::TClaim TSingleInstance::Refuse(const QString& Reason) {
+  FRefusal = Reason;
+  return TClaim::Refused;
 }
 
 void TSingleInstance::AnswerConnection() {
   while (QLocalSocket* Socket = FServer->nextPendingConnection()) {
     connect(Socket, &QLocalSocket::disconnected, Socket, &QObject::deleteLater);
-    connect(Socket, &QLocalSocket::readyRead, Socket, [this, Socket] {
+    const auto Answer = [this, Socket] {
       while (Socket->canReadLine()) {
         const QString Request = QString::fromUtf8(Socket->readLine()).trimmed();
         if (Request == QLatin1String("show")) emit ShowRequested();
@@ -55,25 +158,23 @@ void TSingleInstance::AnswerConnection() {
         Socket->write((State + '\n').toUtf8());
         Socket->flush();
       }
-    });
+    };
+    connect(Socket, &QLocalSocket::readyRead, Socket, Answer);
+    // A request sent before the connection was taken (by a start that
+    // came while this one was busy) is waiting already.
+    Answer();
   }
 }
 
-QString TSingleInstance::Ask(const QString& Name, const QString& Request) { return AskKey(UserKey(Name), Request); }
-
-QString TSingleInstance::AskKey(const QString& Key, const QString& Request) {
-  QLocalSocket Socket;
-  for (int Attempt = 0; Attempt < kConnectAttempts; ++Attempt) {
-    Socket.connectToServer(Key);
-    if (Socket.waitForConnected(kReplyWaitMs)) break;
+QString TSingleInstance::Ask(const QString& Name, const QString& Request) {
+  const QString Path = InstancePath(Name);
+  for (int Attempt = 0; Attempt < kAskAttempts; ++Attempt) {
+    const TSocketAnswer Answer = AskSocket(Path, Request);
+    if (Answer.Answer == TAnswer::Replied) return Answer.Reply;
+    if (Answer.Answer != TAnswer::Nobody) return {};
     QThread::msleep(kConnectPauseMs);
   }
-  if (Socket.state() != QLocalSocket::ConnectedState) return {};
-  Socket.write((Request + '\n').toUtf8());
-  if (!Socket.waitForBytesWritten(kReplyWaitMs)) return {};
-  while (!Socket.canReadLine())
-    if (!Socket.waitForReadyRead(kReplyWaitMs)) return {};
-  return QString::fromUtf8(Socket.readLine()).trimmed();
+  return {};
 }
 
 }  // namespace zindora::app

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <iostream>
 
 #include "entry_patterns.h"
@@ -84,7 +83,7 @@ TArchiveSession::~TArchiveSession() { std::signal(SIGINT, SIG_DFL); }
 void TArchiveSession::OpenExisting() {
   struct stat Info {};
   if (::stat(FArchiveName.c_str(), &Info) != 0)
-    throw EArchiver(FormatText(FArchive.Messages().CannotOpenFile, {FArchiveName}) + ": " + std::strerror(errno));
+    throw EArchiver(WithSystemReason(FormatText(FArchive.Messages().CannotOpenFile, {FArchiveName})));
   if (S_ISREG(Info.st_mode) && Info.st_size == 0)
     throw EArchiver(FormatText(FArchive.Messages().BadSignature, {FArchiveName}));
   FArchive.Open();
@@ -110,14 +109,19 @@ void TArchiveSession::AskForSegment(const std::string& Prompt, std::string& Name
 }
 
 int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body) {
+  const auto Fatal = [&](const std::exception& Error) {
+    std::cerr << ForStandardError("zindora-cli: " + ArchiveName + ": " + Error.what()) << '\n';
+    return kExitFatal;
+  };
   try {
     const int Code = Body();
     return StopRequested ? kExitStopped : Code;
+  } catch (const ENoKeyGiven& Error) {
+    return Fatal(Error);
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << ForStandardError("zindora-cli: " + ArchiveName + ": " + Error.what()) << '\n';
-    return kExitFatal;
+    return Fatal(Error);
   }
 }
 

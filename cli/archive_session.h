@@ -96,7 +96,8 @@ class TArchiveSession {
 };
 
 // Runs Body and maps what escapes it to an exit code: a silent abort or
-// Ctrl+C to 255, any other failure (reported with the archive's name) to 2.
+// Ctrl+C to 255, any other failure (reported with the archive's name, as is
+// a missing key line) to 2.
 [[nodiscard]] int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body);
 
 }  // namespace zindora::cli

@@ -47,7 +47,8 @@ bool ReadLine(int Descriptor, std::string& Line) {
   }
 }
 
-// A key file's line may end as a Windows editor ends it.
+// A key's line may end as a Windows editor ends it: the same key typed
+// later would not match with the carriage return kept.
 std::string WithoutCarriageReturn(std::string Line) {
   if (!Line.empty() && Line.back() == '\r') Line.pop_back();
   return Line;
@@ -67,7 +68,7 @@ std::string ReadKeyFile(const std::string& Name) {
   }
   std::string Line;
   if (!ReadLine(File.Get(), Line)) throw EArchiver(Name + ": the key file is empty");
-  return WithoutCarriageReturn(Line);
+  return Line;
 }
 
 // The terminal keys are typed on: standard input when it is one, else the
@@ -118,10 +119,10 @@ std::string TKeySource::ComponentKeyOf(const std::string& Typed) const {
 }
 
 std::string TKeySource::GivenKey() const {
-  if (FSettings.KeyFile) return ReadKeyFile(*FSettings.KeyFile);
+  if (FSettings.KeyFile) return WithoutCarriageReturn(ReadKeyFile(*FSettings.KeyFile));
   std::string Line;
-  if (!ReadLine(STDIN_FILENO, Line)) throw EAbort();  // a script without a key line
-  return Line;
+  if (!ReadLine(STDIN_FILENO, Line)) throw ENoKeyGiven();
+  return WithoutCarriageReturn(Line);
 }
 
 std::string TKeySource::NewKey() {

@@ -16,9 +16,21 @@
 #include <optional>
 #include <string>
 
+#include "engine/exceptions.h"
 #include "engine/message_catalogue.h"
 
 namespace zindora::cli {
+
+// A script gave no key line. An abort, so that work that can go on without
+// the key does (repair keeps encrypted files as they are); a command that
+// ends on it names the cause instead of stopping silently.
+class ENoKeyGiven : public EAbort {
+ public:
+  [[nodiscard]] const char* what() const noexcept override {
+    return "no key: standard input ended before a key line (give the key as one line of standard input, with "
+           "--key-file, or type it on the terminal with -p)";
+  }
+};
 
 struct TKeySettings {
   bool RawKey = false;                  // keys as typed, without the suffix
@@ -33,7 +45,7 @@ class TKeySource {
 
   // The key for data to be written: asked with confirmation on a terminal,
   // refused (EArchiver) when a given key does not qualify. EAbort when the
-  // user gives up or a script has no line.
+  // user gives up on the terminal, ENoKeyGiven when a script gives no line.
   [[nodiscard]] std::string NewKey();
   // The key for reading: not checked, the archive tells whether it fits.
   [[nodiscard]] std::string ExistingKey();

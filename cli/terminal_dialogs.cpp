@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <stdexcept>
 
 #include "terminal_echo.h"
 #include "terminal_text.h"
@@ -65,7 +66,12 @@ bool TTerminalDialogs::PasswordQuery(const std::string& Caption, const std::stri
 }
 
 int TTerminalDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
-  if (!FInteractive) return FCancelling.QueryFileOverwrite(Params);
+  // A cancel would end the command as if the user had stopped it, without
+  // a word; the script is told why it stopped instead.
+  if (!FInteractive)
+    throw std::runtime_error(Params.ExistingName +
+                             " exists, and without a terminal nobody can answer whether to replace it "
+                             "(use --overwrite always, skip or update)");
   StartQuestion();
   const TDialogTexts& Texts = DialogTexts();
   std::cerr << Texts.ReplaceFile << ' ' << ForStandardError(Params.ExistingName) << "\n  "

@@ -1,6 +1,8 @@
 // The engine's dialogs on a terminal: questions on standard error, answers
 // from standard input, keys typed without echo. Without a terminal every
-// question is answered as a cancelled dialog would be.
+// question is answered as a cancelled dialog would be, except the overwrite
+// question: it raises std::runtime_error naming the file, so that the
+// command ends with the reason rather than as if stopped by the user.
 #pragma once
 
 #include "support/dialogs.h"

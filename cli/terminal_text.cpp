@@ -32,6 +32,25 @@ bool IsControl(std::string_view Character) {
   return Character.size() == 1 && (Lead < 0x20 || Lead == 0x7F);
 }
 
+// The code point of a well-formed sequence of two or three bytes.
+char32_t CodePoint(std::string_view Character) {
+  const auto Byte = [&](std::size_t Index) {
+    return static_cast<char32_t>(static_cast<unsigned char>(Character[Index]));
+  };
+  if (Character.size() == 2) return (Byte(0) & 0x1F) << 6 | (Byte(1) & 0x3F);
+  return (Byte(0) & 0x0F) << 12 | (Byte(1) & 0x3F) << 6 | (Byte(2) & 0x3F);
+}
+
+// The marks and embeddings, overrides and isolates of bidirectional text:
+// they reorder what follows on the line, so "evil\u202Etxt.exe" would show
+// as "evilexe.txt".
+bool IsBidiControl(std::string_view Character) {
+  if (Character.size() != 2 && Character.size() != 3) return false;
+  const char32_t Code = CodePoint(Character);
+  return Code == 0x061C || Code == 0x200E || Code == 0x200F || (Code >= 0x202A && Code <= 0x202E) ||
+         (Code >= 0x2066 && Code <= 0x2069);
+}
+
 // Line feeds, tabs, and carriage returns that pair with a line feed (some
 // catalogue texts end their lines with both): the layout of a text meant to
 // span lines. A lone carriage return would let the text overwrite itself.
@@ -45,6 +64,13 @@ bool IsLayout(std::string_view Before, std::string_view Rest) {
     default:
       return false;
   }
+}
+
+// "\u202E": the character by its code point, as it is looked up.
+void AppendCodePoint(std::string& Out, std::string_view Character) {
+  char Escape[8];
+  std::snprintf(Escape, sizeof Escape, "\\u%04X", static_cast<unsigned>(CodePoint(Character)));
+  Out += Escape;
 }
 
 void AppendEscaped(std::string& Out, std::string_view Bytes) {
@@ -68,6 +94,8 @@ std::string EscapeControls(std::string_view Text, bool KeepLineBreaks) {
     const std::string_view Character = Rest.substr(0, Length == 0 ? 1 : Length);
     if (Length == 0 || (IsControl(Character) && !(KeepLineBreaks && IsLayout(Text.substr(0, At), Rest))))
       AppendEscaped(Out, Character);
+    else if (IsBidiControl(Character))
+      AppendCodePoint(Out, Character);
     else
       Out.append(Character);
     At += Character.size();

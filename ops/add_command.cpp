@@ -27,6 +27,10 @@ namespace {
 const QString kCaption = QStringLiteral("提示");
 const QString kDriveFull = QStringLiteral("USB盘空间已满，请释放部分空间,再操作.");
 const QString kOnlyLocalFiles = QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。");
+const QString kNotFound = QStringLiteral("以下文件或文件夹已不存在，未能加入：");
+
+// A message and the items it is about, one a line.
+QString Listing(const QString& Message, const QStringList& Items) { return Message + u'\n' + Items.join(u'\n'); }
 
 // A stored name that names a drive, or the root of this system as a whole
 // path does, is filed where it says, not under a box folder.
@@ -101,12 +105,14 @@ void TAddCommand::DropFiles(const QMimeData& Data) {
   // Without a box the add below tells the user that a file name is needed.
   if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
   if (FMain.RefuseWhenBusy()) return;
-  if (Paths.Remote) {
-    QMessageBox::information(&FMain, kCaption, kOnlyLocalFiles);
+  if (!Paths.Refused.isEmpty()) {
+    QMessageBox::information(&FMain, kCaption, Listing(kOnlyLocalFiles, Paths.Refused));
     return;
   }
   if (FMain.isVisible()) FMain.raise();
-  AddDroppedFiles(Paths.Local);
+  if (!Paths.Local.isEmpty()) AddDroppedFiles(Paths.Local);
+  // Gone between the copy and the paste: the rest is added, these are named.
+  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, kCaption, Listing(kNotFound, Paths.Missing));
 }
 
 void TAddCommand::AddDroppedFiles(const QStringList& Paths) {

@@ -5,6 +5,7 @@
 #include <QDrag>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -27,11 +28,56 @@ const QString kUriList = QStringLiteral("text/uri-list");
 // How far the pointer moves, across or down, before a press becomes a drag.
 constexpr int kDragDistance = 10;
 
-// A path of the box ("a\b\c.txt") as a relative native path ("a/b/c.txt").
-QString RelativePlace(QString BoxPath) {
-  BoxPath.replace(QChar(kStoredSeparator), QChar('/'));
-  while (BoxPath.startsWith(QChar('/'))) BoxPath.remove(0, 1);
-  return BoxPath;
+// Both separate the parts of a stored name on extraction.
+const QRegularExpression kNameSeparators(QStringLiteral("[\\\\/]"));
+
+// A file the drop's extraction wrote: its entry's name, decoded, and where
+// it went.
+struct TWrittenFile {
+  QString Name;
+  QString Path;
+};
+
+// The folders the extraction makes for the folder part of Remainder
+// ("x\.\y\f.txt": 2): empty and "." parts make none.
+int FolderDepth(const QString& Remainder) {
+  QStringList Parts = Remainder.split(kNameSeparators);
+  Parts.removeLast();
+  return static_cast<int>(std::count_if(Parts.begin(), Parts.end(), [](const QString& Part) {
+    return !Part.isEmpty() && Part != QLatin1String(".");
+  }));
+}
+
+// A box folder whose path the extraction writes as it stands: no empty,
+// "." or ".." part, and no "/" in one.
+bool IsPlainFolder(const QString& BoxPath) {
+  const QStringList Parts = BoxPath.split(QChar(kStoredSeparator));
+  return std::none_of(Parts.begin(), Parts.end(), [](const QString& Part) {
+    return Part.isEmpty() || Part == QLatin1String(".") || Part == QLatin1String("..") || Part.contains(u'/');
+  });
+}
+
+// Where the extraction put what a dragged row stands for: the paths it
+// wrote for a file; for a folder, the folder each file below it went into,
+// cut back to the dragged folder's level (several where the box's folders
+// differ in case only). A name the extraction refused ("a\..\..\x") has none.
+QStringList WrittenPlaces(const QString& BoxPath, bool IsFolder, const QList<TWrittenFile>& Written) {
+  QStringList Places;
+  const QString Prefix = BoxPath + QChar(kStoredSeparator);
+  for (const TWrittenFile& File : Written) {
+    if (!IsFolder) {
+      if (File.Name == BoxPath) Places << File.Path;
+      continue;
+    }
+    // The box's folders take their files whatever the case of their letters.
+    if (!File.Name.startsWith(Prefix, Qt::CaseInsensitive)) continue;
+    QString Place = File.Path;
+    for (int Level = FolderDepth(File.Name.mid(Prefix.size())); Level >= 0; --Level)
+      Place.truncate(Place.lastIndexOf(QChar('/')));
+    Places << Place;
+  }
+  Places.removeDuplicates();
+  return Places;
 }
 
 }  // namespace
@@ -122,10 +168,10 @@ QList<TDragOut::TDraggedPlace> TDragOut::DraggedPlaces() const {
   QList<TDraggedPlace> Places;
   for (const QModelIndex& Row : std::as_const(Rows)) {
     if (const app::TFolderNode* Node = Model.FolderNodeAt(Row.row())) {
-      Places.append({RelativePlace(app::TFolderTree::PathBelowTop(*Node) + Node->Text()), true});
+      Places.append({app::TFolderTree::PathBelowTop(*Node) + Node->Text(), true});
     } else {
       const TFileEntry& Entry = FMain.Archiver1.Files(Model.FileIndexAt(Row.row())).Entry;
-      Places.append({RelativePlace(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Entry.Name))), false});
+      Places.append({QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Entry.Name)), false});
     }
   }
   return Places;
@@ -159,7 +205,17 @@ QList<QUrl> TDragOut::ExtractForDrop(const app::TEntrySelection& Selection, cons
   FMain.Archiver1.SetRestoreAction(raOverwrite);
   FMain.Archiver1.SetOptions(TOptions(SavedOptions).Include(oRestorePath));
   FMain.Archiver1.SetExtractPath(Folder.toStdString());
+  // The URLs name what was written, never a place spelled from a stored name.
+  QList<TWrittenFile> Written;
+  const TFileExtractedEvent SavedEvent = FMain.Archiver1.OnFileExtracted;
+  FMain.Archiver1.OnFileExtracted = [&Written, this](TArchiverRoot&, const TFileEntry& Entry,
+                                                     const std::string& WrittenFolder) {
+    const QString Name = QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Entry.Name));
+    const QString FileName = Name.mid(Name.lastIndexOf(kNameSeparators) + 1);
+    Written.append({Name, QDir(QString::fromStdString(WrittenFolder)).filePath(FileName)});
+  };
   const bool Extracted = FExtract.ExtractEntries(Selection, ReportLater);
+  FMain.Archiver1.OnFileExtracted = SavedEvent;
   FMain.Archiver1.SetRestoreAction(SavedAction);
   FMain.Archiver1.SetOptions(SavedOptions);
   FMain.Archiver1.SetExtractPath(SavedPath);
@@ -167,9 +223,13 @@ QList<QUrl> TDragOut::ExtractForDrop(const app::TEntrySelection& Selection, cons
   if (Extracted) {
     QList<QUrl> Urls;
     for (const TDraggedPlace& Dragged : Places) {
+      QStringList Paths = WrittenPlaces(Dragged.BoxPath, Dragged.IsFolder, Written);
       // A folder without files is still there for the target to copy.
-      if (Dragged.IsFolder) (void)QDir().mkpath(Folder + Dragged.Place);
-      Urls << QUrl::fromLocalFile(Folder + Dragged.Place);
+      if (Paths.isEmpty() && Dragged.IsFolder && IsPlainFolder(Dragged.BoxPath)) {
+        Paths << Folder + QString(Dragged.BoxPath).replace(QChar(kStoredSeparator), QChar('/'));
+        (void)QDir().mkpath(Paths.first());
+      }
+      for (const QString& Path : std::as_const(Paths)) Urls << QUrl::fromLocalFile(Path);
     }
     return Urls;
   }

@@ -69,17 +69,17 @@ class TDragOut : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  // Where a selected row's file or folder lands below the extraction
-  // folder, with the stored folders kept ("a/b/c.txt").
+  // A selected row: a file's entry name or a folder's path in the box
+  // ("a\b\c.txt", "a\b"), decoded.
   struct TDraggedPlace {
-    QString Place;
+    QString BoxPath;
     bool IsFolder = false;
   };
   // The selected rows, in list order.
   [[nodiscard]] QList<TDraggedPlace> DraggedPlaces() const;
   // Extracts Selection into a new folder below the private temporary
-  // folder; the URLs of Places there, none when it failed (the folder is
-  // then removed).
+  // folder; the URLs of what it wrote there for Places, none when it failed
+  // (the folder is then removed).
   [[nodiscard]] QList<QUrl> ExtractForDrop(const app::TEntrySelection& Selection, const QList<TDraggedPlace>& Places);
 
   app::TMain& FMain;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "support/native_path.h"
 
 namespace zindora::detail {
@@ -14,8 +16,9 @@ void PushFolder(const std::string& Folder) {
   const int Handle = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (Handle < 0) return;  // the file's own data is still pushed; only its name may wait for the system
   const int Result = ::fsync(Handle);
+  const int Error = errno;
   ::close(Handle);
-  if (Result != 0) throw EWriteError("Cannot flush \"" + Folder + "\"");
+  if (Result != 0) throw EWriteError(WithSystemReason("Cannot flush \"" + Folder + "\"", Error), Error);
 }
 
 }  // namespace

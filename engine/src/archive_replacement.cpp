@@ -93,7 +93,7 @@ std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::stri
   std::unique_ptr<TFileStream> Locked = OpenFile(Staged.Name(), TArchiveOpenMode::ReadWrite);
   if (ArchiveExists) (void)::chmod(Staged.Name().c_str(), ArchiveInfo.st_mode & 07777);  // best effort, as a copy would
   if (std::rename(Staged.Name().c_str(), Archive.c_str()) != 0)
-    Fail(FormatText(Messages().CouldNotRenameArchive, {Staged.Name(), Archive}));
+    Fail(WithSystemReason(FormatText(Messages().CouldNotRenameArchive, {Staged.Name(), Archive})));
   Staged.Keep() = true;  // it is the archive now
   if (Staged.Name() != Replacement) (void)std::remove(Replacement.c_str());
   return Locked;

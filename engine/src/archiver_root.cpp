@@ -203,6 +203,8 @@ std::string TArchiverRoot::MakeTempFileName(std::string_view Extension) const {
     std::snprintf(Name, sizeof Name, "~Archiv-%x", Number);
     const std::string Candidate = PrivateTempFolder() + Name + std::string(Extension);
     if (CreateExclusiveFile(Candidate)) return Candidate;
+    // Only a name already taken is worth another try.
+    if (errno != EEXIST) throw EGeneralError(WithSystemReason(Messages().CanNotBuildTempFileName));
   }
   throw EGeneralError(Messages().CanNotBuildTempFileName);
 }
@@ -450,10 +452,10 @@ std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TA
       // A created file is emptied only once it is locked, so that an archive
       // someone else holds is never truncated under them.
       Stream = std::make_unique<TFileStream>(Name, FileModeOf(Mode));
-    } catch (const EStreamError&) {
-      Fail(FormatText(Text, {Name}));
+    } catch (const EStreamError& Error) {
+      Fail(WithSystemReason(FormatText(Text, {Name}), Error.SystemError()));
     }
-    if (::flock(Stream->Handle(), LockOf(Mode) | LOCK_NB) != 0) Fail(FormatText(Text, {Name}));
+    if (::flock(Stream->Handle(), LockOf(Mode) | LOCK_NB) != 0) Fail(WithSystemReason(FormatText(Text, {Name})));
     // Replaced while we waited for the lock: the name holds a newer file.
     if (!StillNamedBy(Stream->Handle(), Name)) continue;
     if (Mode == TArchiveOpenMode::Create) Stream->SetSize(0);
@@ -464,7 +466,7 @@ std::unique_ptr<TFileStream> TArchiverRoot::OpenFile(const std::string& Name, TA
 
 void TArchiverRoot::ForceFolders(const std::string& Folder) const {
   if (Folder.empty()) throw EGeneralError(Messages().CannotCreateDir);
-  CreateFolders(Folder);
+  (void)CreateFolders(Folder);
 }
 
 void TArchiverRoot::DetectSFX(const std::string& FileName) {

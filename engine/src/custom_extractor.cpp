@@ -180,7 +180,7 @@ void TCustomExtractor::CheckRoomForInnerArchive(const std::string& TempName) con
   const double Free = DiskSpace(ExtractFolder(TempName)).FreeBytes;
   // A volume that does not tell (-1) leaves it to the write errors.
   if (Free >= 0 && Free < FCurrentEntry.Size)
-    Fail(FormatText(Messages().CannotCreateFile, {TempName}) + ": " + std::strerror(ENOSPC));
+    Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {TempName}), ENOSPC));
 }
 
 void TCustomExtractor::CheckInnerArchiveStart(const std::uint8_t* Data, std::int32_t Length) {

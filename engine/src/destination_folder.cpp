@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 
 #include "extracted_file.h"
 #include "support/native_path.h"
+#include "support/system_error.h"
 
 namespace zindora::detail {
 
@@ -28,8 +28,8 @@ bool IsLink(int Parent, const std::string& Name) {
 
 }  // namespace
 
-EDestinationFault::EDestinationFault(TKind Kind, const std::string& Path)
-    : std::runtime_error(Path + ": " + std::strerror(errno)), FKind(Kind), FPath(Path) {}
+EDestinationFault::EDestinationFault(TKind Kind, const std::string& Path, int SystemError)
+    : std::runtime_error(WithSystemReason(Path, SystemError)), FKind(Kind), FPath(Path), FSystemError(SystemError) {}
 
 bool FitsPathLimits(const std::string& Path) {
   if (Path.size() >= PATH_MAX) return false;
@@ -77,7 +77,11 @@ int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std
   int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
   if (Handle < 0 && errno == ENOENT) {
     Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
+    // Why the folder could not be made (a read-only or full file system, a
+    // name it refuses) is the reason to report, not that it is missing.
+    const int MakeError = Created ? 0 : errno;
     Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
   }
   if (Handle >= 0) {
     ::close(Parent);
@@ -95,8 +99,9 @@ int TDestinationFolder::OpenRoot(const std::string& Root) {
   constexpr int Flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
   int Handle = ::open(Root.c_str(), Flags);
   if (Handle < 0 && errno == ENOENT) {
-    CreateFolders(Root);
+    const int MakeError = CreateFolders(Root);
     Handle = ::open(Root.c_str(), Flags);
+    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
   }
   if (Handle < 0) FailCreate(Root);
   return Handle;

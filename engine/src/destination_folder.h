@@ -24,6 +24,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -35,14 +36,17 @@ namespace zindora::detail {
 class EDestinationFault : public std::runtime_error {
  public:
   enum class TKind { LinkInTheWay, CannotCreate };
-  EDestinationFault(TKind Kind, const std::string& Path);
+  // SystemError: the errno of the call that failed.
+  EDestinationFault(TKind Kind, const std::string& Path, int SystemError = errno);
   [[nodiscard]] TKind Kind() const { return FKind; }
   // The link in the way, or the folder that could not be made or opened.
   [[nodiscard]] const std::string& Path() const { return FPath; }
+  [[nodiscard]] int SystemError() const { return FSystemError; }
 
  private:
   TKind FKind;
   std::string FPath;
+  int FSystemError;
 };
 
 // True when Path and each of its components fit the system's limits

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <random>
 #include <string_view>
@@ -26,8 +25,6 @@ constexpr int kTempNameAttempts = 100;
 constexpr char kTempPrefix[] = ".zindora-";
 constexpr char kTempSuffix[] = ".part";
 constexpr std::size_t kTempRandomDigits = 8;
-
-std::string SystemReason() { return std::strerror(errno); }
 
 std::string TempName() {
   thread_local std::mt19937 Generator{std::random_device{}()};
@@ -73,14 +70,14 @@ std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const
       return std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
     if (errno != EEXIST) break;
   }
-  throw EFOpenError("Cannot create a file beside \"" + DestName + "\". " + SystemReason());
+  ThrowSystemError<EFOpenError>("Cannot create a file beside \"" + DestName + "\"");
 }
 
 std::unique_ptr<TExtractedFile> TExtractedFile::OpenExisting(int FolderHandle, const std::string& DestName) {
   // Never blocks on a FIFO planted there.
   const int Handle =
       ::openat(FolderHandle, ExtractFileName(DestName).c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (Handle < 0) throw EFOpenError("Cannot open file \"" + DestName + "\". " + SystemReason());
+  if (Handle < 0) ThrowSystemError<EFOpenError>("Cannot open file \"" + DestName + "\"");
   auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, "", Handle));
   if (!IsRegularFile(Handle)) throw EFOpenError("Cannot open file \"" + DestName + "\": not a regular file");
   return File;
@@ -114,18 +111,18 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
 
 TFileIdentity TExtractedFile::Identity() const {
   struct stat Info {};
-  if (::fstat(FHandle, &Info) != 0) throw EStreamError("Cannot examine \"" + FDestName + "\": " + SystemReason());
+  if (::fstat(FHandle, &Info) != 0) ThrowSystemError<EStreamError>("Cannot examine \"" + FDestName + "\"");
   return {Info.st_dev, Info.st_ino};
 }
 
 void TExtractedFile::FailWrite(const std::string& What) const {
-  throw EWriteError(What + " \"" + FDestName + "\": " + SystemReason());
+  ThrowSystemError<EWriteError>(What + " \"" + FDestName + "\"");
 }
 
 std::size_t TExtractedFile::Read(void* Buffer, std::size_t Count) {
   ssize_t Got = 0;
   while ((Got = ::read(FHandle, Buffer, Count)) < 0)
-    if (errno != EINTR) throw EReadError("Read error on \"" + FDestName + "\": " + SystemReason());
+    if (errno != EINTR) ThrowSystemError<EReadError>("Read error on \"" + FDestName + "\"");
   return static_cast<std::size_t>(Got);
 }
 
@@ -139,13 +136,13 @@ std::size_t TExtractedFile::Write(const void* Buffer, std::size_t Count) {
 std::int64_t TExtractedFile::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
-  if (Result < 0) throw EStreamError("Seek error on \"" + FDestName + "\": " + SystemReason());
+  if (Result < 0) ThrowSystemError<EStreamError>("Seek error on \"" + FDestName + "\"");
   return Result;
 }
 
 std::int64_t TExtractedFile::Size() {
   struct stat Info {};
-  if (::fstat(FHandle, &Info) != 0) throw EStreamError("Cannot examine \"" + FDestName + "\": " + SystemReason());
+  if (::fstat(FHandle, &Info) != 0) ThrowSystemError<EStreamError>("Cannot examine \"" + FDestName + "\"");
   return Info.st_size;
 }
 

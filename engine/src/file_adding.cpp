@@ -126,11 +126,12 @@ bool TCustomArchiver::WalkFolder(const std::string& Relative) {
   const std::string Folder = FBaseFolder + Relative;
   std::vector<TFolderEntry> Entries;
   if (!detail::ListFolder(Folder, Entries)) {
+    const int Error = errno;
     // An unreadable folder is reported, never mistaken for an empty one.
     (void)RunFileStep([&] {
       FCurrentEntry = TFileEntry{};
       FCurrentEntry.Name = StoredName(Folder + ".");
-      Fail(FormatText(Messages().CannotOpenFile, {Folder}));
+      Fail(WithSystemReason(FormatText(Messages().CannotOpenFile, {Folder}), Error));
     });
     return true;
   }
@@ -229,8 +230,10 @@ struct stat TCustomArchiver::PrepareEntry(const std::string& Path, bool IsEmptyF
   const std::string Examined = IsEmptyFolder ? RemoveTrailingSlash(ExtractFolder(Path)) : Path;
   struct stat Info {};
   const bool Found = ::stat(Examined.c_str(), &Info) == 0;
+  const int Error = Found ? 0 : errno;
   // A listed file may have vanished before its turn came.
-  if (!IsEmptyFolder && (!Found || !S_ISREG(Info.st_mode))) Fail(FormatText(Messages().CannotOpenFile, {Path}));
+  if (!IsEmptyFolder && (!Found || !S_ISREG(Info.st_mode)))
+    Fail(WithSystemReason(FormatText(Messages().CannotOpenFile, {Path}), Error));
   if (Found) {
     FCurrentEntry.Date = UnixTimeToDateTime(Info.st_mtime);
     FCurrentEntry.Attr = FileAttributesOf(Examined, Info);
@@ -258,8 +261,8 @@ std::unique_ptr<TFileStream> TCustomArchiver::OpenSource(const std::string& Path
   if (Options().Contains(oSecureAccess)) return OpenFile(Path, TArchiveOpenMode::ReadDenyWrite);
   try {
     return std::make_unique<TFileStream>(Path, TFileMode::Read);
-  } catch (const EStreamError&) {
-    Fail(FormatText(Messages().CannotOpenFile, {Path}));
+  } catch (const EStreamError& Error) {
+    Fail(WithSystemReason(FormatText(Messages().CannotOpenFile, {Path}), Error.SystemError()));
   }
 }
 

@@ -229,8 +229,8 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
     Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask()) | (Unfinished ? S_IWUSR : 0u);
   try {
     Output->Commit(FCurrentEntry.Date, Mode);
-  } catch (const EStreamError&) {
-    Fail(FormatText(Messages().CannotCreateFile, {DestName}));
+  } catch (const EStreamError& Error) {
+    Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {DestName}), Error.SystemError()));
   }
   if (Identity && Unfinished)
     FDestination->RememberUnfinished(*Identity);
@@ -258,7 +258,7 @@ int TCustomExtractor::EnterDestinationFolder(const std::string& DestName, const 
   } catch (const detail::EDestinationFault& Fault) {
     if (Fault.Kind() == detail::EDestinationFault::TKind::LinkInTheWay)
       Fail(FormatText(Messages().LinkInDestination, {Fault.Path()}));
-    Fail(FormatText(Messages().CannotCreateFile, {DestName}));
+    Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {DestName}), Fault.SystemError()));
   }
 }
 
@@ -268,8 +268,9 @@ std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, c
   std::unique_ptr<TExtractedFile> Output;
   try {
     Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName) : TExtractedFile::CreateIn(FolderHandle, DestName);
-  } catch (const EStreamError&) {
-    Fail(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}));
+  } catch (const EStreamError& Error) {
+    Fail(WithSystemReason(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}),
+                          Error.SystemError()));
   }
   // A later part goes only into the file its earlier part left unfinished
   // in this component: any other file there, planted or linked from

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 #include "engine/exceptions.h"
@@ -20,7 +19,7 @@ namespace {
 constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max();
 
 [[noreturn]] void FailCreate(const TMessages& Messages, const std::string& Name, int Error) {
-  throw EArchiver(FormatText(Messages.CannotCreateFile, {Name}) + " (" + std::strerror(Error) + ")");
+  throw EArchiver(WithSystemReason(FormatText(Messages.CannotCreateFile, {Name}), Error));
 }
 
 // A new file beside Out (which must not exist), created exclusively and never through a link, with

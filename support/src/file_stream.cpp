@@ -14,8 +14,6 @@ namespace zindora {
 
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
-
 int OpenFlags(TFileMode Mode) {
   switch (Mode) {
     case TFileMode::Read:
@@ -64,7 +62,7 @@ void TStream::CopyFrom(TStream& Source, std::int64_t Count) {
 
 TFileStream::TFileStream(std::string FileName, TFileMode Mode) : FFileName(std::move(FileName)) {
   FHandle = ::open(FFileName.c_str(), OpenFlags(Mode) | O_CLOEXEC, 0644);
-  if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FFileName + "\". " + SystemReason());
+  if (FHandle < 0) ThrowSystemError<EFOpenError>("Cannot open file \"" + FFileName + "\"");
 }
 
 TFileStream::~TFileStream() {
@@ -79,7 +77,7 @@ std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
       FPosition += Got;
       return static_cast<std::size_t>(Got);
     }
-    if (errno != EINTR) throw EReadError("Read error on \"" + FFileName + "\": " + SystemReason());
+    if (errno != EINTR) ThrowSystemError<EReadError>("Read error on \"" + FFileName + "\"");
   }
 }
 
@@ -90,7 +88,7 @@ std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
       FPosition += Put;
       return static_cast<std::size_t>(Put);
     }
-    if (errno != EINTR) throw EWriteError("Write error on \"" + FFileName + "\": " + SystemReason());
+    if (errno != EINTR) ThrowSystemError<EWriteError>("Write error on \"" + FFileName + "\"");
   }
 }
 
@@ -99,24 +97,24 @@ std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   // it for every entry.
   const std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0 : Origin == TSeekOrigin::Current ? FPosition : Size();
   if (Offset < -Base || Offset > std::numeric_limits<std::int64_t>::max() - Base)
-    throw EStreamError("Seek error on \"" + FFileName + "\": " + std::strerror(EINVAL));
+    throw EStreamError(WithSystemReason("Seek error on \"" + FFileName + "\"", EINVAL), EINVAL);
   FPosition = Base + Offset;
   return FPosition;
 }
 
 std::int64_t TFileStream::Size() {
   struct stat Info {};
-  if (::fstat(FHandle, &Info) != 0) throw EStreamError("Cannot read the size of \"" + FFileName + "\": " + SystemReason());
+  if (::fstat(FHandle, &Info) != 0) ThrowSystemError<EStreamError>("Cannot read the size of \"" + FFileName + "\"");
   return Info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
-    throw EWriteError("Cannot resize \"" + FFileName + "\": " + SystemReason());
+    ThrowSystemError<EWriteError>("Cannot resize \"" + FFileName + "\"");
 }
 
 void TFileStream::Flush() {
-  if (::fdatasync(FHandle) != 0) throw EWriteError("Cannot flush \"" + FFileName + "\": " + SystemReason());
+  if (::fdatasync(FHandle) != 0) ThrowSystemError<EWriteError>("Cannot flush \"" + FFileName + "\"");
 }
 
 std::size_t TMemoryStream::Read(void* Buffer, std::size_t Count) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 
@@ -53,18 +54,23 @@ bool FolderExists(const std::string& Path) {
   return ::stat(Path.c_str(), &Info) == 0 && S_ISDIR(Info.st_mode);
 }
 
-void CreateFolders(const std::string& Path) {
+int CreateFolders(const std::string& Path) {
   std::string Folder = RemoveTrailingSlash(Path);
-  if (Folder.size() <= 1 || FolderExists(Folder)) return;
+  if (Folder.size() <= 1 || FolderExists(Folder)) return 0;
+  int FirstError = 0;
+  const auto MakeLevel = [&] {
+    if (::mkdir(Folder.c_str(), 0777) != 0 && errno != EEXIST && FirstError == 0) FirstError = errno;
+  };
   // Each level from the top, cut out of one buffer by a NUL in place of its
   // separator; the levels that exist refuse with EEXIST.
   for (std::size_t End = Folder.find(kNativeSeparator, 1); End != std::string::npos;
        End = Folder.find(kNativeSeparator, End + 1)) {
     Folder[End] = '\0';
-    (void)::mkdir(Folder.c_str(), 0777);
+    MakeLevel();
     Folder[End] = kNativeSeparator;
   }
-  (void)::mkdir(Folder.c_str(), 0777);
+  MakeLevel();
+  return FirstError;
 }
 
 bool IsExeFile(const std::string& FileName) {

@@ -61,7 +61,7 @@ TEST_F(CliKeys, NewKeysThatCannotServeAreRefusedBeforeAnythingIsWritten) {
       {"three characters", {"--encrypt"}, "abc\n", 2, kTooShort},
       {"five characters taken raw", {"--raw-key", "--encrypt"}, "abcde\n", 2, kUnsupported},
       {"66 characters taken raw", {"--raw-key", "--encrypt"}, std::string(66, 'k') + "\n", 2, kUnsupported},
-      {"no line at all", {"--encrypt"}, "", 255, ""},
+      {"no line at all", {"--encrypt"}, "", 2, "no key: standard input ended before a key line"},
   };
   const std::string Existing = Folder / "existing.diz";
   ASSERT_EQ(RunCli({"a", Existing, Folder / "tree/a.txt"}).ExitCode, 0);
@@ -97,6 +97,32 @@ TEST_F(CliKeys, OneScriptLineServesEveryQuestionOfTheCommand) {
   ASSERT_EQ(Added.ExitCode, 0) << Added.Err;
   EXPECT_TRUE(Opens(Box, {}, "solid key 1\n", "out"));
   EXPECT_NE(RunCli({"t", Box}, "other key 2\n").ExitCode, 0);
+}
+
+// A script without a key line ends with the reason, whichever command asked.
+TEST_F(CliKeys, AMissingKeyLineIsAnErrorThatSaysSo) {
+  // A solid box is unpacked with the key before it can be listed.
+  const std::string Box = Folder / "crypted.diz";
+  ASSERT_EQ(RunCli({"a", Box, Folder / "tree", "--solid", "--crypt-archive"}, "script key 1\n").ExitCode, 0);
+  for (const std::vector<std::string>& Arguments :
+       {std::vector<std::string>{"l", Box}, {"t", Box}, {"x", Box, "-o", Folder / "none"}}) {
+    SCOPED_TRACE(Arguments[0]);
+    const TCliResult Refused = RunCli(Arguments, "");
+    EXPECT_EQ(Refused.ExitCode, 2);
+    EXPECT_NE(Refused.Err.find("no key: standard input ended before a key line"), std::string::npos) << Refused.Err;
+  }
+  EXPECT_FALSE(fs::exists(Folder / "none/tree/a.txt"));
+}
+
+// A line that ends in CR LF, as a Windows editor or a CRLF pipe ends it,
+// gives the key without the CR: the same key typed later opens the box.
+TEST_F(CliKeys, AKeyLineEndingInACarriageReturnIsTheKeyTypedWithoutIt) {
+  const std::string Windows = Folder / "windows.diz";
+  ASSERT_EQ(RunCli({"a", Windows, Folder / "tree", "--encrypt"}, "crlf key 12\r\n").ExitCode, 0);
+  EXPECT_TRUE(Opens(Windows, {}, "crlf key 12\n", "typed"));
+  const std::string Unix = Folder / "unix.diz";
+  ASSERT_EQ(RunCli({"a", Unix, Folder / "tree", "--encrypt"}, "crlf key 12\n").ExitCode, 0);
+  EXPECT_TRUE(Opens(Unix, {}, "crlf key 12\r\n", "crlf"));
 }
 
 TEST_F(CliKeys, AKeyFileGivesTheKeyAndMustBePrivate) {

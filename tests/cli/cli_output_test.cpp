@@ -153,7 +153,8 @@ TEST(CliListing, JsonIsWrittenAsTheEntriesComeNotBuiltWhole) {
 // escape sequences or bells reaches it, whichever output names them.
 TEST(CliTerminal, ControlCharactersFromTheArchiveAreShownEscaped) {
   TTempFolder Folder;
-  const std::string Evil = "evil\a\x1b]0;owned\a\x1b[2J\xc2\x9b" "1m.txt";
+  // U+202E would show "evil...txt.exe" as "evil...exe.txt".
+  const std::string Evil = "evil\a\x1b]0;owned\a\x1b[2J\xc2\x9b" "1m\u202Etxt.exe";
   Folder.WriteFile("tree/" + Evil, "evil");
   Folder.WriteFile("tree/plain.txt", "plain");
   const std::string Box = Folder / "box.diz";
@@ -182,10 +183,12 @@ TEST(CliTerminal, ControlCharactersFromTheArchiveAreShownEscaped) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.What);
     const TCliResult Shown = RunOnTerminal(Case.Program, Case.Arguments, Folder.Path().string());
-    for (const char* Raw : {"\x1b]", "\x1b[2J", "\x1b[5m", "\x1b[H", "\a", "\xc2\x9b"})
+    for (const char* Raw : {"\x1b]", "\x1b[2J", "\x1b[5m", "\x1b[H", "\a", "\xc2\x9b", "\u202E"})
       EXPECT_EQ(Shown.Out.find(Raw), std::string::npos) << ::testing::PrintToString(Raw) << " in " << Shown.Out;
     EXPECT_NE(Shown.Out.find("\\x1b"), std::string::npos) << Shown.Out;
   }
+  const TCliResult Listed = RunOnTerminal(ZINDORA_CLI_PATH, {"l", Box}, Folder.Path().string());
+  EXPECT_NE(Listed.Out.find("\\u202Etxt.exe"), std::string::npos) << Listed.Out;
   // Scripts reading a pipe get the names as stored.
   EXPECT_NE(RunCli({"l", Box}).Out.find(Evil), std::string::npos);
 }

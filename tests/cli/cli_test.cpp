@@ -323,6 +323,16 @@ TEST(CliErrors, ExistingFilesAreKeptWithoutATerminalUnlessTold) {
   Folder.WriteFile("out/a.txt", "old");
   EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out"}).ExitCode, 1);
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "old");
+  // Asked to ask where nobody can answer: the command ends as an error that
+  // says why, never as a silent stop by the user (255).
+  for (const char* Command : {"x", "e"}) {
+    SCOPED_TRACE(Command);
+    const TCliResult Asked = RunCli({Command, Box, "--overwrite", "ask", "-o", Folder / "out"});
+    EXPECT_EQ(Asked.ExitCode, 2);
+    EXPECT_NE(Asked.Err.find("a.txt exists, and without a terminal nobody can answer"), std::string::npos)
+        << Asked.Err;
+    EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "old");
+  }
   EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out", "-y"}).ExitCode, 0);
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "new");
 }

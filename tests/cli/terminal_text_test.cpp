@@ -22,6 +22,13 @@ TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
       {"line breaks in a name", "a\nb\tc\r\n", false, "a\\x0ab\\x09c\\x0d\\x0a"},
       {"line breaks in a comment", "a\nb\tc\r\nd\n\re", true, "a\nb\tc\r\nd\n\re"},
       {"a lone carriage return in a comment", "shown\rhidden", true, "shown\\x0dhidden"},
+      // Bidirectional controls, which make "evil<RLO>txt.exe" show as "evilexe.txt".
+      {"right-to-left override", "evil\u202Etxt.exe", false, "evil\\u202Etxt.exe"},
+      {"marks, embeddings, isolates and the Arabic letter mark",
+       "\u200E\u200F\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069\u061C", true,
+       "\\u200E\\u200F\\u202A\\u202B\\u202C\\u202D\\u2066\\u2067\\u2068\\u2069\\u061C"},
+      {"their neighbours are text", "\u200D\u2010\u2029\u202F\u2065\u206A\u061B", false,
+       "\u200D\u2010\u2029\u202F\u2065\u206A\u061B"},
   };
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.What);

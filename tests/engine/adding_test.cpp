@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -214,7 +216,7 @@ TEST_F(Adding, FilesThatVanishOrFailMidWalkAreSkippedAndTheArchiveStaysWhole) {
   const TArchiveImage Image = CloseAndRead();
 
   ASSERT_EQ(Errors.size(), 2u);
-  EXPECT_EQ(Errors[0], "Can not open " + Vanishing);
+  EXPECT_EQ(Errors[0], "Can not open " + Vanishing + ": " + std::strerror(ENOENT));
   EXPECT_NE(Errors[1].find(Shrinking), std::string::npos) << Errors[1];
   // d.txt was written where c.bin had begun; the header counts only whole files.
   EXPECT_EQ(Image.Names(), (std::vector<std::string>{"a.txt", "d.txt"}));
@@ -437,7 +439,7 @@ TEST_F(Adding, SecureAccessReadsSourcesUnderASharedLock) {
   ASSERT_GE(Holder, 0);
   ASSERT_EQ(::flock(Holder, LOCK_EX), 0);
   ASSERT_TRUE(Archive.AddFiles({Source}));
-  EXPECT_EQ(Errors, std::vector<std::string>{"Can not open " + Source});
+  EXPECT_EQ(Errors, std::vector<std::string>{"Can not open " + Source + ": " + std::strerror(EWOULDBLOCK)});
 
   Archive.SetOptions(Archive.Options().Exclude(oSecureAccess));  // share with everyone
   ASSERT_TRUE(Archive.AddFiles({Source}));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "archive_image.h"
@@ -336,7 +338,7 @@ TEST_F(SolidPacking, StaysLockedUntilItIsPackedBack) {
     Second.Open();
     ADD_FAILURE() << "a second component opened the solid archive while the first changed it";
   } catch (const EArchiver& Error) {
-    EXPECT_EQ(std::string(Error.what()), "Can not open " + Name);
+    EXPECT_EQ(std::string(Error.what()), "Can not open " + Name + ": " + std::strerror(EWOULDBLOCK));
   }
   Writer.Close();
   Second.Open();
@@ -460,7 +462,7 @@ TEST(ArchiveReplacement, AReplacementBuiltElsewhereIsCopiedBesideAndRenamed) {
       Other.Open();
       ADD_FAILURE() << "opened a locked archive";
     } catch (const EArchiver& Error) {
-      EXPECT_EQ(std::string(Error.what()), "Can not open " + Archive);
+      EXPECT_EQ(std::string(Error.what()), "Can not open " + Archive + ": " + std::strerror(EWOULDBLOCK));
     }
   }
   EXPECT_EQ(testing::FileBytes(Archive), "new archive");

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/archiver.h"
@@ -266,6 +268,19 @@ TEST_F(Extraction, AFailedFileLeavesTheExistingOneAndNoPieceBehind) {
   EXPECT_EQ(Errors[0].Kind, "BadCRC");
   EXPECT_EQ(testing::ReadWholeFile(Existing), "the old data");
   EXPECT_EQ(testing::RegularFilesBelow(Destination), (std::set<std::string>{"data.bin", "next.txt"}));
+}
+
+// The system's refusal is named after the catalogue's text: a name the
+// file system will not take fails with its reason, not a bare "Can not create".
+TEST_F(Extraction, AFileTheSystemWillNotCreateFailsWithTheSystemsReason) {
+  Write({File("docs\\a.txt", "alpha"), File("b.txt", "beta"), File("c.txt", "gamma")});
+  Scratch.WriteFile("out/docs", "a file where the folder belongs");
+  Scratch.WriteFile("out/b.txt/inside.txt", "a folder where the file belongs");
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 2u);
+  EXPECT_EQ(Errors[0].Message, "Can not create " + Destination + "/docs/a.txt: " + std::strerror(ENOTDIR));
+  EXPECT_EQ(Errors[1].Message, "Can not create " + Destination + "/b.txt: " + std::strerror(EISDIR));
+  EXPECT_EQ(testing::ReadWholeFile(Destination + "/c.txt"), "gamma");
 }
 
 TEST_F(Extraction, SizesThatDisagreeWithTheBlocksFailThatFileOnly) {

@@ -4,6 +4,8 @@
 // made.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <deque>
 
@@ -345,7 +347,8 @@ TEST_P(ASegmentThatCannotBeCreated, LeavesAWholeArchiveThatTakesFurtherFiles) {
   }
   ASSERT_EQ(AddErrors.size(), 1u);
   EXPECT_EQ(AddErrors[0].Name, "big.bin");
-  EXPECT_EQ(AddErrors[0].Message, "Can not create " + SegmentName(GetParam().BlockedSegment));
+  EXPECT_EQ(AddErrors[0].Message,
+            "Can not create " + SegmentName(GetParam().BlockedSegment) + ": " + std::strerror(EISDIR));
 
   // The segment before the blocked one ends the archive.
   const TArchiveImage Last = ReadArchiveImage(SegmentName(GetParam().BlockedSegment - 1));

@@ -149,6 +149,28 @@ class TAddCommandTest : public QObject {
     QCOMPARE(StoredInBox(Windows.Main), QStringList{"old.txt"});
   }
 
+  // A file URL of another host is refused by its name; files that went
+  // away before the drop are named after the others were added.
+  void DropNamesWhatItCannotAdd() {
+    TProgramWindows& Windows = Open({"old.txt"});
+    const QString File = Source(QStringLiteral("new.txt"));
+    WriteFile(File);
+    const QString Gone = Source(QStringLiteral("gone.txt"));
+    {
+      const TMessageBoxRecorder Answers;
+      QVERIFY(DropOn(Windows.Main, *UrlData({File, QStringLiteral("file://otherhost/b.txt")})));
+      QCOMPARE(Answers.Shown.size(), 2);
+      QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("file://otherhost/b.txt")),
+               qPrintable(Answers.Shown.join('|')));
+      QCOMPARE(StoredInBox(Windows.Main), QStringList{"old.txt"});
+    }
+    const TMessageBoxRecorder Answers;
+    QVERIFY(DropOn(Windows.Main, *UrlData({File, Gone})));
+    QCOMPARE(Answers.Shown.size(), 2);
+    QVERIFY2(Answers.Shown.at(1).contains(Gone), qPrintable(Answers.Shown.join('|')));
+    QCOMPARE(StoredInBox(Windows.Main), (QStringList{"new.txt", "old.txt"}));
+  }
+
   // The paste entry is offered while the clipboard holds local files, in
   // either format a file manager copies them in.
   void PasteEntryFollowsTheClipboard_data() {

@@ -143,6 +143,42 @@ class TDragOutTest : public QObject {
     QVERIFY(DragFolders().isEmpty());
   }
 
+  // The URLs name what the extraction wrote: a stored name that climbs out
+  // ("up\..\..\evil.txt") is refused by the extraction and gets no URL,
+  // where one spelled from the name pointed outside the drag's folder.
+  void TheListNamesOnlyWhatWasWritten_data() {
+    QTest::addColumn<QString>("BoxFolder");
+    QTest::addColumn<QStringList>("Selected");
+    QTest::addColumn<QStringList>("Listed");
+    QTest::newRow("a file whose name climbs") << "压缩箱\\up\\..\\..\\" << QStringList{"evil.txt"} << QStringList{};
+    QTest::newRow("a folder with such a name below it")
+        << "压缩箱\\" << QStringList{"up"} << QStringList{"up"};
+    QTest::newRow("a file beside it") << "压缩箱\\up\\" << QStringList{"kept.txt"} << QStringList{"up/kept.txt"};
+  }
+
+  void TheListNamesOnlyWhatWasWritten() {
+    QFETCH(QString, BoxFolder);
+    QFETCH(QStringList, Selected);
+    QFETCH(QStringList, Listed);
+    FFolder.emplace();
+    WriteBoxOfContents(FFolder->path(), {{"up\\..\\..\\evil.txt", "evil"}, {"up\\kept.txt", "kept"}});
+    TMain& Main = Start();
+    Main.GoToTypedPath(BoxFolder);
+    SelectRows(Main, Selected);
+    // The refused file is passed over, as a user who goes on after its error would.
+    Main.Archiver1.SetErrorAction(eaContinue);
+
+    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    const QList<QUrl> Urls = Data->urls();
+    const QString Folder = FDragOut->TempCleanupList().value(0);
+    QStringList Names;
+    for (const QUrl& Url : Urls) {
+      QVERIFY2(QFileInfo::exists(Url.toLocalFile()), qPrintable(Url.toString()));
+      Names << QDir::cleanPath(Url.toLocalFile()).mid(Folder.size());
+    }
+    QCOMPARE(Names, Listed);
+  }
+
   // A drag that no target asked for extracts nothing; once the box has
   // closed, its data no longer points into the box.
   void NothingIsExtractedUnlessTheTargetAsks() {

@@ -387,6 +387,52 @@ class Cases:
         self.record("names with terminal escapes: list on a terminal", "l", code, names, 0, "\\x1b",
                     "\x1b" not in shown and "\x07" not in shown, "control characters shown escaped, none sent raw")
 
+    def bidi_names(self):
+        name = "src/evil\u202etxt.exe"
+        with open(os.path.join(self.work, name), "wb") as f:
+            f.write(b"evil\n")
+        box = self.box("bidi.diz")
+        os.remove(os.path.join(self.work, name))
+        code, shown = self.on_terminal("l", box)
+        names = "\n".join(line.split("  ")[-1] for line in shown.splitlines())
+        self.record("names with bidirectional controls: list on a terminal", "l", code, names, 0, "\\u202E",
+                    "\u202e" not in shown, "shown as \\u202E, so no name looks like another")
+
+    def unanswered_questions(self):
+        box = self.box("no-key.diz", "--solid", "--crypt-archive", stdin=KEY + "\n")
+        before = digest(box)
+        code, out = self.run("l", box)
+        self.record("an encrypted solid box and no key line", "l", code, out, 2, "no key", digest(box) == before,
+                    "box unchanged")
+        out_dir = tempfile.mkdtemp(dir=self.work, prefix="out-")
+        os.makedirs(os.path.join(out_dir, "src"))
+        with open(os.path.join(out_dir, "src", "a.txt"), "wb") as f:
+            f.write(b"the user's own")
+        code, out = self.run("x", "--overwrite", "ask", "-o", out_dir, self.box("ask.diz"))
+        with open(os.path.join(out_dir, "src", "a.txt"), "rb") as f:
+            kept = f.read() == b"the user's own"
+        self.record("--overwrite ask without a terminal", "x", code, out, 2, "nobody can answer", kept,
+                    "the existing file is kept")
+
+    def read_only_destination(self):
+        point = self.mounted("1m")
+        if point is None:
+            self.skipped("a destination on a read-only file system", "x")
+            return
+        try:
+            box = self.box("to-ro.diz")
+            before = digest(box)
+            subprocess.run(["mount", "-o", "remount,ro", point], check=True)
+            code, out = self.run("x", "-o", point, box)
+            self.record("a destination on a read-only file system", "x", code, out, 1, "read-only file system",
+                        digest(box) == before and not os.listdir(point), "box unchanged; nothing written")
+            code, out = self.run("x", "-o", os.path.join(point, "new"), box)
+            self.record("a destination folder to be made on a read-only file system", "x", code, out, 1,
+                        "read-only file system", digest(box) == before and not os.listdir(point),
+                        "box unchanged; nothing written")
+        finally:
+            subprocess.run(["umount", point])
+
     def on_terminal(self, *args):
         """The exit code and what a terminal shows of the tool's run."""
         master, slave = os.openpty()
@@ -550,7 +596,8 @@ def main():
         for case in (cases.wrong_key, cases.truncated, cases.header_flip, cases.entry_flip, cases.block_flip,
                      cases.hostile_names, cases.destination_attacks, cases.deep_name, cases.killed_extraction,
                      cases.not_archives, cases.read_only_folder, cases.full_disk, cases.solid_unpacking,
-                     cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.terminal_escapes):
+                     cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.unanswered_questions,
+                     cases.read_only_destination, cases.terminal_escapes, cases.bidi_names):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "common/temp_folder.h"
 #include "support/native_path.h"
 #include "support/stored_path.h"
@@ -85,13 +87,14 @@ TEST(NativePath, FoldersAndTheTemporaryFolder) {
 TEST(NativePath, CreateFoldersMakesEveryMissingLevel) {
   testing::TTempFolder Folder;
   (void)Folder.WriteFile("have/file", "x");
-  CreateFolders(Folder / "have/one/two/three/");
+  EXPECT_EQ(CreateFolders(Folder / "have/one/two/three/"), 0);
   EXPECT_TRUE(FolderExists(Folder / "have/one/two/three"));
   std::string Deep = Folder / "deep";
   for (int Level = 0; Level < 30; ++Level) Deep += "/d";
-  CreateFolders(Deep);
+  EXPECT_EQ(CreateFolders(Deep), 0);
   EXPECT_TRUE(FolderExists(Deep));
-  CreateFolders(Folder / "have/file/below");  // a file in the way: nothing happens
+  // A file in the way: nothing happens, and the first refusal says why.
+  EXPECT_EQ(CreateFolders(Folder / "have/file/below/deeper"), ENOTDIR);
   EXPECT_FALSE(FolderExists(Folder / "have/file/below"));
 }
 

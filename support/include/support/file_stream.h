@@ -13,18 +13,28 @@
 //   zindora::WriteInt32(Out, 4664);
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "support/system_error.h"
+
 namespace zindora {
 
-// Raised by streams; the message names the file and the cause.
+// Raised by streams; the message names the file and the cause. SystemError
+// is the errno of the system call that failed, 0 when none did: callers
+// that raise a message of their own add its reason (WithSystemReason).
 class EStreamError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EStreamError(const std::string& Message, int SystemError = 0)
+      : std::runtime_error(Message), FSystemError(SystemError) {}
+  [[nodiscard]] int SystemError() const { return FSystemError; }
+
+ private:
+  int FSystemError;
 };
 class EReadError : public EStreamError {
  public:
@@ -38,6 +48,13 @@ class EFOpenError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+
+// Raises E with Text and the reason of the system call that just failed.
+template <typename E>
+[[noreturn]] void ThrowSystemError(const std::string& Text) {
+  const int Error = errno;
+  throw E(WithSystemReason(Text, Error), Error);
+}
 
 enum class TSeekOrigin { Beginning, Current, End };
 

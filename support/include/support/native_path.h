@@ -28,9 +28,10 @@ inline constexpr char kNativeSeparator = '/';
 // True when Path exists and is a directory (a link to one counts).
 [[nodiscard]] bool FolderExists(const std::string& Path);
 // Creates Path and the parents it lacks, one level after the other (no
-// recursion: a path may hold thousands of levels). Failures are not
-// reported here; they show when the folder is used.
-void CreateFolders(const std::string& Path);
+// recursion: a path may hold thousands of levels). Returns 0, or the errno
+// of the first level that could not be made: callers that go on to use the
+// folder report that reason rather than the folder's absence.
+int CreateFolders(const std::string& Path);
 
 // True when the file name's extension is ".exe" in any case.
 [[nodiscard]] bool IsExeFile(const std::string& FileName);

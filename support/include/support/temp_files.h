@@ -29,7 +29,7 @@ namespace zindora {
 [[nodiscard]] std::string PrivateFoldersParent();
 
 // Creates FileName exclusively (never through a link) with mode 0600; false
-// when it exists already or cannot be created.
+// when it exists already or cannot be created (errno says which).
 [[nodiscard]] bool CreateExclusiveFile(const std::string& FileName);
 
 // Removes the private folders that processes of this user left when they
