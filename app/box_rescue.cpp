@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QSaveFile>
 
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
@@ -62,6 +64,53 @@ QString DamagedBoxName(const QString& BoxName, const QString& Stamp) {
   return Name;
 }
 
+namespace {
+
+// While a rescue runs, "<box>.rescue" names the damaged file moved aside:
+// a rescue cut off by a kill or a crash is found by it at the next start.
+QString JournalName(const QString& BoxName) { return BoxName + QStringLiteral(".rescue"); }
+
+bool WriteJournal(const QString& BoxName, const QString& Kept) {
+  QSaveFile Journal(JournalName(BoxName));
+  return Journal.open(QIODevice::WriteOnly) && Journal.write(QFileInfo(Kept).fileName().toUtf8()) >= 0 &&
+         Journal.commit();
+}
+
+// The damaged file the journal names, when it is one of this box's and is there.
+QString JournaledDamagedBox(const QString& BoxName) {
+  QFile Journal(JournalName(BoxName));
+  if (!Journal.open(QIODevice::ReadOnly)) return {};
+  const QString Name = QString::fromUtf8(Journal.read(4096)).trimmed();
+  const QFileInfo Box(BoxName);
+  if (!Name.startsWith(Box.fileName() + QStringLiteral(".damaged-")) || Name.contains(u'/')) return {};
+  const QFileInfo Kept(Box.dir(), Name);
+  return Kept.isFile() && !Kept.isSymLink() ? Kept.filePath() : QString();
+}
+
+// Repairs Kept, the damaged box moved aside, into a new box BoxName. On
+// failure Kept takes the box's name again. The journal goes either way.
+bool RescueInto(QWidget* Parent, const QString& Kept, const QString& BoxName) {
+  TRepairReport Report;
+  try {
+    Report = RepairWithProgress(Parent, Kept, BoxName);
+  } catch (const std::exception& Error) {
+    QFile::rename(Kept, BoxName);
+    QFile::remove(JournalName(BoxName));
+    QMessageBox::warning(Parent, kCaption, QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
+    return false;
+  }
+  QFile::remove(JournalName(BoxName));
+  const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
+  QMessageBox::information(Parent, kCaption,
+                           QStringLiteral("修复完成：保存了 %1 个文件，%2 处无法恢复。\n损坏的压缩箱保存为 %3")
+                               .arg(Saved)
+                               .arg(Report.Count(TRepairOutcome::Lost))
+                               .arg(QFileInfo(Kept).fileName()));
+  return true;
+}
+
+}  // namespace
+
 bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Kept =
       DamagedBoxName(BoxName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
@@ -73,25 +122,35 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
     return false;
   // Moved aside before the repair, so the new box takes the name; a failed
   // repair puts the damaged file back.
-  if (!QFile::rename(BoxName, Kept)) {
+  if (!WriteJournal(BoxName, Kept) || !QFile::rename(BoxName, Kept)) {
+    QFile::remove(JournalName(BoxName));
     QMessageBox::warning(Parent, kCaption, QStringLiteral("不能改名损坏的压缩箱，修复取消。"));
     return false;
   }
-  TRepairReport Report;
-  try {
-    Report = RepairWithProgress(Parent, Kept, BoxName);
-  } catch (const std::exception& Error) {
-    QFile::rename(Kept, BoxName);
-    QMessageBox::warning(Parent, kCaption, QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
-    return false;
+  return RescueInto(Parent, Kept, BoxName);
+}
+
+void ResumeInterruptedRescue(QWidget* Parent, const QString& BoxName) {
+  if (!QFileInfo::exists(JournalName(BoxName))) return;
+  RemoveStaleRepairOutputs(QFile::encodeName(BoxName).toStdString());
+  const QString Kept = JournaledDamagedBox(BoxName);
+  // The new box took its name before the cut, or the damaged file is gone:
+  // nothing is left to resume.
+  if (Kept.isEmpty() || QFileInfo::exists(BoxName) || QFileInfo(BoxName).isSymLink()) {
+    QFile::remove(JournalName(BoxName));
+    return;
   }
-  const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
-  QMessageBox::information(Parent, kCaption,
-                           QStringLiteral("修复完成：保存了 %1 个文件，%2 处无法恢复。\n损坏的压缩箱保存为 %3")
-                               .arg(Saved)
-                               .arg(Report.Count(TRepairOutcome::Lost))
-                               .arg(QFileInfo(Kept).fileName()));
-  return true;
+  const QString Question =
+      QStringLiteral("上次修复压缩箱时程序被中断，新的压缩箱没有完成。\n损坏的压缩箱保存为 %1。\n"
+                     "是否重新修复？选择“否”则恢复原来损坏的压缩箱。")
+          .arg(QFileInfo(Kept).fileName());
+  if (QMessageBox::question(Parent, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+      QMessageBox::Yes) {
+    (void)RescueInto(Parent, Kept, BoxName);
+    return;
+  }
+  QFile::rename(Kept, BoxName);
+  QFile::remove(JournalName(BoxName));
 }
 
 }  // namespace zindora::app

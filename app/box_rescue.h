@@ -24,4 +24,11 @@ namespace zindora::app {
 // new box is in place; otherwise BoxName is as it was.
 bool OfferBoxRescue(QWidget* Parent, const QString& BoxName);
 
+// A rescue of BoxName that a kill or a crash cut off (its damaged file
+// moved aside, the new box unfinished) is told about and, on Yes, done
+// again; on No the damaged file takes the box's name back. Nothing happens
+// when no rescue was cut off. Called before the box is opened, so that an
+// unfinished rescue never shows as a new, empty box.
+void ResumeInterruptedRescue(QWidget* Parent, const QString& BoxName);
+
 }  // namespace zindora::app

@@ -252,6 +252,7 @@ bool TMain::OpenBox() {
     Options.Include(oOpenSingleSegment);
     Archiver1.SetOptions(Options);
     Archiver1.SetMaxSegmentSize(0);
+    ResumeInterruptedRescue(this, BoxName);
     if (!OpenArchiveFile(BoxName)) {
       QMessageBox::warning(this, QStringLiteral("提示"),
                            QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!"));

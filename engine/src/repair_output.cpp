@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "engine/exceptions.h"
 #include "engine/text_format.h"
+#include "folder_listing.h"
 #include "support/native_path.h"
+#include "support/temp_files.h"
 
 namespace zindora::detail {
 
@@ -22,11 +26,42 @@ constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max
   throw EArchiver(WithSystemReason(FormatText(Messages.CannotCreateFile, {Name}), Error));
 }
 
+// The process id in Name when it is an output of a repair into Out ("~" +
+// Out's name + "-<pid>-<n>"), 0 otherwise.
+long OutputOwner(const std::string& Name, const std::string& Prefix) {
+  if (!Name.starts_with(Prefix)) return 0;
+  const char* const End = Name.data() + Name.size();
+  long Process = 0;
+  const auto [AfterProcess, ProcessError] = std::from_chars(Name.data() + Prefix.size(), End, Process);
+  if (ProcessError != std::errc{} || AfterProcess == End || *AfterProcess != '-') return 0;
+  long Attempt = 0;
+  const auto [AfterAttempt, AttemptError] = std::from_chars(AfterProcess + 1, End, Attempt);
+  return AttemptError == std::errc{} && AfterAttempt == End ? Process : 0;
+}
+
+}  // namespace
+
+// Outputs that a killed repair into Out left beside it: their process no
+// longer runs, so nothing will ever finish them.
+void RemoveStaleOutputs(const std::string& Out) {
+  const std::string Folder = ExtractFolder(Out);
+  const std::string Prefix = "~" + ExtractFileName(Out) + "-";
+  std::vector<TFolderEntry> Entries;
+  if (!ListFolder(Folder.empty() ? "." : Folder, Entries)) return;
+  for (const TFolderEntry& Entry : Entries) {
+    const long Owner = Entry.Kind == TFolderEntryKind::File ? OutputOwner(Entry.Name, Prefix) : 0;
+    if (Owner > 0 && Owner != ::getpid() && !IsProcessRunning(Owner)) (void)::unlink((Folder + Entry.Name).c_str());
+  }
+}
+
+namespace {
+
 // A new file beside Out (which must not exist), created exclusively and never through a link, with
 // the mode a new file gets (it becomes Out).
 std::string CreateFileBeside(const std::string& Out, const TMessages& Messages) {
   struct stat Info {};
   if (::lstat(Out.c_str(), &Info) == 0) FailCreate(Messages, Out, EEXIST);
+  RemoveStaleOutputs(Out);
   const std::string Stem = ExtractFolder(Out) + "~" + ExtractFileName(Out) + "-" + std::to_string(::getpid()) + "-";
   for (int Attempt = 0;; ++Attempt) {
     std::string Name = Stem + std::to_string(Attempt);

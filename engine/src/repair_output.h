@@ -17,6 +17,9 @@
 
 namespace zindora::detail {
 
+// See RemoveStaleRepairOutputs.
+void RemoveStaleOutputs(const std::string& Out);
+
 class TRepairOutput {
  public:
   // Creates the temporary file beside Out and writes Header there as the

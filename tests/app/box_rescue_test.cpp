@@ -5,7 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,7 @@
 #include <QtEndian>
 
 #include <map>
+#include <random>
 
 #include "app/main_window.h"
 #include "engine/archive_format.h"
@@ -178,6 +183,48 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     QCOMPARE(BytesOf(Box), Before);
   }
 
+  // A rescue killed while it writes the new box (here by the file size
+  // limit, as a kill or a crash would cut it) leaves the damaged file aside
+  // and an unfinished output. The next start never shows that as a new,
+  // empty box: it tells, and rescues again or puts the damaged file back.
+  void AKilledRescueIsToldAboutAtTheNextStart_data() {
+    QTest::addColumn<bool>("Again");
+    QTest::newRow("rescued again") << true;
+    QTest::newRow("put back") << false;
+  }
+  void AKilledRescueIsToldAboutAtTheNextStart() {
+    QFETCH(bool, Again);
+    // a.txt of noise, so the new box outgrows the limit while a.txt is written.
+    std::mt19937 Random(7);
+    std::string Noise(40000, '\0');
+    for (char& Byte : Noise) Byte = static_cast<char>(Random());
+    WriteBoxOfContents(Exe(), {{"a.txt", Noise}, {"dir\\b.txt", "the second file"}, {"c.bin", "third"}});
+    const QString Box = ExeFile(kBoxName);
+    Damage(Box, TDamage::SecondEntryRecord);
+    const QByteArray Damaged = BytesOf(Box);
+    KillRescueMidWay();
+    QVERIFY(!QFileInfo::exists(Box));
+    QVERIFY2(QDir(Exe()).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden).size() == 1,
+             qPrintable(QDir(Exe()).entryList(QDir::Files | QDir::Hidden).join('|')));
+
+    TMain Main(Exe());
+    TMessageBoxRecorder Answers(Again ? QMessageBox::Yes : QMessageBox::No);
+    QCOMPARE(Main.OpenBox(), Again);
+    QVERIFY(Answers.Shown.size() >= 2);
+    QVERIFY2(Answers.Shown[1].startsWith(QStringLiteral("上次修复压缩箱时程序被中断")), qPrintable(Answers.Shown[1]));
+    Main.Archiver1.Close();
+    const QStringList Files = QDir(Exe()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    if (Again) {
+      QCOMPARE(Files.size(), 2);  // the new box and the damaged file, nothing unfinished
+      QVERIFY2(Files[1].startsWith(kBoxName + QStringLiteral(".damaged-")), qPrintable(Files.join('|')));
+      QCOMPARE(BytesOf(ExeFile(Files[1])), Damaged);
+      QCOMPARE(ContentsOf(Box).size(), std::size_t{2});
+    } else {
+      QCOMPARE(Files, QStringList{kBoxName});
+      QCOMPARE(BytesOf(Box), Damaged);
+    }
+  }
+
   void DamagedFileKeepsANameOfItsOwn() {
     const QString Box = ExeFile(kBoxName);
     const QString Stamp = QStringLiteral("20261213-163000");
@@ -187,6 +234,28 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     QCOMPARE(DamagedBoxName(Box, Stamp), First + QStringLiteral("-2"));
     QVERIFY(QFile(First + QStringLiteral("-2")).open(QIODevice::WriteOnly));
     QCOMPARE(DamagedBoxName(Box, Stamp), First + QStringLiteral("-3"));
+  }
+
+ private:
+  // Starts the program's rescue of the damaged box in a child process that
+  // the system ends once the new box outgrows 8 KiB.
+  void KillRescueMidWay() {
+    const pid_t Child = ::fork();
+    QVERIFY(Child >= 0);
+    if (Child == 0) {
+      const rlimit NoCore{0, 0};
+      const rlimit Small{8192, 8192};
+      ::setrlimit(RLIMIT_CORE, &NoCore);
+      ::setrlimit(RLIMIT_FSIZE, &Small);
+      std::signal(SIGXFSZ, SIG_DFL);
+      TMain Main(Exe());
+      TMessageBoxRecorder Answers(QMessageBox::Yes);
+      (void)Main.OpenBox();
+      ::_exit(0);  // not reached: the repair writes more than the limit
+    }
+    int Status = 0;
+    QCOMPARE(::waitpid(Child, &Status, 0), Child);
+    QVERIFY2(WIFSIGNALED(Status) && WTERMSIG(Status) == SIGXFSZ, qPrintable(QString::number(Status)));
   }
 };
 

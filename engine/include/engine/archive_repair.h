@@ -109,6 +109,10 @@ struct TRepairReport {
   [[nodiscard]] std::size_t Count(TRepairOutcome Outcome) const;
 };
 
+// Removes the unfinished outputs that killed repairs into Out left beside
+// it (their process no longer runs). A repair does so itself first.
+void RemoveStaleRepairOutputs(const std::string& Out);
+
 class TArchiveRepair {
  public:
   // Copies Settings' configuration and reading events; Settings itself is
