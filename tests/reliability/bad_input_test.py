@@ -355,9 +355,12 @@ class Cases:
             assert code == 0, out
             code, out = self.run("a", inside, "src")
             tcode, _, out_dir = self.extract(inside)
+            with open(inside, "rb") as f:
+                data_end = struct.unpack_from("<i", f.read(HEADER_SIZE), 16)[0]
             self.record("full disk during add", "a", code, out, 1, "no space left",
-                        tcode in (0, 1) and self.intact(out_dir, ["src/a.txt"]),
-                        "the box opens; the files before the full disk extract")
+                        tcode in (0, 1) and self.intact(out_dir, ["src/a.txt"]) and
+                        os.path.getsize(inside) == data_end,
+                        "the box opens; the files before the full disk extract; the box is cut back to its data")
         finally:
             subprocess.run(["umount", point])
 
