@@ -25,14 +25,10 @@
 #include <optional>
 #include <utility>
 
-#include "app/program_windows.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
-#include "ops/add_command.h"
 #include "ops/associated_program.h"
-#include "ops/delete_command.h"
-#include "ops/extract_command.h"
-#include "ops/open_command.h"
+#include "ops/program.h"
 #include "ops/translation.h"
 #include "ops/text_encoding.h"
 #include "support/dialogs.h"
@@ -327,23 +323,15 @@ class TOpenCommandTest : public QObject {
     QVERIFY(FDocuments.emplace().isValid());
     WriteBytes(FDesktop.ConfigFolder() + QStringLiteral("/user-dirs.dirs"),
                "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(FDocuments->path()) + "\"\n");
-    FWindows.emplace(FFolder->path());
-    FAdd.emplace(FWindows->Main, FWindows->FrmMin);
-    FDelete.emplace(FWindows->Main);
-    FExtract.emplace(FWindows->Main);
-    FOpen.emplace(FWindows->Main, *FAdd, *FDelete);
+    FProgram.emplace(FFolder->path());
     // The windows as the program shows them, in its own language.
     TranslateProgram(lgChinese);
-    QVERIFY(FWindows->Main.OpenBox());
+    QVERIFY(FProgram->Windows.Main.OpenBox());
   }
 
   void cleanup() {
     for (const char* Name : {"EDITOR_LEAVES", "EDITOR_LOG", "EDITOR_WAITS_FOR", "RAN_MARKER"}) qunsetenv(Name);
-    FOpen.reset();
-    FExtract.reset();
-    FDelete.reset();
-    FAdd.reset();
-    FWindows.reset();
+    FProgram.reset();
     FSources.reset();
     FFolder.reset();
     FDocuments.reset();
@@ -365,21 +353,21 @@ class TOpenCommandTest : public QObject {
     Store("docs\\readme.txt", Bytes);
     ShowBoxFolder(QStringLiteral("docs"));
     QString Shown, Caption, ProgramChoice;
-    TView& Chooser = FOpen->Chooser();
+    TView& Chooser = FProgram->Open.Chooser();
     const auto ChooseViewer = WhenShown(Chooser, [&] {
       ProgramChoice = Chooser.Controls().rbAssociated->text();
       Chooser.Controls().rbViewer->setChecked(true);
       Chooser.Controls().btnOk->click();
     });
-    TTextViewer& Viewer = FOpen->Viewer();
+    TTextViewer& Viewer = FProgram->Open.Viewer();
     const auto Read = WhenShown(Viewer, [&] {
       Shown = Viewer.Controls().Memo1->toPlainText();
       Caption = Viewer.windowTitle();
       QVERIFY(!OpenedCopies().isEmpty());
       Viewer.Controls().btnOk->click();
     });
-    SelectRows(FWindows->Main, {QStringLiteral("readme.txt")});
-    FOpen->ViewAction()->trigger();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("readme.txt")});
+    FProgram->Open.ViewAction()->trigger();
     QCOMPARE(Shown, Text);
     QCOMPARE(Caption, QStringLiteral("阅览: readme.txt"));
     QCOMPARE(ProgramChoice, QStringLiteral("登记关联的程序(&A) (my editor)"));
@@ -390,13 +378,13 @@ class TOpenCommandTest : public QObject {
   void CancelInTheChooserOpensNothing() {
     Store("notes.txt", "unchanged");
     bool ViewerShown = false;
-    const auto Cancel = WhenShown(FOpen->Chooser(), [&] { FOpen->Chooser().Controls().btnCancel->click(); });
-    const auto Viewer = WhenShown(FOpen->Viewer(), [&] {
+    const auto Cancel = WhenShown(FProgram->Open.Chooser(), [&] { FProgram->Open.Chooser().Controls().btnCancel->click(); });
+    const auto Viewer = WhenShown(FProgram->Open.Viewer(), [&] {
       ViewerShown = true;
-      FOpen->Viewer().reject();
+      FProgram->Open.Viewer().reject();
     });
-    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
-    FOpen->View1Click();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+    FProgram->Open.View1Click();
     QVERIFY(!ViewerShown);
     QCOMPARE(OpenedCopies(), QStringList());
     QCOMPARE(BoxContent("notes.txt"), QByteArray("unchanged"));
@@ -406,8 +394,8 @@ class TOpenCommandTest : public QObject {
   void ATypeWithoutApplicationIsNamed() {
     Store("blob.bin", QByteArray("\x00\x01\x02\xff", 4));
     TAnswers Answers({});
-    SelectRows(FWindows->Main, {QStringLiteral("blob.bin")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("blob.bin")});
+    FProgram->Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 1);
     QVERIFY2(Answers.Seen[0].startsWith(QStringLiteral("message: 找不到与文件类型 ")), qPrintable(Answers.Seen[0]));
     QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/opened-")) && Answers.Seen[0].endsWith(QStringLiteral("/blob.bin 关联的程序")),
@@ -419,8 +407,8 @@ class TOpenCommandTest : public QObject {
   void AProgramThatCannotStartIsNamed() {
     Store("broken.sh", "#!/nonexistent/interpreter\n");
     TAnswers Answers({}, QMessageBox::Yes);
-    SelectRows(FWindows->Main, {QStringLiteral("broken.sh")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("broken.sh")});
+    FProgram->Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 2);
     QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\nNo such file or directory")),
              qPrintable(Answers.Seen[1]));
@@ -440,8 +428,8 @@ class TOpenCommandTest : public QObject {
     FDesktop.SetTextApplications("vim.desktop;");
     Store("notes.txt", "first draft");
     TAnswers Answers({}, QMessageBox::No);
-    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+    FProgram->Open.OpenSelected();
     FDesktop.SetTextApplications("editor.desktop;");
     // The editor changed the copy: the offer to put it back came after it ended.
     QCOMPARE(Answers.Seen.size(), 1);
@@ -500,8 +488,8 @@ class TOpenCommandTest : public QObject {
     qputenv("EDITOR_LEAVES", "1");
     Store(Name.toUtf8().constData(), Content, false, Mode);
     TAnswers Answers({}, Answer);
-    SelectRows(FWindows->Main, {Name});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {Name});
+    FProgram->Open.OpenSelected();
     QStringList Seen;
     for (const QString& Message : Answers.Seen) {
       if (Message.startsWith(QStringLiteral("message: 压缩箱里的“") + Name + QStringLiteral("”是一个程序。")))
@@ -553,11 +541,11 @@ class TOpenCommandTest : public QObject {
       if (!QFileInfo::exists(Log) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       StopWaiting.start();
-      FWindows->Main.Controls().Delete1->trigger();
+      FProgram->Windows.Main.Controls().Delete1->trigger();
     });
     Probe.start();
-    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+    FProgram->Open.OpenSelected();
     StopWaiting.stop();
     QVERIFY(StopOffered);
     const QStringList Copies = OpenedCopies();
@@ -566,15 +554,15 @@ class TOpenCommandTest : public QObject {
     QCOMPARE(ReadBytes(Copy), QByteArray("first draft"));
     {
       TAnswers Refusals({});
-      QVERIFY(!FWindows->Main.RefuseWhenBusy());
+      QVERIFY(!FProgram->Windows.Main.RefuseWhenBusy());
       QCOMPARE(Refusals.Seen, QStringList());
     }
     WriteBytes(Release, "go");
     while (ReadBytes(Copy) != "first draft edited") QTest::qWait(20);
     TAnswers PutBack({}, QMessageBox::Yes);
-    FWindows->Main.LeaveBox();
+    FProgram->Windows.Main.LeaveBox();
     QCOMPARE(PutBack.Seen.size(), 1);
-    QVERIFY(FWindows->Main.OpenBox());
+    QVERIFY(FProgram->Windows.Main.OpenBox());
     QCOMPARE(BoxContent("notes.txt"), QByteArray("first draft edited"));
   }
 
@@ -595,22 +583,22 @@ class TOpenCommandTest : public QObject {
       if (!QFileInfo::exists(Marker) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       // Each command is refused before it asks anything.
-      FWindows->Main.Controls().Delete1->trigger();
-      FWindows->Main.Controls().ACExt->trigger();
-      FWindows->Main.LeaveBox();
+      FProgram->Windows.Main.Controls().Delete1->trigger();
+      FProgram->Windows.Main.Controls().ACExt->trigger();
+      FProgram->Windows.Main.LeaveBox();
       WriteBytes(Release, "go");
     });
     Probe.start();
-    SelectRows(FWindows->Main, {QStringLiteral("run.sh")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("run.sh")});
+    FProgram->Open.OpenSelected();
     // The question to run it, then the refusals.
     QCOMPARE(Answers.Seen.size(), 4);
     QCOMPARE(Answers.Seen.mid(1), QStringList(3, QStringLiteral("message: ") + TextById(739)));
-    QVERIFY(FWindows->Main.InBoxView());
-    QCOMPARE(StoredNames(FWindows->Main.Archiver1), QStringList{"tools\\run.sh"});
+    QVERIFY(FProgram->Windows.Main.InBoxView());
+    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), QStringList{"tools\\run.sh"});
     // The copy stays while the box is open; leaving the box removes it.
     QCOMPARE(OpenedCopies().size(), 1);
-    FWindows->Main.LeaveBox();
+    FProgram->Windows.Main.LeaveBox();
     QCOMPARE(OpenedCopies(), QStringList());
   }
 
@@ -642,8 +630,8 @@ class TOpenCommandTest : public QObject {
     {
       // The extraction's key, then the new key twice for the put back one.
       TAnswers Answers(Encrypted ? QStringList(PutBack ? 3 : 1, kKey) : QStringList{}, Answer);
-      QAbstractItemView* List = FWindows->Main.Controls().lbView->CurrentView();
-      SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
+      QAbstractItemView* List = FProgram->Windows.Main.Controls().lbView->CurrentView();
+      SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
       List->setCurrentIndex(List->selectionModel()->selectedIndexes().value(0));
       QTest::keyClick(List, Qt::Key_Return);
       // The plaintext of an encrypted entry goes as soon as its program has ended.
@@ -651,15 +639,15 @@ class TOpenCommandTest : public QObject {
       if (ChangedLater) {
         QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")), QStringList());
         EditTheOpenedCopy();
-        FWindows->Main.LeaveBox();
-        QVERIFY(FWindows->Main.OpenBox());
+        FProgram->Windows.Main.LeaveBox();
+        QVERIFY(FProgram->Windows.Main.OpenBox());
       }
       QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")),
                QStringList{QStringLiteral("message: 从压缩箱打开的文件“docs\\notes.txt”已被修改。\n"
                                           "要把修改后的文件放回压缩箱，替换原来的文件吗？")});
       QVERIFY(Answers.AllUsed());
     }
-    QCOMPARE(StoredNames(FWindows->Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(IsEncrypted("docs\\notes.txt"), Encrypted);
     TAnswers Key(QStringList{kKey});
     QCOMPARE(BoxContent("docs\\notes.txt"), QByteArray(PutBack ? "first draft edited" : "first draft"));
@@ -686,7 +674,7 @@ class TOpenCommandTest : public QObject {
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
     ShowBoxFolder(QStringLiteral("docs"));
-    const QString Box = QString::fromStdString(FWindows->Main.Archiver1.FileName());
+    const QString Box = QString::fromStdString(FProgram->Windows.Main.Archiver1.FileName());
     QString CopyPath;
     int Questions = 0;
     std::optional<TPutBackFailure> Failure;
@@ -701,18 +689,18 @@ class TOpenCommandTest : public QObject {
         Message.accept();
       }
     });
-    SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+    FProgram->Open.OpenSelected();
     Failure.reset();
     QCOMPARE(Questions, 1);
-    QCOMPARE(StoredNames(FWindows->Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft"});
     QCOMPARE(ReadBytes(CopyPath), QByteArray("first draft edited"));
     QVERIFY2(Answers.Seen.contains(QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
                                    CopyPath + QStringLiteral("\n关闭压缩箱时会再次询问。")),
              qPrintable(Answers.Seen.join(u'|')));
 
-    FWindows->Main.LeaveBox();
+    FProgram->Windows.Main.LeaveBox();
     Failure.reset();
     QCOMPARE(Questions, 2);
     QCOMPARE(OpenedCopies(), QStringList());
@@ -723,8 +711,8 @@ class TOpenCommandTest : public QObject {
       QCOMPARE(Answers.Seen.last(), QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，已保存为：\n") + Kept);
       QCOMPARE(ReadBytes(Kept), QByteArray("first draft edited"));
     }
-    QVERIFY(FWindows->Main.OpenBox());
-    QCOMPARE(StoredNames(FWindows->Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QVERIFY(FProgram->Windows.Main.OpenBox());
+    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"),
              QByteArrayList{FixedAtClose ? QByteArray("first draft edited") : QByteArray("first draft")});
   }
@@ -744,20 +732,20 @@ class TOpenCommandTest : public QObject {
     Store("docs\\notes.txt", "version one");
     Store("docs\\notes.txt", "version two");
     ShowBoxFolder(QStringLiteral("docs"));
-    QItemSelectionModel* Selection = FWindows->Main.Controls().lbView->CurrentView()->selectionModel();
-    for (int Row = 0; Row < FWindows->Main.BoxModel().rowCount(); ++Row)
-      if (FWindows->Main.BoxModel().IsFileRow(Row) && FWindows->Main.BoxModel().FileIndexAt(Row) == Opened)
-        Selection->select(FWindows->Main.BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel* Selection = FProgram->Windows.Main.Controls().lbView->CurrentView()->selectionModel();
+    for (int Row = 0; Row < FProgram->Windows.Main.BoxModel().rowCount(); ++Row)
+      if (FProgram->Windows.Main.BoxModel().IsFileRow(Row) && FProgram->Windows.Main.BoxModel().FileIndexAt(Row) == Opened)
+        Selection->select(FProgram->Windows.Main.BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
     TAnswers Answers({}, QMessageBox::Yes);
-    FOpen->OpenSelected();
+    FProgram->Open.OpenSelected();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: ") + kPutBackQuestion});
     QCOMPARE(BoxContents("docs\\notes.txt"), Contents);
     // The copy now stands for the entry it became: changed again, it replaces that one.
     const QStringList Copies = OpenedCopies();
     QCOMPARE(Copies.size(), 1);
     WriteBytes(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"), "third");
-    FWindows->Main.LeaveBox();
-    QVERIFY(FWindows->Main.OpenBox());
+    FProgram->Windows.Main.LeaveBox();
+    QVERIFY(FProgram->Windows.Main.OpenBox());
     QCOMPARE(BoxContents("docs\\notes.txt"), (QByteArrayList{Contents[0], "third"}));
   }
 
@@ -777,7 +765,7 @@ class TOpenCommandTest : public QObject {
     QFETCH(bool, PutBack);
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
     const QString Dead = QString::fromStdString(PrivateFoldersParent()) +
                          QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
     const QString Folder = Dead + QStringLiteral("opened-ghijkl/");
@@ -792,7 +780,7 @@ class TOpenCommandTest : public QObject {
     QVERIFY(QFileInfo::exists(Folder + QStringLiteral("notes.txt")));
 
     TAnswers Answers({}, PutBack ? QMessageBox::Yes : QMessageBox::No);
-    FOpen->OfferCopiesLeftBehind();
+    FProgram->Open.OfferCopiesLeftBehind();
     const QString Kept = FDocuments->filePath(QStringLiteral("notes.txt"));
     const QString Question = QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
                                             "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。");
@@ -815,19 +803,20 @@ class TOpenCommandTest : public QObject {
     qputenv("EDITOR_LEAVES", "1");
     {
       TAnswers None({});
-      SelectRows(FWindows->Main, {QStringLiteral("notes.txt")});
-      FOpen->OpenSelected();
+      SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+      FProgram->Open.OpenSelected();
       QCOMPARE(None.Seen, QStringList());
     }
     EditTheOpenedCopy();
-    FOpen->OpenedCopies().PutAsideChanged();
+    FProgram->Open.OpenedCopies().PutAsideChanged();
     QCOMPARE(OpenedCopies(), QStringList());
 
     // The next start.
-    FOpen.reset();
-    FOpen.emplace(FWindows->Main, *FAdd, *FDelete);
+    FProgram.reset();
+    FProgram.emplace(FFolder->path());
+    QVERIFY(FProgram->Windows.Main.OpenBox());
     TAnswers Answers({}, QMessageBox::Yes);
-    FOpen->OfferCopiesLeftBehind();
+    FProgram->Open.OfferCopiesLeftBehind();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
                                                       "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft edited"});
@@ -844,8 +833,8 @@ class TOpenCommandTest : public QObject {
     Store(Name.c_str(), "first draft");
     ShowBoxFolder(QStringLiteral("docs"));
     TAnswers Answers({}, QMessageBox::Yes);
-    SelectRows(FWindows->Main, {QString::fromLatin1(kOpenedCopyRecordName)});
-    FOpen->OpenSelected();
+    SelectRows(FProgram->Windows.Main, {QString::fromLatin1(kOpenedCopyRecordName)});
+    FProgram->Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 1);
     QCOMPARE(BoxContents(Name), QByteArrayList{"first draft edited"});
   }
@@ -858,10 +847,10 @@ class TOpenCommandTest : public QObject {
     WriteBytes(Source, Bytes);
     QVERIFY(QFile::setPermissions(Source, Mode));
     TAnswers Keys(Encrypted ? QStringList{kKey, kKey} : QStringList{});
-    QVERIFY(FAdd->AddAs(Source, FWindows->Main.Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
+    QVERIFY(FProgram->Add.AddAs(Source, FProgram->Windows.Main.Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
     QVERIFY(Keys.AllUsed());
     QFile::remove(Source);
-    FWindows->Main.RefreshView();
+    FProgram->Windows.Main.RefreshView();
   }
 
   // Edits the one opened copy, notes.txt, as a program that its launcher
@@ -875,11 +864,11 @@ class TOpenCommandTest : public QObject {
   }
 
   void ShowBoxFolder(const QString& Folder) {
-    FWindows->Main.GoToTypedPath(QStringLiteral("压缩箱\\") + Folder + QStringLiteral("\\"));
+    FProgram->Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\") + Folder + QStringLiteral("\\"));
   }
 
   [[nodiscard]] std::optional<std::int32_t> IndexOf(const std::string& StoredName) {
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName) return Index;
     return std::nullopt;
@@ -887,7 +876,7 @@ class TOpenCommandTest : public QObject {
 
   bool IsEncrypted(const std::string& StoredName) {
     const auto Index = IndexOf(StoredName);
-    return Index && FWindows->Main.Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
+    return Index && FProgram->Windows.Main.Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
   }
 
   // The content of the entry StoredName, extracted with the engine.
@@ -899,7 +888,7 @@ class TOpenCommandTest : public QObject {
   // The contents of every entry StoredName, in the box's order.
   QByteArrayList BoxContents(const std::string& StoredName) {
     QByteArrayList Contents;
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName)
         Contents << ContentAt(Index);
@@ -907,7 +896,7 @@ class TOpenCommandTest : public QObject {
   }
 
   QByteArray ContentAt(std::int32_t Index) {
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
     const TFileEntry Entry = Archiver.Files(Index).Entry;
     const QString Out = FSources->filePath(QStringLiteral("content"));
     QFile::remove(Out);
@@ -921,11 +910,8 @@ class TOpenCommandTest : public QObject {
   std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
   std::optional<QTemporaryDir> FDocuments;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<TAddCommand> FAdd;
-  std::optional<TDeleteCommand> FDelete;
-  std::optional<TExtractCommand> FExtract;
-  std::optional<TOpenCommand> FOpen;
+  // The program as main() builds it.
+  std::optional<TProgram> FProgram;
 };
 
 QTEST_MAIN(TOpenCommandTest)
