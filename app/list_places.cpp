@@ -7,6 +7,8 @@
 namespace zindora::app {
 
 void TListPlaces::Leave(std::int32_t FolderId, const QAbstractItemView& View) {
+  // An emptied list (the archive read again) has no place to keep.
+  if (View.model() == nullptr || View.model()->rowCount(View.rootIndex()) == 0) return;
   const QModelIndex Current = View.currentIndex();
   FPlaces.insert(FolderId, {QPoint(View.horizontalScrollBar()->value(), View.verticalScrollBar()->value()),
                             Current.isValid() ? Current.siblingAtColumn(0).data().toString() : QString()});
@@ -21,7 +23,13 @@ void TListPlaces::Return(std::int32_t FolderId, QAbstractItemView& View) const {
         View.selectionModel()->setCurrentIndex(Index, QItemSelectionModel::NoUpdate);
         break;
       }
-  // The scroll range is known once the rows are laid out.
+  if (Place.Scroll.isNull()) {
+    View.horizontalScrollBar()->setValue(View.horizontalScrollBar()->minimum());
+    View.verticalScrollBar()->setValue(View.verticalScrollBar()->minimum());
+    return;
+  }
+  // The scroll range is known once the rows are laid out: a cost paid only
+  // for a folder that was scrolled.
   View.doItemsLayout();
   View.horizontalScrollBar()->setValue(Place.Scroll.x());
   View.verticalScrollBar()->setValue(Place.Scroll.y());

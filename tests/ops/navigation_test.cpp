@@ -224,6 +224,8 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
     QCOMPARE(PathText(), ExeFile("sub/"));
     Press(Qt::Key_Backspace);
     QCOMPARE(PathText(), Exe() + u'/');
+    // Up in the drive view, too, the keyboard goes on from the folder left.
+    QCOMPARE(Drive.currentIndex().data().toString(), QStringLiteral("sub"));
     TypeIntoPathBox(PathBox, ExeFile("sub"));
     Press(Qt::Key_Return);
     QCOMPARE(PathText(), ExeFile("sub/"));
