@@ -278,14 +278,18 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
     Main().Controls().Details1->trigger();
     QCOMPARE(QApplication::focusWidget(), &BoxList());
     Press(Qt::Key_End);
-    QCOMPARE(BoxList().currentIndex().data().toString(), QStringLiteral("d59"));
+    for (int Step = 0; Step < 3; ++Step) Press(Qt::Key_Up);
+    QCOMPARE(BoxList().currentIndex().data().toString(), QStringLiteral("d56"));
     const int Scrolled = BoxList().verticalScrollBar()->value();
     QVERIFY(Scrolled > 0);
     Press(Qt::Key_Return);
-    QCOMPARE(PathText(), QStringLiteral("压缩箱\\d59\\"));
+    QCOMPARE(PathText(), QStringLiteral("压缩箱\\d56\\"));
     QCOMPARE(BoxList().verticalScrollBar()->value(), 0);
     Press(Qt::Key_Backspace);
-    QCOMPARE(BoxList().currentIndex().data().toString(), QStringLiteral("d59"));
+    QCOMPARE(BoxList().currentIndex().data().toString(), QStringLiteral("d56"));
+    QCOMPARE(BoxList().verticalScrollBar()->value(), Scrolled);
+    // And after an operation lists it again.
+    Press(Qt::Key_F5);
     QCOMPARE(BoxList().verticalScrollBar()->value(), Scrolled);
   }
 
