@@ -16,7 +16,6 @@ namespace zindora::app {
 namespace {
 
 constexpr char kDefaultSuffix[] = "diz";
-constexpr std::int32_t kRootFolderId = 1;
 
 // A numbered text with the file name in its "%s"; its line breaks are
 // written "\n\r", of which a message box needs the first only.

@@ -62,8 +62,10 @@ void TBoxModel::ClearFileList() {
   FArrivedRows.clear();
   FListedFolderId = 1;
   std::optional<QString> RootText;
-  if (FArchiver.Active())
-    RootText = FRootText.isEmpty() ? QFileInfo(QString::fromStdString(FArchiver.FileName())).fileName() : FRootText;
+  if (FArchiver.Active()) {
+    const QString ArchiveFile = QString::fromStdString(FArchiver.FileName());
+    RootText = FRootNaming ? FRootNaming(ArchiveFile) : QFileInfo(ArchiveFile).fileName();
+  }
   FTree.Clear(RootText);
   endResetModel();
 }
@@ -104,7 +106,7 @@ void TBoxModel::AddEntryItem(std::int32_t Index) {
 void TBoxModel::MergeArrivedRows() {
   FMergeQueued = false;
   if (FArrivedRows.empty()) return;
-  const auto Less = [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); };
+  const auto Less = [this](const TRow& Left, const TRow& Right) { return ListingLess(Left, Right); };
   std::stable_sort(FArrivedRows.begin(), FArrivedRows.end(), Less);
   if (FArrivedRows.size() == 1) {
     // A single row goes in place, so the view keeps its selection.
@@ -149,7 +151,7 @@ void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progre
     if (FileObject(I).AppData[0] == FolderId && PrepareEntry(I)) Rows.push_back(FileRow(I));
   }
   std::stable_sort(Rows.begin(), Rows.end(),
-                   [this](const TRow& Left, const TRow& Right) { return CaptionLess(Left, Right); });
+                   [this](const TRow& Left, const TRow& Right) { return ListingLess(Left, Right); });
   beginResetModel();
   FRows = std::move(Rows);
   FArrivedRows.clear();
@@ -159,7 +161,9 @@ void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progre
   endResetModel();
 }
 
-bool TBoxModel::CaptionLess(const TRow& Left, const TRow& Right) const {
+// Folders before files, as in every file manager; each by name.
+bool TBoxModel::ListingLess(const TRow& Left, const TRow& Right) const {
+  if ((Left.Node != nullptr) != (Right.Node != nullptr)) return Left.Node != nullptr;
   return FCollator.compare(Left.Caption, Right.Caption) < 0;
 }
 

@@ -56,7 +56,7 @@ class TBoxModel : public QAbstractTableModel {
   void ClearFileList();
   // Gives the file object Index its folder and picture, and a row when it
   // lies in the current folder. Rows of entries that arrive one by one (a
-  // listing, an add) are gathered and merged into the list in name order
+  // listing, an add) are gathered and merged into the list in listing order
   // when the event loop next runs, or at once by MergeArrivedRows: a flat
   // box of many thousand entries is never re-sorted per entry.
   void AddEntryItem(std::int32_t Index);
@@ -65,7 +65,7 @@ class TBoxModel : public QAbstractTableModel {
   // Called for every file object during a listing with the share done (0 to 100).
   using TListingProgress = std::function<void(int Percent)>;
   // Shows the current folder's sub-folders and the files whose folder id is
-  // FolderId, sorted by name; nothing happens when that folder is shown
+  // FolderId, folders first, each by name; nothing happens when that folder is shown
   // already, unless ForceRelist is set and the list may have changed since
   // (entries arrived or went, or the rows were sorted): a refresh of a
   // large box that nothing touched costs nothing.
@@ -75,8 +75,10 @@ class TBoxModel : public QAbstractTableModel {
   void RelistCurrentFolder(const TListingProgress& Progress = {});
   [[nodiscard]] std::int32_t ListedFolderId() const { return FListedFolderId; }
   void SetForceRelist(bool Value) { FForceRelist = Value; }
-  // The root node's text; by default the archive file's name.
-  void SetRootText(const QString& Text) { FRootText = Text; }
+  // The root node's text for the archive file ArchiveFile (its full name),
+  // the first part of the paths the user sees; by default the file's name.
+  using TRootNaming = std::function<QString(const QString& ArchiveFile)>;
+  void SetRootNaming(TRootNaming Naming) { FRootNaming = std::move(Naming); }
 
   // Sorts by Key (0 to 7): descending the first time, then the other way
   // round each time the same key is asked for again.
@@ -132,7 +134,7 @@ class TBoxModel : public QAbstractTableModel {
   [[nodiscard]] TSortValue SortValue(const TRow& Row, int Key) const;
   void FillFolder(std::int32_t FolderId, const TListingProgress& Progress);
   [[nodiscard]] bool ListingIsCurrent(std::int32_t FolderId) const;
-  [[nodiscard]] bool CaptionLess(const TRow& Left, const TRow& Right) const;
+  [[nodiscard]] bool ListingLess(const TRow& Left, const TRow& Right) const;
   void SortRows(int Key, bool Ascending);
 
   TArchiverRoot& FArchiver;
@@ -151,7 +153,7 @@ class TBoxModel : public QAbstractTableModel {
   std::uint64_t FContentGeneration = 1;
   std::uint64_t FFilledGeneration = 0;
   std::int32_t FFilledFileCount = -1;
-  QString FRootText;
+  TRootNaming FRootNaming;
 };
 
 }  // namespace zindora::app

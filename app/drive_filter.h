@@ -1,5 +1,6 @@
-// The drive view's filter over the file system model: the box file is never
-// listed (the drive list shows hidden files, and the box is one).
+// A list of the file system without the box file: the drive view's and the
+// Add dialog's (they show hidden files, and the box is one; it is never
+// offered to be opened, moved or added to itself).
 #pragma once
 
 #include <QSortFilterProxyModel>

@@ -94,6 +94,20 @@ void TDriveView::Refresh() {
     SetFolder(Folder());
 }
 
+void TDriveView::MakeCurrent(const QString& Path) {
+  QAbstractItemView* List = FView.CurrentView();
+  QModelIndex Item;
+  if (FAtComputer) {
+    for (int Row = 0; Row < FComputer->rowCount() && !Item.isValid(); ++Row)
+      if (FComputer->FolderAt(FComputer->index(Row, 0)) == Path) Item = FComputer->index(Row, 0);
+  } else {
+    Item = FFileList->mapFromSource(FFiles->index(Path));
+  }
+  if (!Item.isValid() || Item.parent() != List->rootIndex()) return;
+  List->setCurrentIndex(Item);
+  List->scrollTo(Item);
+}
+
 QString TDriveView::PathAt(const QModelIndex& ViewIndex) const {
   if (!ViewIndex.isValid()) return {};
   if (FAtComputer) return FComputer->FolderAt(ViewIndex);

@@ -37,6 +37,9 @@ class TDriveView : public QObject {
   void ShowComputer();
   // The parent folder; from the root of a volume, the computer level.
   void GoUp();
+  // Makes the item Path of the list shown the current and only selected
+  // one, in sight; nothing when the list does not show it.
+  void MakeCurrent(const QString& Path);
   // Reads the folder shown (or the volumes) again.
   void Refresh();
 

@@ -104,10 +104,9 @@ QString TFolderTree::PathBelowTop(const TFolderNode& Node) {
 }
 
 QString TFolderTree::BoxPathText(const TFolderNode& Node) {
-  const QString BoxRoot = QString::fromUtf16(kBoxPathRoot);
-  QString Path = Node.Text() == QString::fromUtf16(kBoxFileName) ? BoxRoot : Node.Text();
+  QString Path = Node.Text();
   for (const TFolderNode* Ancestor = Node.Parent(); Ancestor != nullptr; Ancestor = Ancestor->Parent())
-    Path.prepend(Ancestor->Kind() == TFolderKind::Root ? BoxRoot + kSeparator : Ancestor->Text() + kSeparator);
+    Path.prepend(Ancestor->Text() + kSeparator);
   return Path;
 }
 

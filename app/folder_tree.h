@@ -10,7 +10,7 @@
 // Folder ids restart at 1 whenever the tree is cleared.
 //
 //   TFolderTree Tree;
-//   Tree.Clear(QStringLiteral("Tavelin.dat"));
+//   Tree.Clear(QStringLiteral("box.diz"));
 //   const std::int32_t Id = Tree.FolderIdForPath(QStringLiteral("docs\\a.txt"));
 //   Tree.Select(Tree.NodeById(Id));
 #pragma once
@@ -78,8 +78,9 @@ class TFolderTree {
   // The path of the folder that holds Node, below the top-level node, each
   // component followed by "\" ("docs\" for docs\old; "" for a child of the root).
   [[nodiscard]] static QString PathBelowTop(const TFolderNode& Node);
-  // The path the user sees for a folder of the box: "压缩箱\docs\old" for
-  // docs\old in Tavelin.dat, "压缩箱" for that box's root.
+  // The path the user sees for a folder: the texts from the top-level node
+  // down, "压缩箱\docs\old" for docs\old in a box whose root is "压缩箱",
+  // "压缩箱" for that root.
   [[nodiscard]] static QString BoxPathText(const TFolderNode& Node);
 
  private:
@@ -102,8 +103,10 @@ class TFolderTree {
   std::int32_t FNextFolderId = 1;
 };
 
-// The name the box's root stands for in box paths.
+// The box's file, and the name its root has in the paths the user sees.
 inline constexpr char16_t kBoxFileName[] = u"Tavelin.dat";
 inline constexpr char16_t kBoxPathRoot[] = u"压缩箱";
+// The folder id of an archive's root.
+inline constexpr std::int32_t kRootFolderId = 1;
 
 }  // namespace zindora::app

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QListView>
@@ -27,7 +28,8 @@
 #include "app/box_rescue.h"
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
-#include "app/enter_key.h"
+#include "app/list_places.h"
+#include "app/path_box_input.h"
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
@@ -57,8 +59,23 @@ QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ?
 // The computer's top level in the drive view.
 constexpr char16_t kComputerPath[] = u"我的电脑\\";
 
-// The path combo ends every location with a backslash, drive folders too.
-QString WithoutTrailingBackslash(const QString& Path) { return Path.endsWith('\\') ? Path.chopped(1) : Path; }
+// A folder of the drive as typed or stored in an older history ("/x/y\\").
+QString DriveFolderOf(const QString& Path) {
+  QString Folder = Path;
+  while (Folder.size() > 1 && Folder.endsWith(u'\\')) Folder.chop(1);
+  return QDir::cleanPath(Folder);
+}
+
+// A location as the path combo shows it: a drive folder as the system
+// writes it, ending in "/"; a path in the box (or another archive) and the
+// computer level ending in "\\". So one folder is one history entry.
+QString LocationText(const QString& Path) {
+  if (Path.startsWith(u'/')) {
+    const QString Folder = DriveFolderOf(Path);
+    return Folder.endsWith(u'/') ? Folder : Folder + u'/';
+  }
+  return Path.endsWith(u'\\') ? Path : Path + u'\\';
+}
 
 int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fraction * Extent)); }
 
@@ -174,15 +191,20 @@ void TMain::BuildDriveView() {
   FDrive->SetFolder(ExeDir);
   FDriveCommands = new TDriveCommands(*FDrive);
   connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
-  auto* TypedPathEnter = new TEnterKeyCatcher(*FUi->CBPath->lineEdit());
-  connect(TypedPathEnter, &TEnterKeyCatcher::EnterPressed, this, [this] { GoToTypedPath(FUi->CBPath->currentText()); });
+  auto* PathInput = new TPathBoxInput(*FUi->CBPath);
+  connect(PathInput, &TPathBoxInput::LocationRequested, this, &TMain::GoToTypedPath);
 }
 
 void TMain::BuildBoxView() {
   FUi->ACSelf->setCheckable(true);
   FBoxModel = new TBoxModel(Archiver1, this);
   FBoxModel->AttachListingEvents();
-  FBoxModel->SetRootText(QString::fromUtf16(kBoxFileName));
+  // Paths in the box start with its name for the user; another archive's
+  // with its file's name.
+  FBoxModel->SetRootNaming([this](const QString& ArchiveFile) {
+    const bool IsBox = QFileInfo(ArchiveFile) == QFileInfo(ExeDir + QString::fromUtf16(kBoxFileName));
+    return IsBox ? QString::fromUtf16(kBoxPathRoot) : QFileInfo(ArchiveFile).fileName();
+  });
   FUi->lbView->SetModel(FBoxModel);
   QTreeView* Details = FUi->lbView->DetailsView();
   for (int Column = 0; Column < bcCount; ++Column)
@@ -196,7 +218,7 @@ void TMain::BuildBoxView() {
   connect(FBoxModel, &QAbstractItemModel::modelReset, FBoxModel, &TBoxModel::RetranslateHeaders);
   for (QAbstractItemView* View : FUi->lbView->Views()) {
     View->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { EnterFolderRow(Index.row()); });
+    connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) { ActivateRow(Index.row()); });
   }
 }
 
@@ -227,6 +249,7 @@ void TMain::AttachArchiveEvents() {
   Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
+    FPlaces.Forget();
     FUi->Information1->setEnabled(false);
     FUi->Close1->setEnabled(false);
     setWindowTitle(SavedCaption);
@@ -290,7 +313,8 @@ void TMain::ShowArchiveList(std::int32_t FolderId) {
   FUi->DirView1->hide();
   FUi->FileArea->setCurrentWidget(FUi->lbView);
   FUi->lbView->show();
-  if (isVisible()) FUi->lbView->setFocus();
+  // Also while the window is hidden: the list has the keyboard when it shows.
+  FUi->lbView->setFocus();
   SetBoxButton(true);
 }
 
@@ -347,24 +371,38 @@ void TMain::RefreshView() {
 }
 
 void TMain::ListBoxFolder(std::int32_t FolderId) {
+  QAbstractItemView* List = FUi->lbView->CurrentView();
+  FPlaces.Leave(FBoxModel->ListedFolderId(), *List);
   FFeedback->RunListing([this, FolderId](const TBoxModel::TListingProgress& Progress) {
     FBoxModel->ListFolder(FolderId, Progress);
   });
+  FPlaces.Return(FolderId, *List);
 }
 
 void TMain::UpOneLevel() {
   if (RefuseWhenBusy()) return;
   if (!FInBox) {
+    const QString Left = DriveFolder();
     FDrive->GoUp();
+    FDrive->MakeCurrent(Left);
     const QString Folder = DriveFolder();
     VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
     return;
   }
   const TFolderNode* Selected = FBoxModel->Tree().Selected();
-  if (Selected != nullptr && Selected->Parent() != nullptr)
-    ListAndShow(Selected->Parent());
-  else
+  if (Selected == nullptr || Selected->Parent() == nullptr) {
     LeaveBox();
+    return;
+  }
+  ListAndShow(Selected->Parent());
+  // The keyboard goes on from the folder just left.
+  for (int Row = 0; Row < FBoxModel->rowCount(); ++Row)
+    if (FBoxModel->FolderNodeAt(Row) == Selected) {
+      QAbstractItemView* List = FUi->lbView->CurrentView();
+      List->setCurrentIndex(FBoxModel->index(Row, 0));
+      List->scrollTo(List->currentIndex());
+      break;
+    }
 }
 
 QString TMain::DriveFolder() const { return FDrive->Folder(); }
@@ -375,11 +413,17 @@ void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
   if (Trimmed.isEmpty() || RefuseWhenBusy()) return;
   if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
-    GoToBoxPath(Text);
+    if (OpenBox()) ShowFolderPath(Text);
+    return;
+  }
+  // A path in another archive on show, as its own paths read.
+  if (const TFolderNode* Root = FBoxModel->Tree().Root();
+      FInBox && Root != nullptr && Trimmed.startsWith(Root->Text() + u'\\')) {
+    ShowFolderPath(Trimmed);
     return;
   }
   const bool ToComputer = Trimmed == QString::fromUtf16(kComputerPath);
-  const QString Folder = WithoutTrailingBackslash(Trimmed);
+  const QString Folder = DriveFolderOf(Trimmed);
   // A mistyped folder leaves everything as it was, the box open included.
   if (!ToComputer && !QFileInfo(Folder).isDir()) {
     QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));
@@ -396,8 +440,7 @@ void TMain::GoToTypedPath(const QString& Text) {
 // Each part of a box path that a backslash ends names a child of the folder
 // reached so far; an unknown part is skipped, a last part without a
 // backslash is ignored.
-void TMain::GoToBoxPath(const QString& Text) {
-  if (!OpenBox()) return;
+void TMain::ShowFolderPath(const QString& Text) {
   TFolderNode* Node = FBoxModel->Tree().Root();
   if (Node == nullptr) return;
   if (const qsizetype First = Text.indexOf('\\'); First >= 0) {
@@ -407,6 +450,16 @@ void TMain::GoToBoxPath(const QString& Text) {
       if (TFolderNode* Child = TFolderTree::ChildNamed(*Node, Part)) Node = Child;
   }
   ListAndShow(Node);
+}
+
+// Folder or file is decided here, once: entering a folder lists it, and the
+// row then names something else.
+void TMain::ActivateRow(int Row) {
+  if (Row < 0 || Row >= FBoxModel->rowCount() || RefuseWhenBusy()) return;
+  if (TFolderNode* Node = FBoxModel->FolderNodeAt(Row))
+    ListAndShow(Node);
+  else
+    emit FileRowActivated(FBoxModel->FileIndexAt(Row));
 }
 
 void TMain::EnterFolderRow(int Row) {
@@ -528,7 +581,7 @@ bool TMain::RefuseWhenBusy() {
 
 void TMain::VisitPath(const QString& Path) {
   if (Path.trimmed().isEmpty()) return;
-  const QString Target = Path.endsWith('\\') || Path.endsWith('/') ? Path : Path + '\\';
+  const QString Target = LocationText(Path);
   // The location being left is the one shown last, not what was typed over it.
   const QString Leaving = FShownPath;
   for (int Index = FUi->CBPath->count() - 2; Index >= 0; --Index)
@@ -603,12 +656,15 @@ void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
     return;
   }
   if (RefuseWhenBusy()) return;
+  CloseArchive();
   try {
     Archiver1.SetFileName(QFileInfo(Arguments.at(1)).absoluteFilePath().toStdString());
     Archiver1.Open();
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
+    return;
   }
+  ShowArchiveList(kRootFolderId);
 }
 
 // Hints of actions and controls go to the status bar.

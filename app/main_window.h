@@ -15,6 +15,7 @@
 
 #include "app/box_model.h"
 #include "app/entry_selection.h"
+#include "app/list_places.h"
 #include "app/styled_view.h"
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
@@ -90,6 +91,9 @@ class TMain : public QMainWindow {
   bool SetDriveFolder(const QString& Folder);
   // Enters the box folder that the list row Row shows; nothing for a file.
   void EnterFolderRow(int Row);
+  // Enter or a double-click on the box list's row Row: a folder is entered,
+  // a file reported by FileRowActivated.
+  void ActivateRow(int Row);
   [[nodiscard]] TBoxModel& BoxModel() { return *FBoxModel; }
   // The status bar's summary of the box list's selection (of the whole
   // list when nothing is selected).
@@ -135,6 +139,9 @@ class TMain : public QMainWindow {
   // The user no longer waits for the launched program: the box is freed,
   // the program goes on running.
   void StopWaitingForProgram();
+  // Enter or a double-click chose the file of the component's file list at
+  // Index; the box was not busy.
+  void FileRowActivated(std::int32_t Index);
 
  public:
 
@@ -178,7 +185,8 @@ class TMain : public QMainWindow {
   // Opens the archive Name in Archiver1; false, with it closed, when it cannot.
   bool OpenArchiveFile(const QString& Name);
   void ListAndShow(TFolderNode* Node);
-  void GoToBoxPath(const QString& Text);
+  // Shows the folder of the archive on show that the path Text names.
+  void ShowFolderPath(const QString& Text);
   void ListBoxFolder(std::int32_t FolderId);
   void BuildListCommands();
   [[nodiscard]] QAbstractItemView* VisibleList() const;
@@ -193,6 +201,8 @@ class TMain : public QMainWindow {
   QTimer Timer1;
   // The folder that was current when the box view was left.
   std::int32_t FLastFolderId = 1;
+  // Where the box list stood in the folders shown before.
+  TListPlaces FPlaces;
   // The location the path combo showed last (VisitPath's).
   QString FShownPath;
   bool FInBox = false;

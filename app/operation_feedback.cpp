@@ -100,7 +100,10 @@ void TOperationFeedback::ShowFreeSpace() {
 
 void TOperationFeedback::HoldBoxList(bool Hold) {
   QWidget* List = FMain.Controls().lbView;
-  List->setEnabled(!Hold);
+  if (Hold)
+    FBoxListHold.Hold(*List);
+  else
+    FBoxListHold.Release();
   List->setUpdatesEnabled(!Hold);
 }
 
@@ -148,23 +151,25 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
   QLabel* Status = FMain.StatusPanel(0);
   Status->setText(TextById(kBuildingListText));
   FListing = true;
-  FMain.setEnabled(false);
+  TWorkHold WindowHold;
+  WindowHold.Hold(FMain);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QElapsedTimer Started;
   Started.start();
   // Restores the window however the listing ends.
   struct TRestore {
     TOperationFeedback& Feedback;
+    TWorkHold& WindowHold;
     bool ProgressShown = false;
     ~TRestore() {
       Ui::TMain& Restored = Feedback.FMain.Controls();
       Restored.btnAbort->setEnabled(true);
       Feedback.FListing = false;
-      Feedback.FMain.setEnabled(true);
+      WindowHold.Release();
       QApplication::restoreOverrideCursor();
       if (ProgressShown) Feedback.ShowProgress(false);
     }
-  } Restore{*this};
+  } Restore{*this, WindowHold};
   std::uint32_t Entries = 0;
   Listing([&](int Percent) {
     // The clock is read once per few hundred entries, not for each.

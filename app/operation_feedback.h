@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "app/box_model.h"
+#include "app/work_hold.h"
 
 class QWidget;
 
@@ -81,6 +82,7 @@ class TOperationFeedback : public QObject {
   QTimer Timer2;
   QElapsedTimer FSincePump;
   bool FListing = false;
+  TWorkHold FBoxListHold;
 };
 
 }  // namespace zindora::app

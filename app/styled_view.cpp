@@ -1,5 +1,6 @@
 #include "app/styled_view.h"
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QTreeView>
@@ -49,7 +50,7 @@ void TStyledView::SetRootIndex(const QModelIndex& Root) {
 void TStyledView::SetViewStyle(TViewStyle Style) {
   FStyle = Style;
   if (Style == TViewStyle::Details) {
-    setCurrentWidget(FDetailsView);
+    ShowView(FDetailsView);
     return;
   }
   const int IconSide = Style == TViewStyle::LargeIcons ? 32 : 16;
@@ -58,7 +59,17 @@ void TStyledView::SetViewStyle(TViewStyle Style) {
   // Small icons run in rows like the icons; the list runs in columns.
   FIconView->setFlow(Style == TViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
   FIconView->setWrapping(true);
-  setCurrentWidget(FIconView);
+  ShowView(FIconView);
+}
+
+// The keyboard goes where the user looks: focus given to the view as a whole
+// reaches the view on show, and stays in the list when the style changes.
+void TStyledView::ShowView(QAbstractItemView* View) {
+  const QWidget* Focus = QApplication::focusWidget();
+  const bool HadFocus = Focus != nullptr && (Focus == this || isAncestorOf(Focus));
+  setFocusProxy(View);
+  setCurrentWidget(View);
+  if (HadFocus) View->setFocus();
 }
 
 QAbstractItemView* TStyledView::CurrentView() const {

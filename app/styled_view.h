@@ -43,6 +43,8 @@ class TStyledView : public QStackedWidget {
   [[nodiscard]] std::array<QAbstractItemView*, 2> Views() const;
 
  private:
+  void ShowView(QAbstractItemView* View);
+
   QListView* FIconView;
   QTreeView* FDetailsView;
   TViewStyle FStyle = TViewStyle::LargeIcons;

@@ -194,8 +194,10 @@ void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   Ui::TFrmPross& Labels = FMain.Feedback().ProgressWindow()->Controls();
   Labels.labfname->setText(StoredName.mid(FolderEnd));
   // The destination is the box's path of the stored folder, which already
-  // holds the current box folder.
-  const QString BoxRoot = QString::fromUtf16(app::kBoxPathRoot) + QChar(kStoredSeparator);
+  // holds the current box folder; it starts with the root's name.
+  const app::TFolderNode* Root = FMain.BoxModel().Tree().Root();
+  const QString BoxRoot =
+      (Root != nullptr ? Root->Text() : QString::fromUtf16(app::kBoxPathRoot)) + QChar(kStoredSeparator);
   Labels.labfpath->setText(QStringLiteral("从“") + Folder + QStringLiteral("”到“") + BoxRoot + Folder +
                            QStringLiteral("”"));
   Labels.labfname->repaint();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/drive_filter.h"
 #include "app/item_lists.h"
 #include "ops/new_folder.h"
 #include "ui_add_dialog.h"
@@ -102,7 +103,7 @@ bool TAdd::AddToCurrentFolder() const { return FUi->cbAddToCurrentFolder->isChec
 void TAdd::ShowFolder(const QString& Folder) {
   FShownFolder = QDir(Folder).absolutePath();
   FNewFolder.clear();
-  FUi->lvFiles->setRootIndex(FFiles->setRootPath(FShownFolder));
+  FUi->lvFiles->setRootIndex(FList->mapFromSource(FFiles->setRootPath(FShownFolder)));
   FUi->lvFiles->clearSelection();
   FillFolderCombo();
 }
@@ -112,7 +113,8 @@ QStringList TAdd::SelectedPaths() const {
   std::sort(Selected.begin(), Selected.end(),
             [](const QModelIndex& Left, const QModelIndex& Right) { return Left.row() < Right.row(); });
   QStringList Paths;
-  for (const QModelIndex& Index : Selected) Paths << QDir::toNativeSeparators(FFiles->filePath(Index));
+  for (const QModelIndex& Index : Selected)
+    Paths << QDir::toNativeSeparators(FFiles->filePath(FList->mapToSource(Index)));
   return Paths;
 }
 
@@ -129,6 +131,7 @@ void TAdd::showEvent(QShowEvent* Event) {
 
 void TAdd::RefreshList() {
   QFileSystemModel* Stale = FFiles;
+  app::TDriveListFilter* StaleList = FList;
   QItemSelectionModel* StaleSelection = FUi->lvFiles->selectionModel();
   FFiles = new QFileSystemModel(this);
   FFiles->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -144,8 +147,11 @@ void TAdd::RefreshList() {
     SelectNewFolder();
     FNewFolder.clear();
   });
-  FUi->lvFiles->setModel(FFiles);
+  // The box is never offered to itself, as in the drive view.
+  FList = new app::TDriveListFilter(*FFiles, this);
+  FUi->lvFiles->setModel(FList);
   delete StaleSelection;
+  delete StaleList;
   delete Stale;
   ShowFolder(NearestExistingFolder(FShownFolder));
 }
@@ -171,7 +177,8 @@ void TAdd::cbFoldersActivated(int Index) {
 }
 
 void TAdd::lvFilesDoubleClicked(const QModelIndex& Index) {
-  if (FFiles->isDir(Index)) ShowFolder(FFiles->filePath(Index));
+  const QModelIndex Item = FList->mapToSource(Index);
+  if (FFiles->isDir(Item)) ShowFolder(FFiles->filePath(Item));
 }
 
 void TAdd::btnParentClick() {
@@ -188,7 +195,7 @@ void TAdd::btnNewFolderClick() {
 
 void TAdd::SelectNewFolder() {
   if (FNewFolder.isEmpty()) return;
-  const QModelIndex Made = FFiles->index(FNewFolder);
+  const QModelIndex Made = FList->mapFromSource(FFiles->index(FNewFolder));
   if (!Made.isValid()) return;
   FUi->lvFiles->setCurrentIndex(Made);
   FUi->lvFiles->scrollTo(Made);

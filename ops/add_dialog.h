@@ -1,8 +1,8 @@
 // TAdd: the Add dialog, where the user picks the files and folders that go
-// into the box from a list of one folder of the file system (a combo of the
-// folders above it and of the computer's places, a parent-folder and a
-// new-folder button), the compression level and whether the files are
-// encrypted. It is created once and keeps the folder it showed last; each
+// into the box from a list of one folder of the file system (without the
+// box file itself; a combo of the folders above it and of the computer's
+// places, a parent-folder and a new-folder button), the compression level
+// and whether the files are encrypted. It is created once and keeps the folder it showed last; each
 // showing reads the folder afresh. The folder options of the add (recursion,
 // the starting folder, empty folders, path storage, adding to the current
 // box folder) ride along in hidden controls: they carry values, the user
@@ -23,6 +23,10 @@
 
 class QFileSystemModel;
 class QModelIndex;
+
+namespace zindora::app {
+class TDriveListFilter;
+}
 
 namespace Ui {
 class TAdd;
@@ -76,6 +80,8 @@ class TAdd : public QDialog {
 
   std::unique_ptr<Ui::TAdd> FUi;
   QFileSystemModel* FFiles = nullptr;
+  // The list's model: FFiles without the box file.
+  app::TDriveListFilter* FList = nullptr;
   const QString FProgramFolder;
   QString FShownFolder;
   // The folder the new-folder button made last, while the list may still

@@ -47,7 +47,7 @@ void TDeleteCommand::MDelete1Click() {
     return;
   DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });
   FMain.RefreshView();
-  FMain.VisitPath(QString::fromUtf16(app::kBoxPathRoot));
+  FMain.ShowBoxPath();
 }
 
 void TDeleteCommand::DeleteEntries(const std::function<bool(std::int32_t)>& Chosen) {

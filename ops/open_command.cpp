@@ -1,6 +1,5 @@
 #include "ops/open_command.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
@@ -44,11 +43,8 @@ constexpr int kNoProgramText = 741;
 
 TOpenCommand::TOpenCommand(app::TMain& Main, TAddCommand& Add, TDeleteCommand& Delete)
     : QObject(&Main), FMain(Main), FAdd(Add), FDelete(Delete), FView(&Main), FTextViewer(&Main) {
-  // Folders are entered by the list itself; files open here.
-  for (QAbstractItemView* View : FMain.Controls().lbView->Views())
-    connect(View, &QAbstractItemView::activated, this, [this](const QModelIndex& Index) {
-      if (FMain.BoxModel().IsFileRow(Index.row())) OpenSelected();
-    });
+  // The list enters folders itself and hands files over.
+  connect(&FMain, &app::TMain::FileRowActivated, this, [this](std::int32_t Index) { OpenEntry(Index, false); });
   // Not in a menu: the key alone calls it.
   FViewAction = new QAction(QStringLiteral("#763:阅览(&V)..."), &FMain);
   FViewAction->setObjectName(QStringLiteral("View2"));

@@ -166,7 +166,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     TypePath(Main, Sub);
     QVERIFY(!Main.InBoxView());
     QCOMPARE(Main.DriveFolder(), Sub);
-    QCOMPARE(PathText(Main), Sub + u'\\');
+    QCOMPARE(PathText(Main), Sub + u'/');
 
     TypePath(Main, QStringLiteral("我的电脑\\"));
     QCOMPARE(Main.DriveFolder(), QString());
@@ -213,10 +213,10 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     for (int Index = 0; Index < Main.Controls().CBPath->count(); ++Index)
       History << Main.Controls().CBPath->itemText(Index);
     QCOMPARE(History.size(), 10);
-    QCOMPARE(History.first(), Root.filePath(QStringLiteral("11")) + u'\\');
-    QCOMPARE(History.count(Root.filePath(QStringLiteral("11")) + u'\\'), 1);
+    QCOMPARE(History.first(), Root.filePath(QStringLiteral("11")) + u'/');
+    QCOMPARE(History.count(Root.filePath(QStringLiteral("11")) + u'/'), 1);
     QCOMPARE(History.last(), QStringLiteral("  "));
-    QCOMPARE(PathText(Main), Root.filePath(QStringLiteral("10")) + u'\\');
+    QCOMPARE(PathText(Main), Root.filePath(QStringLiteral("10")) + u'/');
   }
 
   void CommandsWaitWhileAProgramFromTheBoxRuns_data() {

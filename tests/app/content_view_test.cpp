@@ -173,7 +173,7 @@ class TContentViewTest : public QObject {
 
   void BoxPathsAndFolderPaths() {
     TFolderTree Tree;
-    Tree.Clear(QStringLiteral("Tavelin.dat"));
+    Tree.Clear(QStringLiteral("压缩箱"));
     TFolderNode* Inner = Tree.NodeById(Tree.FolderIdForPath(QStringLiteral("a\\b\\x.txt")));
     QCOMPARE(TFolderTree::BoxPathText(*Tree.Root()), QStringLiteral("压缩箱"));
     QCOMPARE(TFolderTree::BoxPathText(*Inner), QStringLiteral("压缩箱\\a\\b"));
@@ -235,9 +235,9 @@ class TContentViewTest : public QObject {
 
   void SolidBoxShowsNoRatioAndSortsItsFilesAsEqual() {
     TBoxFixture Box({{"b.txt", 4000}, {"a.txt", 100}, {"d\\x", 1}}, TBoxKind::Solid);
-    QCOMPARE(Box.Column(bcName), (QStringList{"a.txt", "b.txt", "d"}));
-    QCOMPARE(Box.Column(bcRatio), (QStringList{"-", "-", ""}));
-    QCOMPARE(Box.Column(bcPacked), (QStringList{"-", "-", ""}));
+    QCOMPARE(Box.Column(bcName), (QStringList{"d", "a.txt", "b.txt"}));
+    QCOMPARE(Box.Column(bcRatio), (QStringList{"", "-", "-"}));
+    QCOMPARE(Box.Column(bcPacked), (QStringList{"", "-", "-"}));
     for (const int Key : {bcRatio, bcPacked}) {
       Box.Model.SortByKey(Key);  // descending: files keep their order, the folder goes last
       QCOMPARE(Box.Column(bcName), (QStringList{"a.txt", "b.txt", "d"}));
@@ -258,10 +258,10 @@ class TContentViewTest : public QObject {
     TBoxFixture Box({{"void\\.", 0}, {"f.txt", 1}}, TBoxKind::Plain,
                     TOptions{oMaintainFileDirectory, oOpenSingleSegment}.Set(oShowEmptyFolders, Shown));
     // Hidden, the component does not even report the entry, so its folder stays unknown.
-    QCOMPARE(Box.Column(bcName), (Shown ? QStringList{"f.txt", "void"} : QStringList{"f.txt"}));
+    QCOMPARE(Box.Column(bcName), (Shown ? QStringList{"void", "f.txt"} : QStringList{"f.txt"}));
     if (!Shown) return;
     // The folder's row stands for the entry, which has no row of its own.
-    Box.Enter(Box.Model.FolderNodeAt(1));
+    Box.Enter(Box.Model.FolderNodeAt(0));
     QCOMPARE(Box.Model.rowCount(), 0);
   }
 
@@ -302,7 +302,8 @@ class TContentViewTest : public QObject {
 
   void SortingBySizeTwiceReverses() {
     TBoxFixture Box({{"mid.txt", 500}, {"big.txt", 9000}, {"d1\\x", 1}, {"small.txt", 3}, {"d2\\y", 1}});
-    QCOMPARE(Box.Column(bcName), (QStringList{"big.txt", "d1", "d2", "mid.txt", "small.txt"}));
+    // Listed folders first, each by name.
+    QCOMPARE(Box.Column(bcName), (QStringList{"d1", "d2", "big.txt", "mid.txt", "small.txt"}));
     Box.Model.SortByKey(bcSize);
     QCOMPARE(Box.Column(bcName), (QStringList{"big.txt", "mid.txt", "small.txt", "d1", "d2"}));
     Box.Model.SortByKey(bcSize);
@@ -355,7 +356,7 @@ class TContentViewTest : public QObject {
              QStringLiteral("选择了 1 个文件,原始大小: 2 Kb"));
     // A folder counts as an item but adds no size.
     QTest::mouseClick(View.viewport(), Qt::LeftButton, Qt::ControlModifier,
-                      View.visualRect(Box.Model.index(1, bcName)).center());
+                      View.visualRect(Box.Model.index(0, bcName)).center());
     QCOMPARE(Box.Model.SelectionSummary(View.selectionModel()->selectedIndexes()),
              QStringLiteral("选择了 2 个文件,原始大小: 2 Kb"));
   }

@@ -185,7 +185,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     DriveList(Main)->setCurrentIndex(DriveList(Main)->model()->index(0, 0));
     QTest::keyClick(DriveList(Main), Qt::Key_Return);
     QCOMPARE(Main.DriveFolder(), QDir::homePath());
-    QCOMPARE(PathText(Main), QDir::homePath() + u'\\');
+    QCOMPARE(PathText(Main), QDir::homePath() + u'/');
     // A typed folder leaves the computer level for the file list.
     TypePath(Main, Exe());
     QVERIFY(!Main.DriveView().AtComputerLevel());
@@ -201,7 +201,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     TDesktopOpener Desktop;
     ActivateRowNamed(Main, QStringLiteral("sub"));
     QCOMPARE(Main.DriveFolder(), ExeFile(QStringLiteral("sub")));
-    QCOMPARE(PathText(Main), ExeFile(QStringLiteral("sub")) + u'\\');
+    QCOMPARE(PathText(Main), ExeFile(QStringLiteral("sub")) + u'/');
     QVERIFY(Desktop.Opened.isEmpty());
     ActivateRowNamed(Main, QStringLiteral("note.txt"));
     QCOMPARE(Desktop.Opened, QList<QUrl>{QUrl::fromLocalFile(Note.fileName())});

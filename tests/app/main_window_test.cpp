@@ -152,7 +152,7 @@ void TMainWindowTest::SettingsRoundTrip() {
   QCOMPARE(Settings.value("LastFiles/FileCount").toInt(), History.size());
   for (int Index = 0; Index < History.size(); ++Index)
     QCOMPARE(Settings.value(QStringLiteral("LastFiles/File%1").arg(Index)).toString(), History.at(Index));
-  QVERIFY(History.contains("/media/usb/photos\\"));
+  QVERIFY(History.contains("/media/usb/photos/"));
 
   TMain Reopened;
   QCOMPARE(Reopened.geometry(), QRect(100, 120, 400, 300));

@@ -20,6 +20,7 @@
 #include "ops/add_dialog_command.h"
 #include "ops/translation.h"
 #include "tests/app/box_files.h"
+#include "tests/app/item_clicks.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/ops/box_adding.h"
@@ -60,17 +61,17 @@ void ClickTo(QAbstractButton& Box, bool Checked) {
   if (Box.isChecked() != Checked) QTest::mouseClick(&Box, Qt::LeftButton);
 }
 
-QFileSystemModel& ListModel(ops::TAdd& Dialog) {
-  return *qobject_cast<QFileSystemModel*>(Dialog.Controls().lvFiles->model());
-}
+QAbstractItemModel& ListModel(ops::TAdd& Dialog) { return *Dialog.Controls().lvFiles->model(); }
 
 // The list's row for Name, once the list holds the whole shown folder.
 QModelIndex RowNamed(ops::TAdd& Dialog, const QString& Name) {
-  QFileSystemModel& Model = ListModel(Dialog);
-  const QModelIndex Root = Dialog.Controls().lvFiles->rootIndex();
+  QAbstractItemModel& Model = ListModel(Dialog);
+  const QListView& List = *Dialog.Controls().lvFiles;
   const QDir Shown(Dialog.ShownFolder());
   const auto Entries = Shown.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
-  [&] { QTRY_COMPARE(Model.rowCount(Root), Entries); }();
+  // The list's indexes change while the folder is read and sorted.
+  [&] { QTRY_COMPARE(Model.rowCount(List.rootIndex()), Entries); }();
+  const QModelIndex Root = List.rootIndex();
   for (int Row = 0; Row < Model.rowCount(Root); ++Row)
     if (const QModelIndex Index = Model.index(Row, 0, Root); Index.data().toString() == Name) return Index;
   return {};
@@ -85,15 +86,6 @@ void SelectInList(ops::TAdd& Dialog, const QStringList& Names) {
     QTest::mouseClick(List.viewport(), Qt::LeftButton, Qt::ControlModifier, List.visualRect(Row).center());
     QVERIFY(List.selectionModel()->isSelected(Row));
   }
-}
-
-// A double click as the desktop delivers one: press and release, then the
-// second press as a double click, and its release.
-void DoubleClick(QAbstractItemView& View, const QModelIndex& Index) {
-  const QPoint Centre = View.visualRect(Index).center();
-  QTest::mouseClick(View.viewport(), Qt::LeftButton, {}, Centre);
-  QTest::mouseDClick(View.viewport(), Qt::LeftButton, {}, Centre);
-  QTest::mouseRelease(View.viewport(), Qt::LeftButton, {}, Centre);
 }
 
 }  // namespace
