@@ -199,6 +199,9 @@ class Session:
         # A click on the list's empty lower part gives it the keyboard.
         xdotool("mousemove", self.left + self.width // 2, self.top + self.height - 45, "click", 1)
         xdotool("windowfocus", self.main)
+        # The list may hold its first row as current already, and Home on the
+        # current row selects nothing: End first.
+        xdotool("key", "End")
         xdotool("key", "Home")
         bands = wait_for(lambda: highlighted_bands(self.left, self.top, self.width, self.height), "a selected row")
         self.first_row, last = bands[0]
