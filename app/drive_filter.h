@@ -1,5 +1,7 @@
 // The drive view's filter over the file system model: the box file is never
-// listed (the drive list shows hidden files, and the box is one).
+// listed (the drive list shows hidden files, and the box is one). Its column
+// captions come from the text table, and sizes read as the box list's do
+// ("39 Mb"), so the drive speaks the program's language.
 #pragma once
 
 #include <QSortFilterProxyModel>
@@ -8,11 +10,19 @@ class QFileSystemModel;
 
 namespace zindora::app {
 
+// Captions of the drive's columns: name, size, type, date; the computer
+// level's name and free space.
+inline constexpr int kDriveNameHeader = 3020;
+inline constexpr int kFreeSpaceHeader = 3024;
+
 class TDriveListFilter : public QSortFilterProxyModel {
   Q_OBJECT
 
  public:
   explicit TDriveListFilter(QFileSystemModel& Source, QObject* Parent = nullptr);
+
+  [[nodiscard]] QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+  [[nodiscard]] QVariant data(const QModelIndex& Index, int Role) const override;
 
  protected:
   [[nodiscard]] bool filterAcceptsRow(int SourceRow, const QModelIndex& SourceParent) const override;

@@ -61,13 +61,14 @@ int main(int argc, char** argv) {
   // window refuses, so the program would go on running.
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, [] { QCoreApplication::exit(0); });
   Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
+  // Every window exists now: record their designed texts, then write the
+  // chosen language over them. The core asks the same table for its texts,
+  // so the box opens, and says why it cannot, in that language.
+  Program.Translate(zindora::ops::LanguageSetting());
   // The program works in its box: without it (a locked file, a write
   // protected drive) there is nothing to show.
   if (!Windows.Main.OpenBox()) return 1;
   Windows.Start();
-  // Every window exists now: record their designed texts, then write the
-  // chosen language over them. The core asks the same table for its texts.
-  zindora::ops::TranslateProgram(zindora::ops::LanguageSetting());
   // Edits that a killed run (a logout, a crash) could not offer back.
   Program.Open.OfferCopiesLeftBehind();
 

@@ -28,6 +28,7 @@
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
 #include "app/enter_key.h"
+#include "app/item_lists.h"
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
@@ -610,8 +611,13 @@ void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
   }
 }
 
-// Hints of actions and controls go to the status bar.
+// Hints of actions and controls go to the status bar; a new language
+// rewrites the status bar's texts at once, not at the next operation.
 bool TMain::event(QEvent* Event) {
+  if (Event->type() == RefillItemListsEvent()) {
+    FFeedback->ShowFreeSpace();
+    if (Archiver1.Active() && !Archiver1.IsBusy()) FFeedback->ShowArchiveTotals();
+  }
   if (Event->type() == QEvent::StatusTip) {
     if (const QString Tip = static_cast<QStatusTipEvent*>(Event)->tip(); !Tip.isEmpty()) FFeedback->SetStatusText(Tip);
     return true;

@@ -51,7 +51,8 @@ TAddCommand::TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow)
   FMain.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
   FMain.Archiver1.OnNeedNewFolder = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
 
-  FNPast = new QAction(QStringLiteral("粘贴"), this);
+  // Owned by the window, so the translation finds its designed text.
+  FNPast = new QAction(QStringLiteral("#3096:Paste"), &FMain);
   FNPast->setObjectName(QStringLiteral("NPast"));
   QMenu* BoxListMenu = FMain.BoxListMenu();
   BoxListMenu->insertAction(BoxListMenu->actions().value(1), FNPast);

@@ -259,7 +259,7 @@ void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
   AnswerNextMessageBox(Shown);
   Main.OpenCommandLineArchive({"zindora", NotABox});
   zindora::SetDialogHandler(nullptr);
-  QCOMPARE(Shown.value(0), QStringLiteral("提示"));
+  QCOMPARE(Shown.value(0), QStringLiteral("text 3040"));
   QVERIFY(!Shown.value(1).isEmpty());
   QVERIFY(Main.Archiver1.IsEmpty());
 }

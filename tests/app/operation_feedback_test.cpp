@@ -43,7 +43,12 @@ QString StatusTexts(int Id) {
                                                {723, QStringLiteral("%.0n Byte")},
                                                {724, QStringLiteral("%.0n Bytes")},
                                                {725, QStringLiteral("%.0n Kb")},
-                                               {726, QStringLiteral("%.0n Mb")}};
+                                               {726, QStringLiteral("%.0n Mb")},
+                                               {3030, QStringLiteral("闪存盘剩余空间：%sMB")},
+                                               {3060, QStringLiteral("正在压缩到闪存盘...")},
+                                               {3061, QStringLiteral("正在从闪存盘解压到计算机...")},
+                                               {3062, QStringLiteral("正在读取闪存盘压缩文件...")},
+                                               {3063, QStringLiteral("正在删除闪存盘压缩文件...")}};
   const auto Found = Texts.find(Id);
   return Found != Texts.end() ? Found->second : QStringLiteral("text %1").arg(Id);
 }

@@ -22,7 +22,7 @@ using namespace zindora::app;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("确定要删除所选的文件吗?");
+const QString kQuestion = QStringLiteral("text 3051");
 
 }  // namespace
 
@@ -84,7 +84,7 @@ class TDeleteCommandTest : public QObject {
     SelectRows(Windows.Main, Selected);
     TMessageBoxRecorder Answers(QMessageBox::Yes);
     Windows.Main.Controls().Delete1->trigger();
-    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
     QCOMPARE(StoredNames(Windows.Main.Archiver1), Kept);
     QCOMPARE(Windows.Main.Controls().CBPath->currentText(), QStringLiteral("压缩箱\\"));
   }
@@ -101,13 +101,13 @@ class TDeleteCommandTest : public QObject {
       QAbstractItemView* List = Windows.Main.Controls().lbView->CurrentView();
       List->setFocus();
       QTest::keyClick(List, Qt::Key_Delete);
-      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
     }
     SelectRows(Windows.Main, {});
     {
       TMessageBoxRecorder Answers;
       Windows.Main.Controls().Delete1->trigger();
-      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("请先选择需要删除的文件")}));
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 3052")}));
     }
     QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
   }
