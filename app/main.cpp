@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "app/icons.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "app/termination_signal.h"
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   // The start script of a portable folder names the folder: started through
   // the system's loader (a stick without execute bits), the program's own
   // path is the loader's.
-  zindora::ops::TProgram Program(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
+  const QString ProgramFolder = qEnvironmentVariable("ZINDORA_PROGRAM_DIR");
+  zindora::app::UseCarriedIconThemeWhereNeeded(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                        : ProgramFolder);
+  zindora::ops::TProgram Program(ProgramFolder);
   zindora::app::TProgramWindows& Windows = Program.Windows;
   // At logout the private folder, in memory, goes with the session: edited
   // copies are put aside first, for the next start to offer back.

@@ -31,6 +31,7 @@
 #include "app/item_lists.h"
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
+#include "app/status_panel.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
 #include "sfx/stub_resource.h"
@@ -41,7 +42,8 @@ namespace zindora::app {
 
 namespace {
 
-constexpr int kStatusPanelWidths[] = {200, 150, 50};
+constexpr int kStatusPanels = 3;
+constexpr int kVisibleListLines = 8;
 constexpr int kCommandLineDelayMs = 300;
 constexpr int kPathHistoryLimit = 10;
 // Room a details cell leaves around its text.
@@ -89,6 +91,10 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   FUi->PanelProgress->hide();
   FUi->ProgressBar1->hide();
   FUi->FileArea->setCurrentWidget(FUi->lbView);
+  // The note wraps rather than widen the window, in any language.
+  FUi->LabelNote->setWordWrap(true);
+  // However small the window is made, a few rows of the list stay in sight.
+  FUi->FileArea->setMinimumHeight(kVisibleListLines * fontMetrics().lineSpacing());
 
   BuildStatusBar();
   BuildViewStyleMenu();
@@ -132,18 +138,17 @@ TMain::~TMain() {
   }
 }
 
-// The last panel takes the rest of the bar, so the free-space text fits.
+// The first panel (hints, the selection) takes what the box totals and the
+// free space leave: those two are short and always shown whole. No panel
+// widens the window; a text too long for its panel is cut and shown whole
+// in its tooltip.
 void TMain::BuildStatusBar() {
-  std::size_t Index = 0;
-  for (const int Width : kStatusPanelWidths) {
-    auto* Panel = new QLabel(FUi->StatusBar1);
+  for (int Index = 0; Index < kStatusPanels; ++Index) {
+    auto* Panel = new TStatusPanel(FUi->StatusBar1);
     Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(Index));
-    const bool Last = ++Index == std::size(kStatusPanelWidths);
-    if (Last)
-      Panel->setMinimumWidth(Width);
-    else
-      Panel->setFixedWidth(Width);
-    FUi->StatusBar1->addWidget(Panel, Last ? 1 : 0);
+    // The first panel asks for nothing, so the others keep their width.
+    if (Index == 0) Panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    FUi->StatusBar1->addWidget(Panel, Index == 0 ? 1 : 0);
   }
 }
 
@@ -188,9 +193,14 @@ void TMain::BuildBoxView() {
   QTreeView* Details = FUi->lbView->DetailsView();
   for (int Column = 0; Column < bcCount; ++Column)
     if (const int Width = TBoxModel::DefaultColumnWidth(Column); Width > 0) Details->setColumnWidth(Column, Width);
-  // A date in the font the desktop gives must not be cut off.
-  const int DateWidth = Details->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 2 * kCellPadding;
-  Details->setColumnWidth(bcTime, std::max(Details->columnWidth(bcTime), DateWidth));
+  // Dates and sizes up to terabytes in the font the desktop gives must not
+  // be cut off.
+  const std::pair<int, QString> Widest[] = {{bcTime, QStringLiteral("0000/00/00 00:00:00")},
+                                            {bcSize, QStringLiteral("0,000,000,000,000")},
+                                            {bcPacked, QStringLiteral("0,000,000,000,000")}};
+  for (const auto& [Column, Text] : Widest)
+    Details->setColumnWidth(Column, std::max(Details->columnWidth(Column),
+                                             Details->fontMetrics().horizontalAdvance(Text) + 2 * kCellPadding));
   Details->header()->setSectionsClickable(true);
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.

@@ -7,8 +7,9 @@
 #
 # DIR gets zindora, zindora-cli and zindora-sfx, the shared libraries they
 # load that a desktop's base system may lack (lib/), the Qt plugins they
-# need (plugins/), Qt's own Chinese texts (translations/), qt.conf, and the
-# start script zindora.sh. The programs
+# need (plugins/), Qt's own Chinese texts (translations/), the file-type
+# pictures of the icon theme the program falls back to (icons/), qt.conf,
+# and the start script zindora.sh. The programs
 # find lib/ beside themselves ($ORIGIN run paths); the box is made beside
 # them. On a stick that keeps no execute bits (FAT), `sh ./zindora.sh`
 # starts the program through the system's dynamic loader.
@@ -41,8 +42,15 @@ plugin_globs=(platforms/libqxcb.so platforms/libqwayland-*.so platforms/libqoffs
   iconengines/libqsvgicon.so imageformats/libqsvg.so imageformats/libqico.so imageformats/libqgif.so
   imageformats/libqjpeg.so)
 
-rm -rf "$dest/lib" "$dest/plugins" "$dest/translations"
-mkdir -p "$dest/lib" "$dest/plugins" "$dest/translations"
+rm -rf "$dest/lib" "$dest/plugins" "$dest/translations" "$dest/icons"
+mkdir -p "$dest/lib" "$dest/plugins" "$dest/translations" "$dest/icons"
+# The sizes the lists show (16 and 32) and the next one up, without the
+# cursors and the large sizes: a tenth of the theme.
+theme=/usr/share/icons/Adwaita
+[ -f "$theme/index.theme" ] || { echo "portable: $theme is missing (scripts/packages.txt installs it)" >&2; exit 1; }
+mkdir -p "$dest/icons/Adwaita"
+install -m 0644 "$theme/index.theme" "$dest/icons/Adwaita/"
+for size in 16x16 32x32 48x48; do cp -r "$theme/$size" "$dest/icons/Adwaita/"; done
 # The program speaks Chinese or English; Qt is written in English.
 [ -f "$qt_translations/qtbase_zh_CN.qm" ] ||
   { echo "portable: $qt_translations/qtbase_zh_CN.qm is missing (scripts/packages.txt installs it)" >&2; exit 1; }
