@@ -32,6 +32,7 @@
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
 #include "app/status_panel.h"
+#include "app/taskbar.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
 #include "sfx/stub_resource.h"
@@ -637,6 +638,9 @@ bool TMain::event(QEvent* Event) {
 
 void TMain::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
+  // The floating window stands for the program; the main window comes and
+  // goes without a taskbar button.
+  KeepOffTaskbar(*this);
   FFeedback->MainWindowShown();
 }
 
