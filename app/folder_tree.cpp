@@ -1,5 +1,7 @@
 #include "app/folder_tree.h"
 
+#include "app/text_lookup.h"
+
 namespace zindora::app {
 
 namespace {
@@ -103,8 +105,24 @@ QString TFolderTree::PathBelowTop(const TFolderNode& Node) {
   return Path;
 }
 
+namespace {
+
+constexpr int kBoxRootText = 3010;
+constexpr char16_t kChineseBoxRoot[] = u"压缩箱";
+
+}  // namespace
+
+QString BoxPathRoot() {
+  const QString Root = TextById(kBoxRootText);
+  return Root.isEmpty() ? QString::fromUtf16(kChineseBoxRoot) : Root;
+}
+
+bool IsBoxPath(const QString& Text) {
+  return Text.contains(BoxPathRoot()) || Text.contains(QString::fromUtf16(kChineseBoxRoot));
+}
+
 QString TFolderTree::BoxPathText(const TFolderNode& Node) {
-  const QString BoxRoot = QString::fromUtf16(kBoxPathRoot);
+  const QString BoxRoot = BoxPathRoot();
   QString Path = Node.Text() == QString::fromUtf16(kBoxFileName) ? BoxRoot : Node.Text();
   for (const TFolderNode* Ancestor = Node.Parent(); Ancestor != nullptr; Ancestor = Ancestor->Parent())
     Path.prepend(Ancestor->Kind() == TFolderKind::Root ? BoxRoot + kSeparator : Ancestor->Text() + kSeparator);

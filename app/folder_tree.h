@@ -104,6 +104,12 @@ class TFolderTree {
 
 // The name the box's root stands for in box paths.
 inline constexpr char16_t kBoxFileName[] = u"Tavelin.dat";
-inline constexpr char16_t kBoxPathRoot[] = u"压缩箱";
+
+// The first part of a box path as the box button names it ("压缩箱",
+// "Box"); the Chinese name where no table is installed.
+[[nodiscard]] QString BoxPathRoot();
+// Whether Text is a box path: it holds the root of the current language or
+// the Chinese one (a path history kept from a run in Chinese).
+[[nodiscard]] bool IsBoxPath(const QString& Text);
 
 }  // namespace zindora::app

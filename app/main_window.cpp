@@ -58,8 +58,19 @@ const char* const kPlacementKeys[] = {"Maximized", "Left", "Top", "Width", "Heig
 
 QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ? Folder : Folder + '/'; }
 
-// The computer's top level in the drive view.
-constexpr char16_t kComputerPath[] = u"我的电脑\\";
+// The computer's top level in the drive view: the table's name, or the
+// Chinese one (typed, or kept in the path history of a run in Chinese).
+constexpr int kComputerText = 3025;
+constexpr char16_t kChineseComputer[] = u"我的电脑";
+
+QString ComputerPath() {
+  const QString Name = TextById(kComputerText);
+  return (Name.isEmpty() ? QString::fromUtf16(kChineseComputer) : Name) + u'\\';
+}
+
+bool IsComputerPath(const QString& Text) {
+  return Text == ComputerPath() || Text == QString::fromUtf16(kChineseComputer) + u'\\';
+}
 
 // The path combo ends every location with a backslash, drive folders too.
 QString WithoutTrailingBackslash(const QString& Path) { return Path.endsWith('\\') ? Path.chopped(1) : Path; }
@@ -368,7 +379,7 @@ void TMain::UpOneLevel() {
   if (!FInBox) {
     FDrive->GoUp();
     const QString Folder = DriveFolder();
-    VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
+    VisitPath(Folder.isEmpty() ? ComputerPath() : Folder);
     return;
   }
   const TFolderNode* Selected = FBoxModel->Tree().Selected();
@@ -385,11 +396,11 @@ bool TMain::SetDriveFolder(const QString& Folder) { return FDrive->SetFolder(Fol
 void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
   if (Trimmed.isEmpty() || RefuseWhenBusy()) return;
-  if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
+  if (IsBoxPath(Text)) {
     GoToBoxPath(Text);
     return;
   }
-  const bool ToComputer = Trimmed == QString::fromUtf16(kComputerPath);
+  const bool ToComputer = IsComputerPath(Trimmed);
   const QString Folder = WithoutTrailingBackslash(Trimmed);
   // A mistyped folder leaves everything as it was, the box open included.
   if (!ToComputer && !QFileInfo(Folder).isDir()) {

@@ -196,7 +196,7 @@ void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   Labels.labfname->setText(StoredName.mid(FolderEnd));
   // The destination is the box's path of the stored folder, which already
   // holds the current box folder.
-  const QString BoxRoot = QString::fromUtf16(app::kBoxPathRoot) + QChar(kStoredSeparator);
+  const QString BoxRoot = app::BoxPathRoot() + QChar(kStoredSeparator);
   Labels.labfpath->setText(QStringLiteral("从“") + Folder + QStringLiteral("”到“") + BoxRoot + Folder +
                            QStringLiteral("”"));
   Labels.labfname->repaint();

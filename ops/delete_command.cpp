@@ -48,7 +48,7 @@ void TDeleteCommand::MDelete1Click() {
     return;
   DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });
   FMain.RefreshView();
-  FMain.VisitPath(QString::fromUtf16(app::kBoxPathRoot));
+  FMain.VisitPath(app::BoxPathRoot());
 }
 
 void TDeleteCommand::DeleteEntries(const std::function<bool(std::int32_t)>& Chosen) {

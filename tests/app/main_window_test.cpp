@@ -22,6 +22,7 @@
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ui_main_window.h"
+#include "tests/app/numbered_texts.h"
 
 using zindora::app::TMain;
 using zindora::app::TViewStyle;
@@ -58,7 +59,7 @@ void TMainWindowTest::initTestCase() {
   QVERIFY(FConfig.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
   QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
-  zindora::app::SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+  zindora::app::SetTextSource(NumberedTextStandIn);
 }
 
 void TMainWindowTest::init() { QSettings("Zindora", "Zindora").clear(); }

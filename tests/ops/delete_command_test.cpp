@@ -16,6 +16,7 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_main_window.h"
+#include "tests/app/numbered_texts.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -33,7 +34,7 @@ class TDeleteCommandTest : public QObject {
   void initTestCase() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+    SetTextSource(NumberedTextStandIn);
   }
 
   void MatchWildcardAnswers_data() {

@@ -183,7 +183,8 @@ class TProgramTextsTest : public QObject {
     QVERIFY(Main.OpenBox());
     Program.Windows.Start();
 
-    QStringList Texts;
+    // The path box names the box's root in the language too.
+    QStringList Texts{Main.Controls().CBPath->currentText()};
     Main.LeaveBox();
     Main.SetViewStyle(TViewStyle::Details);
     Texts << HeaderTexts(*Main.Controls().DirView1->DetailsView()->model());
