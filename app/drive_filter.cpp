@@ -26,11 +26,12 @@ QVariant TDriveListFilter::headerData(int Section, Qt::Orientation Orientation, 
 
 QVariant TDriveListFilter::data(const QModelIndex& Index, int Role) const {
   constexpr int kSizeColumn = 1;
-  if (Index.column() == kSizeColumn && Role == Qt::DisplayRole) {
-    const QModelIndex Source = mapToSource(Index);
-    return FSource.isDir(Source) ? QVariant(QString()) : QVariant(FormatSize(FSource.size(Source)));
-  }
-  return QSortFilterProxyModel::data(Index, Role);
+  constexpr int kDateColumn = 3;
+  if (Role != Qt::DisplayRole || (Index.column() != kSizeColumn && Index.column() != kDateColumn))
+    return QSortFilterProxyModel::data(Index, Role);
+  const QModelIndex Source = mapToSource(Index);
+  if (Index.column() == kDateColumn) return DateText(FSource.lastModified(Source));
+  return FSource.isDir(Source) ? QString() : FormatSize(FSource.size(Source));
 }
 
 }  // namespace zindora::app

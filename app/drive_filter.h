@@ -1,7 +1,8 @@
 // The drive view's filter over the file system model: the box file is never
 // listed (the drive list shows hidden files, and the box is one). Its column
-// captions come from the text table, and sizes read as the box list's do
-// ("39 Mb"), so the drive speaks the program's language.
+// captions come from the text table, and sizes and dates read as the box
+// list's do ("39 Mb", "2026/12/13 21:54:44"), so the drive speaks the
+// program's language.
 #pragma once
 
 #include <QSortFilterProxyModel>

@@ -4,6 +4,7 @@
 // shows: not in a window, a column, Qt's own dialogs or a message box.
 #include <QAbstractButton>
 #include <QAction>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QApplication>
@@ -185,9 +186,18 @@ class TProgramTextsTest : public QObject {
 
     // The path box names the box's root in the language too.
     QStringList Texts{Main.Controls().CBPath->currentText()};
+    // A file of the drive: its size, type and date, but not its name, which
+    // is the user's.
+    QFile Notes(Folder.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(Notes.open(QIODevice::WriteOnly) && Notes.write("notes") == 5);
+    Notes.close();
     Main.LeaveBox();
     Main.SetViewStyle(TViewStyle::Details);
-    Texts << HeaderTexts(*Main.Controls().DirView1->DetailsView()->model());
+    const QAbstractItemView& Drive = *Main.Controls().DirView1->DetailsView();
+    Texts << HeaderTexts(*Drive.model());
+    QTRY_COMPARE(Drive.model()->rowCount(Drive.rootIndex()), 1);
+    for (int Column = 1; Column < Drive.model()->columnCount(Drive.rootIndex()); ++Column)
+      Texts << Drive.model()->index(0, Column, Drive.rootIndex()).data().toString();
     // The Ctrl+O dialog, as Qt draws it.
     QFileDialog Dialog(&Main, QStringLiteral("Zindora"), Folder.path());
     Dialog.setOption(QFileDialog::DontUseNativeDialog);
