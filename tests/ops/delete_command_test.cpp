@@ -131,7 +131,7 @@ class TDeleteCommandTest : public QObject {
     List->selectionModel()->select(Loose(), QItemSelectionModel::Select);
     Windows.Main.Controls().Delete1->trigger();
     QCOMPARE(Answers.Shown.size(), 2);
-    QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("回收站")), qPrintable(Answers.Shown.join('|')));
+    QCOMPARE(Answers.Shown.at(1), QStringLiteral("text 3115"));
     QVERIFY(QFile::exists(FFolder->filePath(QStringLiteral("loose.txt"))));
     QVERIFY(Windows.Main.OpenBox());
     QCOMPARE(StoredNames(Windows.Main.Archiver1), QStringList{"c.txt"});
