@@ -4,7 +4,10 @@
 // first part of a path ("压缩箱\photos\").
 #pragma once
 
+#include <QMap>
 #include <QString>
+
+#include "app/text_lookup.h"
 
 inline QString NumberedTextStandIn(int Id) {
   constexpr int kBoxRoot = 3010;
@@ -12,4 +15,9 @@ inline QString NumberedTextStandIn(int Id) {
   if (Id == kBoxRoot) return QStringLiteral("压缩箱");
   if (Id == kComputer) return QStringLiteral("我的电脑");
   return QStringLiteral("text %1").arg(Id);
+}
+
+// The stand-in, except for the texts a test reads as the table writes them.
+inline zindora::app::TTextSource StandInExcept(QMap<int, QString> Texts) {
+  return [Texts = std::move(Texts)](int Id) { return Texts.value(Id, NumberedTextStandIn(Id)); };
 }
