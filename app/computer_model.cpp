@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 
+#include "app/drive_filter.h"
 #include "app/size_text.h"
+#include "app/text_lookup.h"
 
 namespace zindora::app {
 
@@ -95,8 +97,8 @@ QVariant TComputerModel::data(const QModelIndex& Index, int Role) const {
 
 QVariant TComputerModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
   if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole) return {};
-  if (Section == ccName) return QStringLiteral("名称");
-  if (Section == ccFreeSpace) return QStringLiteral("可用空间");
+  if (Section == ccName) return TextById(kDriveNameHeader);
+  if (Section == ccFreeSpace) return TextById(kFreeSpaceHeader);
   return {};
 }
 

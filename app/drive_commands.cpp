@@ -13,32 +13,26 @@
 #include <QMessageBox>
 
 #include "app/drive_view.h"
+#include "app/size_text.h"
 #include "app/styled_view.h"
+#include "app/text_lookup.h"
 
 namespace zindora::app {
 
 namespace {
 
-// The menu's captions and the texts of its messages, kept together.
-struct TDriveMenuTexts {
-  QString Open = QStringLiteral("打开(&O)");
-  QString OpenWith = QStringLiteral("打开方式(&H)...");
-  QString Rename = QStringLiteral("重命名(&M)");
-  QString Trash = QStringLiteral("移到回收站(&D)");
-  QString Refresh = QStringLiteral("刷新(&F)");
-  QString Caption = QStringLiteral("提示");
-  // %1: a name.
-  QString TrashOne = QStringLiteral("确实要把 \"%1\" 移到回收站吗?");
-  // %1: how many.
-  QString TrashMany = QStringLiteral("确实要把这 %1 项移到回收站吗?");
-  // %1: the file, %2: why.
-  QString TrashFailed = QStringLiteral("不能把 \"%1\" 移到回收站：%2");
+// The menu's captions and the texts of its messages, by their numbers.
+enum TDriveText : int {
+  dtOpen = 3110,
+  dtOpenWith = 3111,
+  dtRename = 3112,
+  dtTrash = 3113,
+  dtRefresh = 860,
+  dtCaption = 3040,
+  dtTrashOne = 3115,   // %s: a name
+  dtTrashMany = 3116,  // %d: how many
+  dtTrashFailed = 3117  // %s: the file, %s: why
 };
-
-const TDriveMenuTexts& Texts() {
-  static const TDriveMenuTexts Table;
-  return Table;
-}
 
 constexpr char kPortalService[] = "org.freedesktop.portal.Desktop";
 
@@ -57,16 +51,16 @@ void TDriveCommands::ShowMenu(QWidget& Viewport, const QPoint& Position) {
   const bool Selected = !FView.SelectedPaths().isEmpty();
   const bool Files = !FView.AtComputerLevel();
   QMenu Menu(&Viewport);
-  Menu.addAction(Texts().Open, this, &TDriveCommands::OpenSelection)->setEnabled(Selected);
+  Menu.addAction(TextById(dtOpen), this, &TDriveCommands::OpenSelection)->setEnabled(Selected);
   if (HasProgramChooser())
-    Menu.addAction(Texts().OpenWith, this, &TDriveCommands::OpenSelectionWith)->setEnabled(Selected && Files);
+    Menu.addAction(TextById(dtOpenWith), this, &TDriveCommands::OpenSelectionWith)->setEnabled(Selected && Files);
   Menu.addSeparator();
-  QAction* Rename = Menu.addAction(Texts().Rename, this, &TDriveCommands::RenameCurrent);
+  QAction* Rename = Menu.addAction(TextById(dtRename), this, &TDriveCommands::RenameCurrent);
   Rename->setShortcut(Qt::Key_F2);
   Rename->setEnabled(Selected && Files);
-  Menu.addAction(Texts().Trash, this, &TDriveCommands::TrashSelection)->setEnabled(Selected && Files);
+  Menu.addAction(TextById(dtTrash), this, &TDriveCommands::TrashSelection)->setEnabled(Selected && Files);
   Menu.addSeparator();
-  Menu.addAction(Texts().Refresh, this, &TDriveCommands::Refresh);
+  Menu.addAction(TextById(dtRefresh), this, &TDriveCommands::Refresh);
   Menu.exec(Viewport.mapToGlobal(Position));
 }
 
@@ -118,16 +112,16 @@ void TDriveCommands::TrashSelection() {
   const QStringList Paths = FView.SelectedPaths();
   if (Paths.isEmpty()) return;
   QWidget* Owner = FView.StyledView().window();
-  const QString Question = Paths.size() == 1 ? Texts().TrashOne.arg(QDir::toNativeSeparators(Paths.first()))
-                                             : Texts().TrashMany.arg(Paths.size());
-  if (QMessageBox::question(Owner, Texts().Caption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+  const QString Question = Paths.size() == 1 ? FillText(TextById(dtTrashOne), {QDir::toNativeSeparators(Paths.first())})
+                                             : FillText(TextById(dtTrashMany), {QString::number(Paths.size())});
+  if (QMessageBox::question(Owner, TextById(dtCaption), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
       QMessageBox::Yes)
     return;
   for (const QString& Path : Paths) {
     QFile Item(Path);
     if (!Item.moveToTrash()) {
-      QMessageBox::warning(Owner, Texts().Caption,
-                           Texts().TrashFailed.arg(QDir::toNativeSeparators(Path), Item.errorString()));
+      QMessageBox::warning(Owner, TextById(dtCaption),
+                           FillText(TextById(dtTrashFailed), {QDir::toNativeSeparators(Path), Item.errorString()}));
       break;
     }
   }

@@ -1,6 +1,7 @@
 #include "app/floating_window.h"
 #include "app/icons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
-
 
 #include "app/dropped_files.h"
 #include "app/main_window.h"
@@ -33,8 +33,7 @@ TFrmMin::TFrmMin(TMain& Main)
       FMain(Main) {
   FUi->setupUi(this);
   FUi->Image1->setPixmap(BoxIcon().pixmap(QSize(kPictureWidth, kPictureHeight)));
-  FUi->Image1->setToolTip(QStringLiteral("请拖入文件到这里\n以压缩入闪存盘中\n(双击打开主窗口)"));
-  FUi->Image1->setToolTipDuration(kHintPauseMs);
+  setToolTipDuration(kHintPauseMs);
   const QRect Screen = QGuiApplication::primaryScreen()->geometry();
   setGeometry(Screen.width() - kFromRightEdge, kTop, kSide, kSide);
   BuildPopupMenu();
@@ -64,10 +63,44 @@ void TFrmMin::BuildPopupMenu() {
 
 void TFrmMin::PopupMenuPopup() { FUi->Paste1->setEnabled(ClipboardHoldsFiles()); }
 
+// A press only arms the move: handing every press to the window manager
+// would let it take the button, and a double-click would rarely arrive.
 void TFrmMin::mousePressEvent(QMouseEvent* Event) {
-  // The window manager moves the window, as it does by a title bar.
-  if (Event->button() == Qt::LeftButton && windowHandle() != nullptr) windowHandle()->startSystemMove();
+  if (Event->button() == Qt::LeftButton) {
+    FPressedAt = Event->globalPosition();
+    FGrabOffset = Event->globalPosition() - QPointF(pos());
+    FMoving = false;
+    FSystemMove = false;
+  }
   QWidget::mousePressEvent(Event);
+}
+
+void TFrmMin::mouseMoveEvent(QMouseEvent* Event) {
+  if (!FPressedAt || !Event->buttons().testFlag(Qt::LeftButton)) return QWidget::mouseMoveEvent(Event);
+  if (!FMoving) {
+    const QPointF Travel = Event->globalPosition() - *FPressedAt;
+    if (Travel.manhattanLength() < QApplication::startDragDistance()) return;
+    FMoving = true;
+  }
+  MoveWithPointer(Event->globalPosition());
+}
+
+void TFrmMin::MoveWithPointer(const QPointF& GlobalPosition) {
+  if (FSystemMove) return;
+  if (windowHandle() != nullptr && windowHandle()->startSystemMove()) {
+    FSystemMove = true;
+    return;
+  }
+  move((GlobalPosition - FGrabOffset).toPoint());
+}
+
+void TFrmMin::mouseReleaseEvent(QMouseEvent* Event) {
+  if (Event->button() == Qt::LeftButton) {
+    FPressedAt.reset();
+    FMoving = false;
+    FSystemMove = false;
+  }
+  QWidget::mouseReleaseEvent(Event);
 }
 
 void TFrmMin::mouseDoubleClickEvent(QMouseEvent* Event) {

@@ -1,5 +1,7 @@
 #include "app/folder_tree.h"
 
+#include "app/text_lookup.h"
+
 namespace zindora::app {
 
 namespace {
@@ -101,6 +103,22 @@ QString TFolderTree::PathBelowTop(const TFolderNode& Node) {
        Ancestor = Ancestor->Parent())
     Path.prepend(Ancestor->Text() + kSeparator);
   return Path;
+}
+
+namespace {
+
+constexpr int kBoxRootText = 3010;
+constexpr char16_t kChineseBoxRoot[] = u"压缩箱";
+
+}  // namespace
+
+QString BoxPathRoot() {
+  const QString Root = TextById(kBoxRootText);
+  return Root.isEmpty() ? QString::fromUtf16(kChineseBoxRoot) : Root;
+}
+
+bool IsBoxPath(const QString& Text) {
+  return Text.contains(BoxPathRoot()) || Text.contains(QString::fromUtf16(kChineseBoxRoot));
 }
 
 QString TFolderTree::BoxPathText(const TFolderNode& Node) {

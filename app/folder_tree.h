@@ -105,8 +105,14 @@ class TFolderTree {
 
 // The box's file, and the name its root has in the paths the user sees.
 inline constexpr char16_t kBoxFileName[] = u"Tavelin.dat";
-inline constexpr char16_t kBoxPathRoot[] = u"压缩箱";
 // The folder id of an archive's root.
 inline constexpr std::int32_t kRootFolderId = 1;
+
+// The first part of a box path as the box button names it ("压缩箱",
+// "Box"); the Chinese name where no table is installed.
+[[nodiscard]] QString BoxPathRoot();
+// Whether Text is a box path: it holds the root of the current language or
+// the Chinese one (a path history kept from a run in Chinese).
+[[nodiscard]] bool IsBoxPath(const QString& Text);
 
 }  // namespace zindora::app

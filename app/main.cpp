@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "app/icons.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "app/termination_signal.h"
@@ -46,7 +47,10 @@ int main(int argc, char** argv) {
   // The start script of a portable folder names the folder: started through
   // the system's loader (a stick without execute bits), the program's own
   // path is the loader's.
-  zindora::ops::TProgram Program(qEnvironmentVariable("ZINDORA_PROGRAM_DIR"));
+  const QString ProgramFolder = qEnvironmentVariable("ZINDORA_PROGRAM_DIR");
+  zindora::app::UseCarriedIconThemeWhereNeeded(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                        : ProgramFolder);
+  zindora::ops::TProgram Program(ProgramFolder);
   zindora::app::TProgramWindows& Windows = Program.Windows;
   // At logout the private folder, in memory, goes with the session: edited
   // copies are put aside first, for the next start to offer back.
@@ -61,13 +65,14 @@ int main(int argc, char** argv) {
   // window refuses, so the program would go on running.
   QObject::connect(&Windows.Main, &zindora::app::TMain::Closed, &Application, [] { QCoreApplication::exit(0); });
   Instance.SetStateReporter([&Windows] { return Windows.VisibilityReport(); });
+  // Every window exists now: record their designed texts, then write the
+  // chosen language over them. The core asks the same table for its texts,
+  // so the box opens, and says why it cannot, in that language.
+  Program.Translate(zindora::ops::LanguageSetting());
   // The program works in its box: without it (a locked file, a write
   // protected drive) there is nothing to show.
   if (!Windows.Main.OpenBox()) return 1;
   Windows.Start();
-  // Every window exists now: record their designed texts, then write the
-  // chosen language over them. The core asks the same table for its texts.
-  zindora::ops::TranslateProgram(zindora::ops::LanguageSetting());
   // Edits that a killed run (a logout, a crash) could not offer back.
   Program.Open.OfferCopiesLeftBehind();
 

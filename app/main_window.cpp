@@ -28,10 +28,13 @@
 #include "app/box_rescue.h"
 #include "app/drive_commands.h"
 #include "app/drive_view.h"
+#include "app/item_lists.h"
 #include "app/list_places.h"
 #include "app/path_box_input.h"
 #include "app/operation_feedback.h"
 #include "app/qt_dialogs.h"
+#include "app/status_panel.h"
+#include "app/taskbar.h"
 #include "app/text_lookup.h"
 #include "engine/language.h"
 #include "sfx/stub_resource.h"
@@ -42,7 +45,8 @@ namespace zindora::app {
 
 namespace {
 
-constexpr int kStatusPanelWidths[] = {200, 150, 50};
+constexpr int kStatusPanels = 3;
+constexpr int kVisibleListLines = 8;
 constexpr int kCommandLineDelayMs = 300;
 constexpr int kPathHistoryLimit = 10;
 // Room a details cell leaves around its text.
@@ -56,8 +60,19 @@ const char* const kPlacementKeys[] = {"Maximized", "Left", "Top", "Width", "Heig
 
 QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ? Folder : Folder + '/'; }
 
-// The computer's top level in the drive view.
-constexpr char16_t kComputerPath[] = u"我的电脑\\";
+// The computer's top level in the drive view: the table's name, or the
+// Chinese one (typed, or kept in the path history of a run in Chinese).
+constexpr int kComputerText = 3025;
+constexpr char16_t kChineseComputer[] = u"我的电脑";
+
+QString ComputerPath() {
+  const QString Name = TextById(kComputerText);
+  return (Name.isEmpty() ? QString::fromUtf16(kChineseComputer) : Name) + u'\\';
+}
+
+bool IsComputerPath(const QString& Text) {
+  return Text == ComputerPath() || Text == QString::fromUtf16(kChineseComputer) + u'\\';
+}
 
 // A folder of the drive as typed or stored in an older history ("/x/y\\").
 QString DriveFolderOf(const QString& Path) {
@@ -105,6 +120,10 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   FUi->PanelProgress->hide();
   FUi->ProgressBar1->hide();
   FUi->FileArea->setCurrentWidget(FUi->lbView);
+  // The note wraps rather than widen the window, in any language.
+  FUi->LabelNote->setWordWrap(true);
+  // However small the window is made, a few rows of the list stay in sight.
+  FUi->FileArea->setMinimumHeight(kVisibleListLines * fontMetrics().lineSpacing());
 
   BuildStatusBar();
   BuildViewStyleMenu();
@@ -148,18 +167,17 @@ TMain::~TMain() {
   }
 }
 
-// The last panel takes the rest of the bar, so the free-space text fits.
+// The first panel (hints, the selection) takes what the box totals and the
+// free space leave: those two are short and always shown whole. No panel
+// widens the window; a text too long for its panel is cut and shown whole
+// in its tooltip.
 void TMain::BuildStatusBar() {
-  std::size_t Index = 0;
-  for (const int Width : kStatusPanelWidths) {
-    auto* Panel = new QLabel(FUi->StatusBar1);
+  for (int Index = 0; Index < kStatusPanels; ++Index) {
+    auto* Panel = new TStatusPanel(FUi->StatusBar1);
     Panel->setObjectName(QStringLiteral("StatusPanel%1").arg(Index));
-    const bool Last = ++Index == std::size(kStatusPanelWidths);
-    if (Last)
-      Panel->setMinimumWidth(Width);
-    else
-      Panel->setFixedWidth(Width);
-    FUi->StatusBar1->addWidget(Panel, Last ? 1 : 0);
+    // The first panel asks for nothing, so the others keep their width.
+    if (Index == 0) Panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    FUi->StatusBar1->addWidget(Panel, Index == 0 ? 1 : 0);
   }
 }
 
@@ -203,15 +221,20 @@ void TMain::BuildBoxView() {
   // with its file's name.
   FBoxModel->SetRootNaming([this](const QString& ArchiveFile) {
     const bool IsBox = QFileInfo(ArchiveFile) == QFileInfo(ExeDir + QString::fromUtf16(kBoxFileName));
-    return IsBox ? QString::fromUtf16(kBoxPathRoot) : QFileInfo(ArchiveFile).fileName();
+    return IsBox ? BoxPathRoot() : QFileInfo(ArchiveFile).fileName();
   });
   FUi->lbView->SetModel(FBoxModel);
   QTreeView* Details = FUi->lbView->DetailsView();
   for (int Column = 0; Column < bcCount; ++Column)
     if (const int Width = TBoxModel::DefaultColumnWidth(Column); Width > 0) Details->setColumnWidth(Column, Width);
-  // A date in the font the desktop gives must not be cut off.
-  const int DateWidth = Details->fontMetrics().horizontalAdvance(QStringLiteral("0000/00/00 00:00:00")) + 2 * kCellPadding;
-  Details->setColumnWidth(bcTime, std::max(Details->columnWidth(bcTime), DateWidth));
+  // Dates and sizes up to terabytes in the font the desktop gives must not
+  // be cut off.
+  const std::pair<int, QString> Widest[] = {{bcTime, QStringLiteral("0000/00/00 00:00:00")},
+                                            {bcSize, QStringLiteral("0,000,000,000,000")},
+                                            {bcPacked, QStringLiteral("0,000,000,000,000")}};
+  for (const auto& [Column, Text] : Widest)
+    Details->setColumnWidth(Column, std::max(Details->columnWidth(Column),
+                                             Details->fontMetrics().horizontalAdvance(Text) + 2 * kCellPadding));
   Details->header()->setSectionsClickable(true);
   connect(Details->header(), &QHeaderView::sectionClicked, FBoxModel, &TBoxModel::SortByKey);
   // The captions follow the text table, which may change between fills.
@@ -386,7 +409,7 @@ void TMain::UpOneLevel() {
     FDrive->GoUp();
     FDrive->MakeCurrent(Left);
     const QString Folder = DriveFolder();
-    VisitPath(Folder.isEmpty() ? QString::fromUtf16(kComputerPath) : Folder);
+    VisitPath(Folder.isEmpty() ? ComputerPath() : Folder);
     return;
   }
   const TFolderNode* Selected = FBoxModel->Tree().Selected();
@@ -412,7 +435,7 @@ bool TMain::SetDriveFolder(const QString& Folder) { return FDrive->SetFolder(Fol
 void TMain::GoToTypedPath(const QString& Text) {
   const QString Trimmed = Text.trimmed();
   if (Trimmed.isEmpty() || RefuseWhenBusy()) return;
-  if (Text.contains(QString::fromUtf16(kBoxPathRoot))) {
+  if (IsBoxPath(Text)) {
     if (OpenBox()) ShowFolderPath(Text);
     return;
   }
@@ -422,7 +445,7 @@ void TMain::GoToTypedPath(const QString& Text) {
     ShowFolderPath(Trimmed);
     return;
   }
-  const bool ToComputer = Trimmed == QString::fromUtf16(kComputerPath);
+  const bool ToComputer = IsComputerPath(Trimmed);
   const QString Folder = DriveFolderOf(Trimmed);
   // A mistyped folder leaves everything as it was, the box open included.
   if (!ToComputer && !QFileInfo(Folder).isDir()) {
@@ -667,8 +690,13 @@ void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
   ShowArchiveList(kRootFolderId);
 }
 
-// Hints of actions and controls go to the status bar.
+// Hints of actions and controls go to the status bar; a new language
+// rewrites the status bar's texts at once, not at the next operation.
 bool TMain::event(QEvent* Event) {
+  if (Event->type() == RefillItemListsEvent()) {
+    FFeedback->ShowFreeSpace();
+    if (Archiver1.Active() && !Archiver1.IsBusy()) FFeedback->ShowArchiveTotals();
+  }
   if (Event->type() == QEvent::StatusTip) {
     if (const QString Tip = static_cast<QStatusTipEvent*>(Event)->tip(); !Tip.isEmpty()) FFeedback->SetStatusText(Tip);
     return true;
@@ -678,6 +706,9 @@ bool TMain::event(QEvent* Event) {
 
 void TMain::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
+  // The floating window stands for the program; the main window comes and
+  // goes without a taskbar button.
+  KeepOffTaskbar(*this);
   FFeedback->MainWindowShown();
 }
 

@@ -1,5 +1,6 @@
 #include "app/progress_window.h"
 
+#include "app/text_lookup.h"
 #include "ui_progress_window.h"
 
 namespace zindora::app {
@@ -35,13 +36,13 @@ TFrmPross::~TFrmPross() = default;
 QString TFrmPross::CaptionFor(TArchiverOperation Operation) {
   switch (Operation) {
     case opAdding:
-      return QStringLiteral("正在压缩到闪存盘...");
+      return TextById(3060);
     case opExtracting:
-      return QStringLiteral("正在从闪存盘解压到计算机...");
+      return TextById(3061);
     case opEnumerating:
-      return QStringLiteral("正在读取闪存盘压缩文件...");
+      return TextById(3062);
     case opDeleting:
-      return QStringLiteral("正在删除闪存盘压缩文件...");
+      return TextById(3063);
     default:
       return {};
   }

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/size_text.h"
+#include "app/text_lookup.h"
+
 #include <utility>
 #include <vector>
 
@@ -13,15 +16,21 @@ namespace zindora::app {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
+// The caption of the program's notes, "提示".
+constexpr int kNoteCaption = 3040;
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+// "1,843 Bytes  2026/12/13 16:01:28", in the words and date form of the box list.
+QString SizeDateLine(std::int64_t Size, TDateTime Date) {
+  return FillText(TextById(Size == 1 ? 723 : 724), {GroupedNumber(Size)}) + QStringLiteral("  ") + DateText(Date);
+}
 
 // A question with a button per answer; the answer of the button pressed, or
 // ClosedAnswer when the box was closed. A box without a button for
 // ClosedAnswer cannot be closed: the user chooses one of the answers.
 int Ask(const QString& Text, const std::vector<std::pair<std::string, int>>& Buttons, int ClosedAnswer) {
-  QMessageBox Box(QMessageBox::Warning, kCaption, Text, QMessageBox::NoButton, TQtDialogs::WindowInFront());
+  QMessageBox Box(QMessageBox::Warning, TextById(kNoteCaption), Text, QMessageBox::NoButton, TQtDialogs::WindowInFront());
   std::vector<std::pair<QAbstractButton*, int>> Answers;
   for (const auto& [Label, Answer] : Buttons) {
     QAbstractButton* Button = Box.addButton(Q(Label), QMessageBox::AcceptRole);
@@ -74,9 +83,9 @@ bool TQtDialogs::PasswordQuery(const std::string& Caption, const std::string& Pr
 int TQtDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
   const TDialogTexts& Texts = DialogTexts();
   const QString Text = Q(Texts.ConfirmFileOverwrite) + "\n\n" + Q(Texts.ReplaceFile) + "\n" + Q(Params.ExistingName) +
-                       "\n" + Q(FormatSizeDateLine(Params.ExistingSize, Params.ExistingDate)) + "\n\n" +
+                       "\n" + SizeDateLine(Params.ExistingSize, Params.ExistingDate) + "\n\n" +
                        Q(Texts.WithFile) + "\n" + Q(Params.NewName) + "\n" +
-                       Q(FormatSizeDateLine(Params.NewSize, Params.NewDate));
+                       SizeDateLine(Params.NewSize, Params.NewDate);
   return Ask(Text, {{Texts.Yes, qrYes}, {Texts.YesToAll, qrYesToAll}, {Texts.No, qrNo}, {Texts.Cancel, qrCancel}},
              qrClosed);
 }
@@ -84,7 +93,7 @@ int TQtDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
 int TQtDialogs::QueryContinue(const TQueryContinueParams& Params) {
   const TDialogTexts& Texts = DialogTexts();
   const QString Text = Q(Params.ErrorText) + "\n\n" + Q(Texts.AFile) + ": " + Q(Params.EntryName) + "\n" +
-                       Q(FormatSizeDateLine(Params.EntrySize, Params.EntryDate)) + "\n\n" + Q(Texts.CanContinue);
+                       SizeDateLine(Params.EntrySize, Params.EntryDate) + "\n\n" + Q(Texts.CanContinue);
   return Ask(Text, {{Texts.Yes, qrYes}, {Texts.YesToAll, qrYesToAll}, {Texts.No, qrCancel}}, qrClosed);
 }
 

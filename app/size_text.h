@@ -26,8 +26,8 @@ namespace zindora::app {
 [[nodiscard]] QString FormatSize(std::int64_t Bytes);
 
 // Free space of the program's drive in megabytes to one decimal, without
-// trailing zeros: "闪存盘剩余空间：1500MB", "闪存盘剩余空间：1.5MB". A drive that
-// could not be queried (-1) shows 0.
+// trailing zeros, in text 3030: "闪存盘剩余空间：1500MB", "闪存盘剩余空间：1.5MB".
+// A drive that could not be queried (-1) shows 0.
 [[nodiscard]] QString FreeSpaceText(std::int64_t FreeBytes);
 
 // Whole seconds since the OLE epoch: dates are shown, and so compared, to

@@ -3,9 +3,41 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace zindora::app {
+
+namespace {
+
+// Room around a large icon's picture and name, and the lines its name may take.
+constexpr int kCellMargin = 12;
+constexpr int kNameLines = 2;
+
+}  // namespace
+
+// Every large icon takes one cell of the grid, whatever its name: the view
+// takes one item's size for all (uniform sizes keep a folder of 100,000
+// files quick), and that must not be the size of the first, short name.
+class TCellDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // An invalid size: each item's own.
+  void SetCell(QSize Cell) { FCell = Cell; }
+  [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    return FCell.isValid() ? FCell : QStyledItemDelegate::sizeHint(Option, Index);
+  }
+
+ protected:
+  // The name stands centred under its picture.
+  void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+    QStyledItemDelegate::initStyleOption(Option, Index);
+    if (FCell.isValid()) Option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+  }
+
+ private:
+  QSize FCell;
+};
 
 bool ViewStyleFromNumber(int Number, TViewStyle& Style) {
   if (Number < static_cast<int>(TViewStyle::LargeIcons) || Number > static_cast<int>(TViewStyle::Details)) return false;
@@ -14,7 +46,11 @@ bool ViewStyleFromNumber(int Number, TViewStyle& Style) {
 }
 
 TStyledView::TStyledView(QWidget* Parent)
-    : QStackedWidget(Parent), FIconView(new QListView(this)), FDetailsView(new QTreeView(this)) {
+    : QStackedWidget(Parent),
+      FIconView(new QListView(this)),
+      FDetailsView(new QTreeView(this)),
+      FCells(new TCellDelegate(this)) {
+  FIconView->setItemDelegate(FCells);
   FIconView->setObjectName("IconView");
   FDetailsView->setObjectName("DetailsView");
   FIconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -53,9 +89,21 @@ void TStyledView::SetViewStyle(TViewStyle Style) {
     ShowView(FDetailsView);
     return;
   }
-  const int IconSide = Style == TViewStyle::LargeIcons ? 32 : 16;
+  const bool Large = Style == TViewStyle::LargeIcons;
+  const int IconSide = Large ? 32 : 16;
   FIconView->setIconSize(QSize(IconSide, IconSide));
-  FIconView->setViewMode(Style == TViewStyle::LargeIcons ? QListView::IconMode : QListView::ListMode);
+  FIconView->setViewMode(Large ? QListView::IconMode : QListView::ListMode);
+  // Large icons stand in cells wide enough for a name of a dozen letters,
+  // which wraps onto a second line before it is cut.
+  const QFontMetrics Metrics = FIconView->fontMetrics();
+  const QSize Cell(Metrics.horizontalAdvance(QStringLiteral("construction")) + kCellMargin,
+                   IconSide + kNameLines * Metrics.lineSpacing() + kCellMargin);
+  FIconView->setWordWrap(Large);
+  FIconView->setGridSize(Large ? Cell : QSize());
+  FCells->SetCell(Large ? Cell - QSize(kCellMargin / 2, kCellMargin / 2) : QSize());
+  // The view keeps the item size it measured: measure again.
+  FIconView->setUniformItemSizes(false);
+  FIconView->setUniformItemSizes(true);
   // Small icons run in rows like the icons; the list runs in columns.
   FIconView->setFlow(Style == TViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
   FIconView->setWrapping(true);

@@ -15,6 +15,10 @@ class QListView;
 class QTreeView;
 
 namespace zindora::app {
+class TCellDelegate;
+}
+
+namespace zindora::app {
 
 // The numbers are those kept in the settings ("ViewStyle").
 enum class TViewStyle { LargeIcons = 1, SmallIcons = 2, List = 3, Details = 4 };
@@ -47,6 +51,7 @@ class TStyledView : public QStackedWidget {
 
   QListView* FIconView;
   QTreeView* FDetailsView;
+  TCellDelegate* FCells;
   TViewStyle FStyle = TViewStyle::LargeIcons;
 };
 

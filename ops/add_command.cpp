@@ -51,7 +51,8 @@ TAddCommand::TAddCommand(app::TMain& Main, app::TFrmMin& FloatingWindow)
   FMain.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
   FMain.Archiver1.OnNeedNewFolder = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
 
-  FNPast = new QAction(QStringLiteral("粘贴"), this);
+  // Owned by the window, so the translation finds its designed text.
+  FNPast = new QAction(QStringLiteral("#3096:Paste"), &FMain);
   FNPast->setObjectName(QStringLiteral("NPast"));
   QMenu* BoxListMenu = FMain.BoxListMenu();
   BoxListMenu->insertAction(BoxListMenu->actions().value(1), FNPast);
@@ -197,7 +198,7 @@ void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   // holds the current box folder; it starts with the root's name.
   const app::TFolderNode* Root = FMain.BoxModel().Tree().Root();
   const QString BoxRoot =
-      (Root != nullptr ? Root->Text() : QString::fromUtf16(app::kBoxPathRoot)) + QChar(kStoredSeparator);
+      (Root != nullptr ? Root->Text() : app::BoxPathRoot()) + QChar(kStoredSeparator);
   Labels.labfpath->setText(QStringLiteral("从“") + Folder + QStringLiteral("”到“") + BoxRoot + Folder +
                            QStringLiteral("”"));
   Labels.labfname->repaint();

@@ -4,6 +4,7 @@
 
 #include "app/drive_commands.h"
 #include "app/folder_tree.h"
+#include "app/text_lookup.h"
 #include "engine/exceptions.h"
 #include "support/dialogs.h"
 #include "ui_main_window.h"
@@ -39,10 +40,10 @@ void TDeleteCommand::MDelete1Click() {
   if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
   const app::TEntrySelection Selected = FMain.SelectedEntries();
   if (Selected.IsEmpty()) {
-    QMessageBox::warning(&FMain, kCaption, QStringLiteral("请先选择需要删除的文件"));
+    QMessageBox::warning(&FMain, kCaption, app::TextById(3052));
     return;
   }
-  if (QMessageBox::question(&FMain, QStringLiteral("确认文件删除"), QStringLiteral("确定要删除所选的文件吗?"),
+  if (QMessageBox::question(&FMain, app::TextById(3050), app::TextById(3051),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });

@@ -1,5 +1,7 @@
 #include "ops/program.h"
 
+#include "ops/translation.h"
+
 namespace zindora::ops {
 
 TProgram::TProgram(const QString& ExeFolder)
@@ -13,5 +15,15 @@ TProgram::TProgram(const QString& ExeFolder)
       Information(Windows.Main),
       Find(Windows.Main, Windows.FrmMin),
       SelfExtractor(Windows.Main) {}
+
+}  // namespace zindora::ops
+
+namespace zindora::ops {
+
+void TProgram::Translate(TLanguage Language) {
+  const TLanguage Table = TableLanguage(Language);
+  Windows.Main.Archiver1.SetLanguage(Table);
+  TranslateProgram(Table);
+}
 
 }  // namespace zindora::ops

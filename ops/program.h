@@ -6,11 +6,13 @@
 //   zindora::ops::TProgram Program(ExeFolder);
 //   if (!Program.Windows.Main.OpenBox()) return 1;
 //   Program.Windows.Start();
+//   Program.Translate(LanguageSetting());
 #pragma once
 
 #include <QString>
 
 #include "app/program_windows.h"
+#include "engine/language.h"
 #include "ops/add_command.h"
 #include "ops/add_dialog_command.h"
 #include "ops/delete_command.h"
@@ -27,6 +29,11 @@ class TProgram {
  public:
   // ExeFolder: where the box lives, as the main window takes it.
   explicit TProgram(const QString& ExeFolder = {});
+
+  // Once every window exists: the program's texts, Qt's and the archive
+  // component's messages (its overwrite and error questions among them)
+  // all in the table language of Language.
+  void Translate(TLanguage Language);
 
   app::TProgramWindows Windows;
   TExtractCommand Extract;

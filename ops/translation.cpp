@@ -3,10 +3,12 @@
 #include "app/text_lookup.h"
 
 #include "app/item_lists.h"
+#include "ops/toolkit_language.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 #include <QSettings>
 
 #include <vector>
@@ -28,7 +30,9 @@ std::vector<QWidget*> ApplicationForms() {
 }
 
 // Depth first, each object before its children, in the order of creation.
-void AppendComponents(const QObject& Owner, std::vector<QObject*>& Components) {
+// Guarded: writing a text may delete objects further on (a text edit's new
+// text replaces its document's frames).
+void AppendComponents(const QObject& Owner, std::vector<QPointer<QObject>>& Components) {
   for (QObject* Child : Owner.children()) {
     if (Child->isWidgetType() && IsForm(*static_cast<QWidget*>(Child))) continue;
     Components.push_back(Child);
@@ -36,8 +40,8 @@ void AppendComponents(const QObject& Owner, std::vector<QObject*>& Components) {
   }
 }
 
-std::vector<QObject*> FormComponents(const QWidget& Form) {
-  std::vector<QObject*> Components;
+std::vector<QPointer<QObject>> FormComponents(const QWidget& Form) {
+  std::vector<QPointer<QObject>> Components;
   AppendComponents(Form, Components);
   return Components;
 }
@@ -52,6 +56,7 @@ void TTranslation::CollectForms() {
     TXXForm Record(Form->objectName());
     Record.OwnProperties().Record(*Form);
     for (QObject* Component : FormComponents(*Form)) {
+      if (Component == nullptr) continue;
       TXXComponent ComponentRecord(Component->objectName());
       ComponentRecord.Record(*Component);
       Record.Add(std::move(ComponentRecord));
@@ -67,6 +72,7 @@ void TTranslation::TranslateForm(QWidget& Form) const {
   Record->OwnProperties().Apply(Form, Text);
   QHash<QString, int> Seen;
   for (QObject* Component : FormComponents(Form)) {
+    if (Component == nullptr) continue;
     const QString Name = Component->objectName();
     if (const TXXComponent* ComponentRecord = Record->Find(Name, Seen[Name]++))
       ComponentRecord->Apply(*Component, Text);
@@ -117,6 +123,7 @@ QString TranslatedText(int Id) { return Translation().TextById(Id); }
 
 void TranslateProgram(TLanguage Language) {
   app::SetTextSource(TranslatedText);
+  UseToolkitLanguage(Language);
   Translation().CollectForms();
   Translation().SetLanguage(Language);
 }

@@ -85,8 +85,8 @@ class TTranslation {
 [[nodiscard]] QString TranslatedText(int Id);
 
 // The program's start: the core's numbered texts come from this service,
-// every window's designed texts are recorded, and Language is written over
-// them.
+// Qt's own texts follow Language (UseToolkitLanguage), every window's
+// designed texts are recorded, and Language is written over them.
 void TranslateProgram(TLanguage Language);
 
 }  // namespace zindora::ops

@@ -7,7 +7,9 @@
 #
 # DIR gets zindora, zindora-cli and zindora-sfx, the shared libraries they
 # load that a desktop's base system may lack (lib/), the Qt plugins they
-# need (plugins/), qt.conf, and the start script zindora.sh. The programs
+# need (plugins/), Qt's own Chinese texts (translations/), the file-type
+# pictures of the icon theme the program falls back to (icons/), qt.conf,
+# and the start script zindora.sh. The programs
 # find lib/ beside themselves ($ORIGIN run paths); the box is made beside
 # them. On a stick that keeps no execute bits (FAT), `sh ./zindora.sh`
 # starts the program through the system's dynamic loader.
@@ -23,6 +25,7 @@ dest=$1
 [ -n "$build" ] || build=$("$root/scripts/build.sh")
 command -v patchelf >/dev/null || { echo "portable: patchelf is missing (scripts/packages.txt installs it)" >&2; exit 1; }
 qt_plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+qt_translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt6/translations)
 programs=(zindora zindora-cli zindora-sfx)
 
 # What the folder leaves to the machine: a library's name, its version
@@ -39,8 +42,19 @@ plugin_globs=(platforms/libqxcb.so platforms/libqwayland-*.so platforms/libqoffs
   iconengines/libqsvgicon.so imageformats/libqsvg.so imageformats/libqico.so imageformats/libqgif.so
   imageformats/libqjpeg.so)
 
-rm -rf "$dest/lib" "$dest/plugins"
-mkdir -p "$dest/lib" "$dest/plugins"
+rm -rf "$dest/lib" "$dest/plugins" "$dest/translations" "$dest/icons"
+mkdir -p "$dest/lib" "$dest/plugins" "$dest/translations" "$dest/icons"
+# The sizes the lists show (16 and 32) and the next one up, without the
+# cursors and the large sizes: a tenth of the theme.
+theme=/usr/share/icons/Adwaita
+[ -f "$theme/index.theme" ] || { echo "portable: $theme is missing (scripts/packages.txt installs it)" >&2; exit 1; }
+mkdir -p "$dest/icons/Adwaita"
+install -m 0644 "$theme/index.theme" "$dest/icons/Adwaita/"
+for size in 16x16 32x32 48x48; do cp -r "$theme/$size" "$dest/icons/Adwaita/"; done
+# The program speaks Chinese or English; Qt is written in English.
+[ -f "$qt_translations/qtbase_zh_CN.qm" ] ||
+  { echo "portable: $qt_translations/qtbase_zh_CN.qm is missing (scripts/packages.txt installs it)" >&2; exit 1; }
+install -m 0644 "$qt_translations/qtbase_zh_CN.qm" "$dest/translations/"
 # Without their debugging sections: a third of the size.
 for program in "${programs[@]}"; do
   install -m 0755 "$build/bin/$program" "$dest/$program"
@@ -82,7 +96,7 @@ for program in "${programs[@]}"; do patchelf --set-rpath '$ORIGIN/lib' "$dest/$p
 for library in "$dest"/lib/*.so*; do patchelf --set-rpath '$ORIGIN' "$library"; done
 for plugin in "${plugins[@]}"; do patchelf --set-rpath '$ORIGIN/../../lib' "$plugin"; done
 
-printf '[Paths]\nPrefix=.\nPlugins=plugins\n' >"$dest/qt.conf"
+printf '[Paths]\nPrefix=.\nPlugins=plugins\nTranslations=translations\n' >"$dest/qt.conf"
 loader=$(patchelf --print-interpreter "$dest/zindora")
 cat >"$dest/zindora.sh" <<EOF
 #!/bin/sh

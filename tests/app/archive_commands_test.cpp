@@ -63,7 +63,7 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     SetTextSource([](int Id) {
       if (Id == 814) return QStringLiteral("%s\n\r missing");
       if (Id == 720) return QStringLiteral("\"%s\" exists");
-      return QStringLiteral("text %1").arg(Id);
+      return NumberedTextStandIn(Id);
     });
   }
   void cleanupTestCase() { SetDialogHandler(nullptr); }

@@ -30,7 +30,7 @@ void InstallChineseTexts() {
       {742, QStringLiteral("文件名")},          {744, QStringLiteral("修改时间")},
       {745, QStringLiteral("大小(字节)")},      {746, QStringLiteral("压缩比")},
       {747, QStringLiteral("压缩后大小")},      {748, QStringLiteral("分割号")},
-      {749, QStringLiteral("路径")}};
+      {749, QStringLiteral("路径")},            {3030, QStringLiteral("闪存盘剩余空间：%sMB")}};
   SetTextSource([](int Id) {
     const auto Found = Texts.find(Id);
     return Found == Texts.end() ? QString() : Found->second;

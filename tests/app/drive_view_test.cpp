@@ -111,6 +111,15 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
  private slots:
   void initTestCase() {
     SetUpProgram();
+    // The drive menu's entries are chosen by their keys, and its questions
+    // name the files: those texts are the Chinese table's.
+    zindora::app::SetTextSource(StandInExcept({{3110, QStringLiteral("打开(&O)")},
+                                               {3111, QStringLiteral("打开方式(&H)...")},
+                                               {3112, QStringLiteral("重命名(&M)")},
+                                               {3113, QStringLiteral("移到回收站(&D)")},
+                                               {3115, QStringLiteral("确实要把 \"%s\" 移到回收站吗?")},
+                                               {3116, QStringLiteral("确实要把这 %d 项移到回收站吗?")},
+                                               {3117, QStringLiteral("不能把 \"%s\" 移到回收站：%s")}}));
     // The trash of the test, never the user's.
     QVERIFY(FDataHome.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(FDataHome.path()));

@@ -1,8 +1,10 @@
 // The floating window: where it stands, how it shows the main window, and
 // its pop-up menu.
+#include <QApplication>
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -24,6 +26,9 @@ class TFloatingWindowTest : public QObject {
 
   void StandsSmallAtTheRightEdgeAboveOtherWindows();
   void DoubleClickTogglesTheMainWindow();
+  void PressMovesTheWindowOnlyPastTheDragDistance_data();
+  void PressMovesTheWindowOnlyPastTheDragDistance();
+  void DoubleClickAfterAClickStillToggles();
   void ShowMainEntryTogglesTheMainWindow();
   void PasteIsOfferedForFilesOnly_data();
   void PasteIsOfferedForFilesOnly();
@@ -61,6 +66,61 @@ void TFloatingWindowTest::DoubleClickTogglesTheMainWindow() {
   QTest::mouseDClick(&Windows.FrmMin, Qt::LeftButton);
   QVERIFY(!Windows.Main.isVisible());
   QVERIFY(Windows.FrmMin.isVisible());
+}
+
+// A press alone never starts a move: the window manager would take the
+// button, and the second click of a double-click would never arrive.
+void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance_data() {
+  QTest::addColumn<int>("Travel");
+  QTest::addColumn<bool>("Moves");
+  const int DragDistance = QApplication::startDragDistance();
+  QTest::newRow("no travel") << 0 << false;
+  QTest::newRow("a tremble") << DragDistance - 1 << false;
+  QTest::newRow("a drag") << DragDistance + 20 << true;
+}
+
+void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance() {
+  QFETCH(int, Travel);
+  QFETCH(bool, Moves);
+  TProgramWindows Windows;
+  Windows.Start();
+  TFrmMin& Window = Windows.FrmMin;
+  QVERIFY(QTest::qWaitForWindowExposed(&Window));
+  const QPoint Before = Window.pos();
+  QWidget* Picture = Window.Controls().Image1;
+  const QPoint Pressed = Picture->rect().center();
+  QTest::mousePress(Picture, Qt::LeftButton, {}, Pressed);
+  QVERIFY(!Window.IsMoving());
+  // QTest::mouseMove sends no buttons: the moves are sent as a dragging
+  // pointer's are, at screen positions fixed before the window moves.
+  const QPoint PressedOnScreen = Picture->mapToGlobal(Pressed);
+  for (const int Step : {Travel / 2, Travel}) {
+    const QPoint OnScreen = PressedOnScreen + QPoint(Step, 0);
+    QMouseEvent Move(QEvent::MouseMove, Picture->mapFromGlobal(OnScreen), OnScreen, Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(Picture, &Move);
+  }
+  QCOMPARE(Window.IsMoving(), Moves);
+  // Offscreen there is no window manager: the window follows the pointer.
+  QCOMPARE(Window.pos(), Moves ? Before + QPoint(Travel, 0) : Before);
+  QTest::mouseRelease(Picture, Qt::LeftButton, {}, Pressed + QPoint(Travel, 0));
+  QVERIFY(!Window.IsMoving());
+  // Without a button held, the pointer no longer drags the window.
+  QMouseEvent Hover(QEvent::MouseMove, Pressed, Picture->mapToGlobal(Pressed), Qt::NoButton, Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(Picture, &Hover);
+  QCOMPARE(Window.pos(), Moves ? Before + QPoint(Travel, 0) : Before);
+}
+
+void TFloatingWindowTest::DoubleClickAfterAClickStillToggles() {
+  TProgramWindows Windows;
+  Windows.Start();
+  QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
+  QWidget* Picture = Windows.FrmMin.Controls().Image1;
+  QTest::mouseClick(Picture, Qt::LeftButton);
+  QVERIFY(!Windows.FrmMin.IsMoving());
+  QTest::mouseDClick(Picture, Qt::LeftButton);
+  QVERIFY(Windows.Main.isVisible());
 }
 
 void TFloatingWindowTest::ShowMainEntryTogglesTheMainWindow() {

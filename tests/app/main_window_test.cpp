@@ -1,6 +1,8 @@
 // The main window: its settings kept between runs, the view style, hiding
 // instead of minimising, and the close that is refused while the box is busy.
 #include <QDir>
+#include <QLabel>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -12,11 +14,15 @@
 
 #include <fstream>
 
+#include "app/entry_pictures.h"
+#include "app/icons.h"
 #include "app/main_window.h"
+#include "app/status_panel.h"
 #include "tests/app/message_box_answer.h"
 #include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ui_main_window.h"
+#include "tests/app/numbered_texts.h"
 
 using zindora::app::TMain;
 using zindora::app::TViewStyle;
@@ -40,6 +46,10 @@ class TMainWindowTest : public QObject {
   void CloseIsRefusedWhileAnOperationRuns();
   void CommandLineArchiveIsOpened();
   void CommandLineFileThatIsNoArchiveIsReported();
+  void StatusBarTextsFitWithoutWideningTheWindow_data();
+  void StatusBarTextsFitWithoutWideningTheWindow();
+  void SmallestWindowKeepsItsButtonsAndSomeRows();
+  void FileTypesShowTheirPicturesWithoutADesktopTheme();
 
  private:
   QTemporaryDir FConfig;
@@ -49,7 +59,7 @@ void TMainWindowTest::initTestCase() {
   QVERIFY(FConfig.isValid());
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
   QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 800, 800));
-  zindora::app::SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+  zindora::app::SetTextSource(NumberedTextStandIn);
 }
 
 void TMainWindowTest::init() { QSettings("Zindora", "Zindora").clear(); }
@@ -259,9 +269,76 @@ void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
   AnswerNextMessageBox(Shown);
   Main.OpenCommandLineArchive({"zindora", NotABox});
   zindora::SetDialogHandler(nullptr);
-  QCOMPARE(Shown.value(0), QStringLiteral("提示"));
+  QCOMPARE(Shown.value(0), QStringLiteral("text 3040"));
   QVERIFY(!Shown.value(1).isEmpty());
   QVERIFY(Main.Archiver1.IsEmpty());
+}
+
+
+
+
+// The box totals and the free space are always read whole; the first panel
+// takes what they leave and cuts a longer text, which its tooltip shows.
+// No text widens the window.
+void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow_data() {
+  QTest::addColumn<QStringList>("Texts");
+  QTest::newRow("chinese") << QStringList{QStringLiteral("选择 \"新建\" 或 \"打开\" 来建立及打开已有的压缩文件"),
+                                          QStringLiteral("12,345 个文件, 95,000 Mb"),
+                                          QStringLiteral("闪存盘剩余空间：176427.7MB")};
+  QTest::newRow("english") << QStringList{QStringLiteral("Choose \"New\" or \"Open\" to create a box or open an existing one"),
+                                          QStringLiteral("12,345 files, 95,000 Mb"),
+                                          QStringLiteral("Free on the drive: 176427.7 MB")};
+}
+
+void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow() {
+  QFETCH(QStringList, Texts);
+  TMain Main;
+  Main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Main));
+  // Texts change while the window is on screen, shorter ones first.
+  for (int Index = 0; Index < 3; ++Index) Main.StatusPanel(Index)->setText(Texts[Index].left(4));
+  QApplication::processEvents();
+  for (int Index = 0; Index < 3; ++Index) Main.StatusPanel(Index)->setText(Texts[Index]);
+  QApplication::processEvents();
+  QCOMPARE(Main.width(), 543);
+  const auto Panel = [&Main](int Index) { return qobject_cast<zindora::app::TStatusPanel*>(Main.StatusPanel(Index)); };
+  QVERIFY(Panel(0) != nullptr && Panel(1) != nullptr && Panel(2) != nullptr);
+  QVERIFY2(!Panel(1)->IsCut(), qPrintable(QStringLiteral("%1 of %2").arg(Panel(1)->width()).arg(Panel(1)->sizeHint().width())));
+  QVERIFY2(!Panel(2)->IsCut(), qPrintable(QStringLiteral("%1 of %2").arg(Panel(2)->width()).arg(Panel(2)->sizeHint().width())));
+  QVERIFY(Panel(0)->IsCut());
+  QCOMPARE(Panel(0)->text(), Texts[0]);
+  // Every panel stands inside the window.
+  for (int Index = 0; Index < 3; ++Index)
+    QVERIFY(Panel(Index)->mapTo(&Main, QPoint(Panel(Index)->width(), 0)).x() <= Main.width());
+}
+
+// However small the user drags it, the window keeps its buttons and a few
+// rows of the list.
+void TMainWindowTest::SmallestWindowKeepsItsButtonsAndSomeRows() {
+  TMain Main;
+  Main.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&Main));
+  Main.resize(40, 40);
+  QTRY_VERIFY(Main.width() > 40);
+  QToolButton* Rightmost = Main.Controls().BtnView;
+  QVERIFY(Rightmost->mapTo(&Main, QPoint(Rightmost->width(), 0)).x() <= Main.width());
+  QVERIFY(Main.Controls().FileArea->height() >= 4 * Main.fontMetrics().lineSpacing());
+}
+
+// Offscreen, as under a plain window manager, Qt knows no icon theme: the
+// program's own theme gives each kind of file its picture.
+void TMainWindowTest::FileTypesShowTheirPicturesWithoutADesktopTheme() {
+  const QTemporaryDir ProgramFolder;
+  zindora::app::UseCarriedIconThemeWhereNeeded(ProgramFolder.path());
+  zindora::app::TEntryPictures Pictures;
+  QStringList Seen;
+  for (const char* Name : {"notes.txt", "photo.png", "music.mp3", "movie.mp4"}) {
+    const QIcon Icon = Pictures.Icon(Pictures.PictureFor(QString::fromLatin1(Name)));
+    QVERIFY2(!Icon.name().isEmpty(), Name);
+    Seen << Icon.name();
+  }
+  Seen.removeDuplicates();
+  QCOMPARE(Seen.size(), 4);
 }
 
 QTEST_MAIN(TMainWindowTest)

@@ -18,7 +18,6 @@
 
 #include <fstream>
 #include <functional>
-#include <map>
 #include <random>
 
 #include "app/operation_feedback.h"
@@ -27,6 +26,7 @@
 #include "app/timing_panel.h"
 #include "engine/exceptions.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/app/numbered_texts.h"
 #include "ui_main_window.h"
 #include "ui_progress_window.h"
 #include "ui_timing_panel.h"
@@ -37,16 +37,17 @@ using namespace zindora::app;
 namespace {
 
 // The texts the status bar fills in; any other id reads "text N".
-QString StatusTexts(int Id) {
-  static const std::map<int, QString> Texts = {{718, QStringLiteral("%d 个文件, %s")},
-                                               {727, QStringLiteral("选择了 %d 个文件,原始大小: %s")},
-                                               {723, QStringLiteral("%.0n Byte")},
-                                               {724, QStringLiteral("%.0n Bytes")},
-                                               {725, QStringLiteral("%.0n Kb")},
-                                               {726, QStringLiteral("%.0n Mb")}};
-  const auto Found = Texts.find(Id);
-  return Found != Texts.end() ? Found->second : QStringLiteral("text %1").arg(Id);
-}
+const QMap<int, QString> kStatusTexts{{718, QStringLiteral("%d 个文件, %s")},
+                                      {727, QStringLiteral("选择了 %d 个文件,原始大小: %s")},
+                                      {723, QStringLiteral("%.0n Byte")},
+                                      {724, QStringLiteral("%.0n Bytes")},
+                                      {725, QStringLiteral("%.0n Kb")},
+                                      {726, QStringLiteral("%.0n Mb")},
+                                      {3030, QStringLiteral("闪存盘剩余空间：%sMB")},
+                                      {3060, QStringLiteral("正在压缩到闪存盘...")},
+                                      {3061, QStringLiteral("正在从闪存盘解压到计算机...")},
+                                      {3062, QStringLiteral("正在读取闪存盘压缩文件...")},
+                                      {3063, QStringLiteral("正在删除闪存盘压缩文件...")}};
 
 // The rows that have any of their cells selected.
 int SelectedRowCount(const QItemSelectionModel& Selection) {
@@ -82,7 +83,7 @@ class TOperationFeedbackTest : public QObject {
   void initTestCase() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource(StatusTexts);
+    SetTextSource(StandInExcept(kStatusTexts));
   }
 
   void CommandsAreRefusedWhileAnAddRuns_data() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/text_lookup.h"
+#include "tests/app/numbered_texts.h"
 
 class TProgramFolderFixture {
  protected:
@@ -17,7 +18,7 @@ class TProgramFolderFixture {
   void SetUpProgram() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    zindora::app::SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+    zindora::app::SetTextSource(NumberedTextStandIn);
   }
   // From init: each test has its own program folder.
   void SetUpTest() {

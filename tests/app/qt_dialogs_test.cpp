@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "app/qt_dialogs.h"
+#include "app/text_lookup.h"
 
 using zindora::app::TQtDialogs;
 
@@ -48,6 +49,12 @@ class TQtDialogsTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The caption is the table's note caption; sizes read as in the box list.
+  void initTestCase() {
+    zindora::app::SetTextSource([](int Id) {
+      return Id == 3040 ? QStringLiteral("提示") : Id == 724 ? QStringLiteral("%.0n Bytes") : QString();
+    });
+  }
   void MessageBoxAnswers_data();
   void MessageBoxAnswers();
   void MessageBoxBelongsToTheWindowInFront();

@@ -32,6 +32,7 @@
 #include "tests/ops/box_adding.h"
 #include "ui_floating_window.h"
 #include "ui_progress_window.h"
+#include "tests/app/numbered_texts.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -60,7 +61,7 @@ class TAddCommandTest : public QObject {
   void initTestCase() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+    SetTextSource(NumberedTextStandIn);
   }
 
   // A folder lands under the box folder on show with its own name and its

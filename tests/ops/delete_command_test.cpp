@@ -16,13 +16,14 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_main_window.h"
+#include "tests/app/numbered_texts.h"
 
 using namespace zindora;
 using namespace zindora::app;
 
 namespace {
 
-const QString kQuestion = QStringLiteral("确定要删除所选的文件吗?");
+const QString kQuestion = QStringLiteral("text 3051");
 
 }  // namespace
 
@@ -33,7 +34,7 @@ class TDeleteCommandTest : public QObject {
   void initTestCase() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource([](int Id) { return QStringLiteral("text %1").arg(Id); });
+    SetTextSource(NumberedTextStandIn);
   }
 
   void MatchWildcardAnswers_data() {
@@ -84,7 +85,7 @@ class TDeleteCommandTest : public QObject {
     SelectRows(Windows.Main, Selected);
     TMessageBoxRecorder Answers(QMessageBox::Yes);
     Windows.Main.Controls().Delete1->trigger();
-    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
     QCOMPARE(StoredNames(Windows.Main.Archiver1), Kept);
     QCOMPARE(Windows.Main.Controls().CBPath->currentText(), QStringLiteral("压缩箱\\"));
   }
@@ -101,13 +102,13 @@ class TDeleteCommandTest : public QObject {
       QAbstractItemView* List = Windows.Main.Controls().lbView->CurrentView();
       List->setFocus();
       QTest::keyClick(List, Qt::Key_Delete);
-      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("确认文件删除"), kQuestion}));
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
     }
     SelectRows(Windows.Main, {});
     {
       TMessageBoxRecorder Answers;
       Windows.Main.Controls().Delete1->trigger();
-      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("请先选择需要删除的文件")}));
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 3052")}));
     }
     QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
   }
@@ -130,7 +131,7 @@ class TDeleteCommandTest : public QObject {
     List->selectionModel()->select(Loose(), QItemSelectionModel::Select);
     Windows.Main.Controls().Delete1->trigger();
     QCOMPARE(Answers.Shown.size(), 2);
-    QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("回收站")), qPrintable(Answers.Shown.join('|')));
+    QCOMPARE(Answers.Shown.at(1), QStringLiteral("text 3115"));
     QVERIFY(QFile::exists(FFolder->filePath(QStringLiteral("loose.txt"))));
     QVERIFY(Windows.Main.OpenBox());
     QCOMPARE(StoredNames(Windows.Main.Archiver1), QStringList{"c.txt"});

@@ -403,14 +403,14 @@ class TOpenCommandTest : public QObject {
   }
 
   // A program that cannot start, once the user ran it, is named with the
-  // cause; its copy goes.
+  // cause, in the program's language (Chinese here); its copy goes.
   void AProgramThatCannotStartIsNamed() {
     Store("broken.sh", "#!/nonexistent/interpreter\n");
     TAnswers Answers({}, QMessageBox::Yes);
     SelectRows(FProgram->Windows.Main, {QStringLiteral("broken.sh")});
     FProgram->Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 2);
-    QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\nNo such file or directory")),
+    QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\n此文件或目录不存在")),
              qPrintable(Answers.Seen[1]));
     QCOMPARE(OpenedCopies(), QStringList());
   }

@@ -224,7 +224,7 @@ class TSFXTest : public QObject {
   // broken where the texts break them.
   void HelpExplainsTheKeywords() {
     AnswerDialog<THelpOnSFX>([](THelpOnSFX& Help) {
-      QCOMPARE(Help.windowTitle(), QStringLiteral("Information"));
+      QCOMPARE(Help.windowTitle(), QStringLiteral("系统信息"));
       QCOMPARE(Help.Controls().lKeyAD->text(), QStringLiteral("<AD>"));
       QVERIFY(Help.Controls().lTextTD->text().startsWith(QStringLiteral("将会被暂存目录所取代\n")));
       QCOMPARE(Help.Controls().lExampleText->text(), QStringLiteral("<PF>MyCompany\\MyStuff"));

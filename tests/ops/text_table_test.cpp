@@ -93,8 +93,12 @@ class TTextTableTest : public QObject {
         1810, 1811, 1900, 1901, 1902, 2000, 2001, 2002, 2003, 2100, 2200, 2202, 2203, 2204, 2205, 2206, 2207,
         2208, 2209, 2300, 2301, 2302, 2303, 2304, 2305, 2306, 2307, 2308, 2309, 2310, 2401, 2402, 2403, 2404,
         2405, 2406};
+    // The program's own texts (its floating window, drive columns, notes)
+    // follow from 3000 on.
+    constexpr int kProgramTexts = 3000;
     QList<int> InFile;
-    for (const TTextEntry& Entry : TableFile(lgChinese)) InFile << Entry.Id;
+    for (const TTextEntry& Entry : TableFile(lgChinese))
+      if (Entry.Id < kProgramTexts) InFile << Entry.Id;
     QCOMPARE(InFile, Listed);
     // The repeated ids' second texts are in the table, behind the first ones.
     TTranslation Service;
