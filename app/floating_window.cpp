@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -65,9 +66,18 @@ void TFrmMin::BuildPopupMenu() {
 void TFrmMin::PopupMenuPopup() { FUi->Paste1->setEnabled(ClipboardHoldsFiles()); }
 
 void TFrmMin::mousePressEvent(QMouseEvent* Event) {
-  // The window manager moves the window, as it does by a title bar.
-  if (Event->button() == Qt::LeftButton && windowHandle() != nullptr) windowHandle()->startSystemMove();
+  if (Event->button() == Qt::LeftButton) FPressedAt = Event->globalPosition().toPoint();
   QWidget::mousePressEvent(Event);
+}
+
+// The window manager moves the window, as it does by a title bar, once the
+// pointer moves: it takes the pointer, so a move started on the press took
+// the second click of a double-click too.
+void TFrmMin::mouseMoveEvent(QMouseEvent* Event) {
+  if ((Event->buttons() & Qt::LeftButton) != 0 && windowHandle() != nullptr &&
+      (Event->globalPosition().toPoint() - FPressedAt).manhattanLength() >= QApplication::startDragDistance())
+    windowHandle()->startSystemMove();
+  QWidget::mouseMoveEvent(Event);
 }
 
 void TFrmMin::mouseDoubleClickEvent(QMouseEvent* Event) {

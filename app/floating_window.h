@@ -1,9 +1,10 @@
 // TFrmMin: the small window that stays at the right edge of the screen for
 // the whole run, above every other window and without a taskbar entry. The
-// user drags it anywhere by pressing on it; a double-click shows or hides the
-// main window; its pop-up menu reaches the commands used most.
+// user drags it anywhere by pressing on it and moving; a double-click shows
+// or hides the main window; its pop-up menu reaches the commands used most.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include <memory>
@@ -36,6 +37,7 @@ class TFrmMin : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -48,6 +50,8 @@ class TFrmMin : public QWidget {
   std::unique_ptr<Ui::TFrmMin> FUi;
   TMain& FMain;
   QMenu* FPopupMenu = nullptr;
+  // Where the left button went down, for the move that follows.
+  QPoint FPressedAt;
 };
 
 }  // namespace zindora::app
