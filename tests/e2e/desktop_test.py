@@ -698,7 +698,8 @@ class Suite:
         return failed, expected
 
     def end_program(self):
-        """A program that a failed case left running is ended, and a dialog it left in front is closed."""
+        """A program that a failed case left running is ended, a dialog it left in front is closed, and a
+        button or key it left held is let go."""
         program = self.current
         if program is not None and program.running():
             program.process.terminate()
@@ -707,6 +708,7 @@ class Suite:
             except subprocess.TimeoutExpired:
                 program.process.kill()
                 program.process.wait()
+        xdotool("mouseup", 1, "keyup", "ctrl")
         xdotool("key", "Escape")
 
 
