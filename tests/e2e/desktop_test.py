@@ -54,7 +54,10 @@ STORED_TIME = time.mktime((2024, 5, 6, 7, 8, 10, 0, 0, -1))
 
 # Faults that other work is repairing: a case that meets one is an expected
 # failure, named here with the fault, until that repair lands.
-KNOWN_FAULTS = {}
+KNOWN_FAULTS = {
+    "keys_after_entering_a_folder": "after a listing the keyboard is in the path box, not in the list",
+    "typing_a_path": "a box path typed into the path box, with Enter, changes nothing",
+}
 
 
 def settle(seconds=0.5):
@@ -75,6 +78,13 @@ def geometry(window):
                                                   "Height"))
     except (KeyError, ValueError):
         return None
+
+
+def double_click(point):
+    xdotool("mousemove", *point)
+    settle(0.2)
+    xdotool("click", "--repeat", 2, "--delay", 80, 1)
+    settle(1)
 
 
 def drag(start, end, steps=12, before_release=None):
@@ -314,9 +324,7 @@ class Program:
 
     def show_main(self):
         """Double-clicks the floating window; places the main window at the top left corner."""
-        xdotool("mousemove", *FLOATING_CENTRE)
-        settle(0.2)
-        xdotool("click", "--repeat", 2, "--delay", 80, 1)
+        double_click(FLOATING_CENTRE)
         self.main = wait_for(lambda: [w for w in visible_windows("^Zindora$")
                                       if (geometry(w) or (0, 0, 0))[2] > 100], "the main window")[0]
         xdotool("windowmove", self.main, 0, 0)
@@ -629,18 +637,15 @@ class Suite:
 
     # ---- The list: folders and deleting
 
+    # A folder with a sub-folder, and a file beside it: rows outer, top.txt; in outer, inner and x.txt.
+    NESTED = {"outer/inner/old.txt": b"old", "outer/x.txt": b"x", "top.txt": b"top"}
+
     def entering_folders(self):
         """Double-click enters a folder, Enter enters its sub-folder; a paste there files below both."""
-        stored = {"outer/inner/old.txt": b"old", "outer/x.txt": b"x", "top.txt": b"top"}
-        program = self.program("folders", stored)
-        source = self.folder("folders-paste", {"new.txt": b"new"})
-        # Rows: outer, top.txt.
-        xdotool("mousemove", *program.row_centre(0))
-        xdotool("click", "--repeat", 2, "--delay", 80, 1)
-        settle(1)
+        program = self.program("folders", self.NESTED)
+        double_click(program.row_centre(0))
         self.screen.shot("entered-by-double-click")
         check(program.running(), "the program still running after a double-click on a folder")
-        # Rows in outer: inner, x.txt.
         program.focus_list()
         xdotool("key", "Home")
         settle()
@@ -648,13 +653,44 @@ class Suite:
         settle(1)
         self.screen.shot("entered-by-enter")
         check(program.running(), "the program still running after Enter on a folder")
-        self.file_manager.show(source)
+        self.check_paste_lands_in_inner(program, "new")
+
+    def keys_after_entering_a_folder(self):
+        """After a double-click has listed a folder, the keyboard still works in the list: Home selects its
+        first row and Enter enters it, with no click in between."""
+        program = self.program("keys", self.NESTED)
+        double_click(program.row_centre(0))
+        xdotool("key", "Home")
+        wait_for(lambda: program.screen.bands(program.list_rect(), BOX_HIGHLIGHT)[:1] ==
+                 [(program.first_row, program.first_row + program.row_height - 1)],
+                 "Home to select the first row of the folder entered", patience=10)
+        xdotool("key", "Return")
+        settle(1)
+        self.screen.shot("keys-after-listing")
+        self.check_paste_lands_in_inner(program, "keyed")
+
+    def typing_a_path(self):
+        """A box path typed into the path box, with Enter, lists that folder; a paste files there."""
+        program = self.program("typed", self.NESTED)
+        # The path box runs along the top bar's second row, 96 pixels below the window's top.
+        xdotool("mousemove", program.left + program.width // 2, program.top + 96, "click", 1)
+        xdotool("key", "ctrl+a")
+        xdotool("type", "--delay", 30, "压缩箱\\outer\\inner\\")
+        xdotool("key", "Return")
+        settle(1)
+        self.screen.shot("typed-path")
+        self.check_paste_lands_in_inner(program, "typed")
+
+    def check_paste_lands_in_inner(self, program, name):
+        """Copies a file in the file manager, pastes it through the list's menu and quits: the file must be
+        stored in outer/inner."""
+        self.file_manager.show(self.folder(name + "-paste", {name + ".txt": name.encode()}))
         self.file_manager.select_all(1)
         xdotool("key", "ctrl+c")
         settle()
         program.list_menu("Down", "Down", "Return")
         program.quit()
-        check("outer/inner/new.txt" in program.listing(), "the paste filed in outer/inner: %s"
+        check("outer/inner/%s.txt" % name in program.listing(), "the paste filed in outer/inner: %s"
               % sorted(program.listing()))
 
     def deleting_a_selection(self):
@@ -672,7 +708,8 @@ class Suite:
         check(set(program.listing()) == {"kept.txt"}, "only kept.txt left: %s" % sorted(program.listing()))
 
     CASES = ("drops_from_the_file_manager", "pastes_from_the_file_manager", "dragging_out_to_the_file_manager",
-             "dragging_out_a_damaged_entry", "escape_during_a_drag", "entering_folders", "deleting_a_selection")
+             "dragging_out_a_damaged_entry", "escape_during_a_drag", "entering_folders",
+             "keys_after_entering_a_folder", "typing_a_path", "deleting_a_selection")
 
     def run(self, chosen):
         failed, expected = [], []
