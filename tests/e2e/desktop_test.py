@@ -531,22 +531,22 @@ class Suite:
     # ---- Files out: dragging rows into the file manager
 
     def dragging_out_to_the_file_manager(self):
-        """One file, a folder, an encrypted file: each dragged into an empty folder, the same bytes and time."""
+        """One file, a folder, an encrypted file (twice: the button held while the key is typed, and let go
+        to type it): each dragged into an empty folder, the same bytes and time."""
         stored = {"folder/deep/note.txt": b"a note\n", "folder/big.bin": os.urandom(300000),
                   "one.bin": os.urandom(20000), "secret.txt": b"secret words\n" * 100}
         program = self.program("drag-out", stored, encrypted=("secret.txt",))
+        drop = self.file_manager.drop_point
         # Rows: folder, one.bin, secret.txt.
-        for rows, name, wanted in (((1,), "out-file", ["one.bin"]),
-                                   ((0,), "out-folder", ["folder/big.bin", "folder/deep/note.txt"]),
-                                   ((2,), "out-encrypted", ["secret.txt"])):
+        for row, name, wanted, dragging in (
+                (1, "out-file", ["one.bin"], lambda start: drag(start, drop())),
+                (0, "out-folder", ["folder/big.bin", "folder/deep/note.txt"], lambda start: drag(start, drop())),
+                (2, "out-encrypted", ["secret.txt"], lambda start: self.drag_with_key(start, drop(), False)),
+                (2, "out-encrypted-let-go", ["secret.txt"], lambda start: self.drag_with_key(start, drop(), True))):
             target = self.folder(name)
             self.file_manager.show(target)
-            program.select_rows(*rows)
-            start = program.row_centre(rows[0])
-            if name == "out-encrypted":
-                self.drag_with_key(start, self.file_manager.drop_point())
-            else:
-                drag(start, self.file_manager.drop_point())
+            program.select_rows(row)
+            dragging(program.row_centre(row))
             self.screen.shot("dragged-" + name)
             check(program.running(), "the program still running after the drag of " + name)
             self.file_manager.check_running()
@@ -560,8 +560,9 @@ class Suite:
         program.quit()
         check(program.drag_copies() == [], "no drag copies once the program has quit")
 
-    def drag_with_key(self, start, end):
-        """A drag of an encrypted entry: the key is asked when the drag starts, the button still held."""
+    def drag_with_key(self, start, end, let_go):
+        """A drag of an encrypted entry: the key is asked as the drag starts. With let_go the button is
+        released to type it; the drag then follows the pointer and a click drops."""
         xdotool("mousemove", *start)
         settle(0.2)
         xdotool("mousedown", 1)
@@ -569,6 +570,8 @@ class Suite:
             xdotool("mousemove", start[0] + 10 * step, start[1])
             time.sleep(0.1)
         self.screen.wait_for_dialog("系统信息", "the key prompt")
+        if let_go:
+            xdotool("mouseup", 1)
         xdotool("type", "--delay", 20, KEY)
         xdotool("key", "Return")
         settle()
@@ -577,7 +580,7 @@ class Suite:
             xdotool("mousemove", here[0] + (end[0] - here[0]) * step // 12, here[1] + (end[1] - here[1]) * step // 12)
             time.sleep(0.1)
         settle(0.3)
-        xdotool("mouseup", 1)
+        xdotool("click" if let_go else "mouseup", 1)
         settle()
 
     def dragging_out_a_damaged_entry(self):
