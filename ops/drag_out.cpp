@@ -84,6 +84,11 @@ QStringList WrittenPlaces(const QString& BoxPath, bool IsFolder, const QList<TWr
   return Places;
 }
 
+// Where the extraction into Folder writes a plain path of the box.
+QString PlaceIn(const QString& Folder, const QString& BoxPath) {
+  return Folder + QString(BoxPath).replace(QChar(kStoredSeparator), QChar('/'));
+}
+
 // A URL list as the targets read it. An empty one still holds a line break:
 // a target may take a list without one for a refusal (pcmanfm crashed).
 QByteArray UriList(const QList<QUrl>& Urls) {
@@ -217,7 +222,7 @@ std::unique_ptr<TDragOutData> TDragOut::DragData(const std::optional<std::string
   QList<QUrl> Planned;
   for (const TDraggedPlace& Dragged : Places)
     if (IsPlainPath(Dragged.BoxPath))
-      Planned << QUrl::fromLocalFile(Folder + QString(Dragged.BoxPath).replace(QChar(kStoredSeparator), QChar('/')));
+      Planned << QUrl::fromLocalFile(PlaceIn(Folder, Dragged.BoxPath));
   // The drop may come after the box has closed, or never.
   return std::make_unique<TDragOutData>(
       Planned, [Self = QPointer<TDragOut>(this), Generation = FBoxGeneration, Folder, Selection, Places,
@@ -358,7 +363,7 @@ std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const
       QStringList Paths = WrittenPlaces(Dragged.BoxPath, Dragged.IsFolder, Written);
       // A folder without files is still there for the target to copy.
       if (Paths.isEmpty() && Dragged.IsFolder && IsPlainPath(Dragged.BoxPath)) {
-        Paths << Folder + QString(Dragged.BoxPath).replace(QChar(kStoredSeparator), QChar('/'));
+        Paths << PlaceIn(Folder, Dragged.BoxPath);
         (void)QDir().mkpath(Paths.first());
       }
       for (const QString& Path : std::as_const(Paths)) Urls << QUrl::fromLocalFile(Path);
