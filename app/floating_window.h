@@ -4,6 +4,7 @@
 // or hides the main window; its pop-up menu reaches the commands used most.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include <memory>

@@ -1,13 +1,15 @@
 // Dragging out of the box list, with the drag's data asked for directly as a
-// drop target would: what the list names and what is extracted for it, that
-// nothing is extracted before the target asks, that the copies go with the
-// box, and that a damaged entry gives the target nothing.
+// drop target would: what the list names while the pointer moves (nothing
+// written) and what the drop extracts, that the copies go with the box, that
+// a damaged entry gives the target a valid, empty list, and that the key of
+// an encrypted entry is asked before the drag, never inside it.
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
+#include <fstream>
 #include <optional>
 
 #include "app/program_windows.h"
@@ -19,6 +21,7 @@
 #include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
+#include "tests/app/key_prompt_answers.h"
 #include "tests/app/message_box_answer.h"
 #include "ui_main_window.h"
 
@@ -68,6 +71,24 @@ void Damage(const QString& BoxFile, const std::string& Content) {
   QVERIFY(File.seek(0) && File.write(Bytes) == Bytes.size());
 }
 
+const std::string kKey = "a key of the test";
+
+// Writes Tavelin.dat into Folder holding Files, encrypted with kKey.
+void WriteEncryptedBox(const QString& Folder, const TBoxFiles& Files) {
+  TArchiver Writer;
+  Writer.SetFileName((Folder + QStringLiteral("/Tavelin.dat")).toStdString());
+  Writer.SetOptions(TOptions(Writer.Options()).Include(oEncryptFiles));
+  Writer.OnEnterCryptKey = [](TArchiverRoot&, std::string& Key) { Key = kKey; };
+  QVERIFY(QDir(Folder).mkpath(QStringLiteral("source")));
+  std::vector<std::string> Sources;
+  for (const auto& [Name, Content] : Files) {
+    Sources.push_back((Folder + QStringLiteral("/source/")).toStdString() + Name);
+    std::ofstream(Sources.back(), std::ios::binary) << Content;
+  }
+  QVERIFY(Writer.AddFiles(Sources));
+  QVERIFY(QDir(Folder + QStringLiteral("/source")).removeRecursively());
+}
+
 // Counts the children Watched gets while it lives.
 class TChildCounter : public QObject {
  public:
@@ -93,8 +114,9 @@ class TDragOutTest : public QObject {
     SetDialogHandler(&FDialogs);
   }
 
-  // The list names the dragged rows in the drag's folder, where exactly
-  // their files are extracted, byte for byte, with their stored folders.
+  // While the pointer moves the list names the dragged rows in the drag's
+  // folder and nothing is written; the drop extracts exactly their files
+  // there, byte for byte, with their stored folders.
   void AskingForTheListExtractsTheDraggedItems_data() {
     QTest::addColumn<QString>("BoxFolder");
     QTest::addColumn<QStringList>("Selected");
@@ -118,9 +140,12 @@ class TDragOutTest : public QObject {
     SelectRows(Main, Selected);
     const TOptions Options = Main.Archiver1.Options();
 
-    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
     QVERIFY(Data->hasUrls());
     const QList<QUrl> Urls = Data->urls();
+    QVERIFY(DragFolders().isEmpty());
+    QVERIFY(Data->Drop());
+    QCOMPARE(Data->urls(), Urls);
     QCOMPARE(FDragOut->TempCleanupList().size(), 1);
     const QString Folder = FDragOut->TempCleanupList().first();
     QVERIFY(Folder.startsWith(QString::fromStdString(PrivateTempFolder())));
@@ -130,7 +155,8 @@ class TDragOutTest : public QObject {
     QCOMPARE(FilesBelow(Folder), Extracted);
     for (const QString& File : Extracted) QCOMPARE(Content(Folder + File), StoredContent(File));
 
-    // A second request of the same drop gets the same list, without a second extraction.
+    // A second drop of the same drag gets the same list, without a second extraction.
+    QVERIFY(Data->Drop());
     QCOMPARE(Data->urls(), Urls);
     QCOMPARE(DragFolders().size(), 1);
     // The component's settings are as the drag found them.
@@ -168,7 +194,8 @@ class TDragOutTest : public QObject {
     // The refused file is passed over, as a user who goes on after its error would.
     Main.Archiver1.SetErrorAction(eaContinue);
 
-    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    QVERIFY(Data->Drop());
     const QList<QUrl> Urls = Data->urls();
     const QString Folder = FDragOut->TempCleanupList().value(0);
     QStringList Names;
@@ -179,40 +206,49 @@ class TDragOutTest : public QObject {
     QCOMPARE(Names, Listed);
   }
 
-  // A drag that no target asked for extracts nothing; once the box has
-  // closed, its data no longer points into the box.
-  void NothingIsExtractedUnlessTheTargetAsks() {
+  // Requests while the pointer moves write nothing, and a drag that ends
+  // without a drop leaves nothing; once the box has closed, a drop no
+  // longer points into the box.
+  void NothingIsWrittenBeforeTheDrop() {
     TMain& Main = Open();
     SelectRows(Main, {"a", "e.txt"});
-    std::unique_ptr<QMimeData> Data = FDragOut->DragData();
-    QVERIFY(Data->hasUrls());
+    std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
     QCOMPARE(Data->formats(), QStringList{"text/uri-list"});
+    for (int Request = 0; Request < 3; ++Request) QCOMPARE(Data->urls().size(), 2);
     Data.reset();
     QVERIFY(DragFolders().isEmpty());
 
     Data = FDragOut->DragData();
     Main.LeaveBox();
     QVERIFY(Main.OpenBox());
+    QVERIFY(!Data->Drop());
     QVERIFY(Data->urls().isEmpty());
     QVERIFY(DragFolders().isEmpty());
   }
 
-  // A damaged entry: the target gets no list, nothing stays behind, the
-  // error reaches the user once the target has its answer, and the Extract
-  // dialog's next extraction takes what it chose.
-  void ADamagedEntryGivesTheTargetNothing() {
+  // A damaged entry: the drop fails, the target gets a valid, empty list (a
+  // file manager crashed on a refused one), nothing stays behind, the error
+  // reaches the user once the drag is over, with no question inside it, and
+  // the Extract dialog's next extraction takes what it chose.
+  void ADamagedEntryGivesTheTargetAnEmptyList() {
     FFolder.emplace();
     WriteBoxOfContents(FFolder->path(), Box());
     Damage(FFolder->filePath(QStringLiteral("Tavelin.dat")), Box().back().second);
     TMain& Main = Start();
     SelectRows(Main, {"a", "e.txt"});
     TMessageBoxRecorder Answers;
-    const std::unique_ptr<QMimeData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    QVERIFY(!Data->Drop());
+    QVERIFY(Answers.Shown.isEmpty());
+    QVERIFY(!Data->data(QStringLiteral("text/uri-list")).isEmpty());
     QVERIFY(Data->urls().isEmpty());
     QVERIFY(DragFolders().isEmpty());
     QVERIFY(FDragOut->TempCleanupList().isEmpty());
-    QTRY_VERIFY(!Answers.Shown.isEmpty());
+    // One message (its caption and text), naming the damaged file.
+    QTRY_COMPARE(Answers.Shown.size(), 2);
+    QVERIFY2(Answers.Shown.last().contains(QStringLiteral("e.txt")), qPrintable(Answers.Shown.last()));
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
+    QCOMPARE(Main.Archiver1.ErrorAction(), eaAsk);
 
     SelectRows(Main, {"a"});
     const QString Later = FFolder->filePath(QStringLiteral("later"));
@@ -220,6 +256,28 @@ class TDragOutTest : public QObject {
     Main.Archiver1.SetExtractPath(Later.toStdString());
     QVERIFY(FExtract->ExtractEntries(Main.SelectedEntries()));
     QCOMPARE(FilesBelow(Later), (QStringList{"a/b/c.txt", "a/x.txt"}));
+  }
+
+  // The key of an encrypted entry comes with the drag: the drop writes the
+  // plain file without a prompt. A drag that needs it asks before it begins,
+  // and a cancelled prompt starts no drag.
+  void AnEncryptedEntryTakesTheKeyGivenBeforeTheDrag() {
+    FFolder.emplace();
+    const std::string Secret = "secret " + RandomBytes(5000);
+    WriteEncryptedBox(FFolder->path(), {{"secret.bin", Secret}});
+    TMain& Main = Start();
+    SelectRows(Main, {"secret.bin"});
+    TAnswers Answers({kCancel});
+    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData(kKey);
+    QVERIFY(Data->Drop());
+    QVERIFY(Answers.Seen.isEmpty());
+    QCOMPARE(Data->urls().size(), 1);
+    QCOMPARE(Content(Data->urls().first().toLocalFile()), QByteArray::fromStdString(Secret));
+
+    TChildCounter Drags(*FDragOut);
+    FDragOut->StartDrag();
+    QCOMPARE(Answers.Seen.size(), 1);
+    QCOMPARE(Drags.Count, 0);
   }
 
   // A drag starts on a move of more than 10 pixels, across or down, after a

@@ -29,40 +29,13 @@ import sys
 import tempfile
 import time
 
-SKIPPED = 77
-# Waits for windows and processes; generous, as the machine may be busy.
-PATIENCE = 60
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "common"))
+from x_desktop import (PATIENCE, SKIPPED, Failure, check, same_tree, start_xvfb, stop, visible_windows,  # noqa: E402
+                       wait_for, xdotool)
+
 # The palette's highlight of the Fusion style, and how far a shade may stray.
 HIGHLIGHT = (48, 140, 198)
 SHADE = 40
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, what):
-    if not condition:
-        raise Failure(what)
-
-
-def wait_for(probe, what):
-    deadline = time.monotonic() + PATIENCE
-    while time.monotonic() < deadline:
-        answer = probe()
-        if answer:
-            return answer
-        time.sleep(0.1)
-    raise Failure("gave up waiting for " + what)
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *map(str, args)], check=True, capture_output=True, text=True).stdout
-
-
-def visible_windows(name):
-    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-    return [int(w) for w in found.stdout.split()]
 
 
 def geometry(window):
@@ -154,21 +127,7 @@ class Session:
 
     def start_x(self):
         """Starts Xvfb on a free display; False when it cannot start."""
-        read, write = os.pipe()
-        try:
-            server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                                       "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-        except OSError:
-            return False
-        os.close(write)
-        self.processes.append(server)
-        with os.fdopen(read) as answer:
-            display = answer.readline().strip()
-        if not display:
-            return False
-        self.env["DISPLAY"] = ":" + display
-        os.environ["DISPLAY"] = self.env["DISPLAY"]
-        return True
+        return start_xvfb(self.env, self.processes)
 
     def start(self, *command, **options):
         process = subprocess.Popen(command, env=self.env, **options)
@@ -239,23 +198,7 @@ class Session:
             return box.read()
 
     def stop(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(PATIENCE)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-
-def same_tree(copied, stored):
-    comparison = filecmp.dircmp(copied, stored)
-    if comparison.left_only or comparison.right_only or comparison.funny_files:
-        return False
-    if filecmp.cmpfiles(copied, stored, comparison.common_files, shallow=False)[1:] != ([], []):
-        return False
-    return all(same_tree(os.path.join(copied, sub), os.path.join(stored, sub)) for sub in comparison.common_dirs)
+        stop(self.processes)
 
 
 def run(session):
