@@ -12,18 +12,18 @@
 
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
+#include "app/text_lookup.h"
 
 namespace zindora::app {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
 
 // The engine's repair of Damaged into the new box Out, with a progress
 // dialog that shows once the repair takes a while and can stop it.
 TRepairReport RepairWithProgress(QWidget* Parent, const QString& Damaged, const QString& Out) {
   QProgressDialog Progress(QStringLiteral("正在修复压缩箱，请稍候..."), QStringLiteral("取消"), 0, 100, Parent);
-  Progress.setWindowTitle(kCaption);
+  Progress.setWindowTitle(NoteCaption());
   Progress.setWindowModality(Qt::ApplicationModal);
   Progress.setMinimumDuration(1000);
   TArchiver Settings;
@@ -68,13 +68,13 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Question =
       QStringLiteral("压缩箱文件已损坏。是否修复？\n修复会把完好的文件存入新的压缩箱，损坏的文件另存为\n%1")
           .arg(QFileInfo(Kept).fileName());
-  if (QMessageBox::question(Parent, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+  if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return false;
   // Moved aside before the repair, so the new box takes the name; a failed
   // repair puts the damaged file back.
   if (!QFile::rename(BoxName, Kept)) {
-    QMessageBox::warning(Parent, kCaption, QStringLiteral("不能改名损坏的压缩箱，修复取消。"));
+    QMessageBox::warning(Parent, NoteCaption(), QStringLiteral("不能改名损坏的压缩箱，修复取消。"));
     return false;
   }
   TRepairReport Report;
@@ -82,11 +82,11 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
     Report = RepairWithProgress(Parent, Kept, BoxName);
   } catch (const std::exception& Error) {
     QFile::rename(Kept, BoxName);
-    QMessageBox::warning(Parent, kCaption, QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
+    QMessageBox::warning(Parent, NoteCaption(), QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
     return false;
   }
   const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
-  QMessageBox::information(Parent, kCaption,
+  QMessageBox::information(Parent, NoteCaption(),
                            QStringLiteral("修复完成：保存了 %1 个文件，%2 处无法恢复。\n损坏的压缩箱保存为 %3")
                                .arg(Saved)
                                .arg(Report.Count(TRepairOutcome::Lost))

@@ -1,4 +1,5 @@
 #include "ops/run_question.h"
+#include "app/text_lookup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +40,7 @@ bool IsProgramHere(const QString& FileName) {
 bool AsksToRun(const QString& FileName) { return IsProgramHere(FileName) && !HasDocumentName(FileName); }
 
 TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
-  QMessageBox Question(QMessageBox::Question, QStringLiteral("提示"),
+  QMessageBox Question(QMessageBox::Question, app::NoteCaption(),
                        QStringLiteral("压缩箱里的“%1”是一个程序。\n"
                                       "要运行它，还是用与它的类型关联的程序打开它？只运行您信任的程序。")
                            .arg(Name),

@@ -29,7 +29,7 @@ using namespace zindora::app;
 namespace {
 
 const QString kBoxName = QStringLiteral("Tavelin.dat");
-const QString kCannotRead = QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!");
+const QString kCannotRead = QStringLiteral("text 3041");
 const TBoxFiles kFiles = {{"a.txt", std::string(3000, 'a')}, {"dir\\b.txt", "the second file"}, {"c.bin", "third"}};
 
 enum class TDamage { Signature, SecondEntryRecord };
@@ -173,7 +173,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     const bool Opened = Main.OpenBox();
     ::close(Holder);
     QVERIFY(!Opened);
-    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), kCannotRead}));
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3040"), kCannotRead}));
     QCOMPARE(QDir(Exe()).entryList(QDir::Files | QDir::Hidden), QStringList{kBoxName});
     QCOMPARE(BytesOf(Box), Before);
   }
