@@ -13,6 +13,7 @@
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
 #include "app/text_lookup.h"
+#include "app/size_text.h"
 
 namespace zindora::app {
 
@@ -22,7 +23,7 @@ namespace {
 // The engine's repair of Damaged into the new box Out, with a progress
 // dialog that shows once the repair takes a while and can stop it.
 TRepairReport RepairWithProgress(QWidget* Parent, const QString& Damaged, const QString& Out) {
-  QProgressDialog Progress(QStringLiteral("正在修复压缩箱，请稍候..."), QStringLiteral("取消"), 0, 100, Parent);
+  QProgressDialog Progress(TextById(3170), TextById(3), 0, 100, Parent);
   Progress.setWindowTitle(NoteCaption());
   Progress.setWindowModality(Qt::ApplicationModal);
   Progress.setMinimumDuration(1000);
@@ -66,15 +67,14 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Kept =
       DamagedBoxName(BoxName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
   const QString Question =
-      QStringLiteral("压缩箱文件已损坏。是否修复？\n修复会把完好的文件存入新的压缩箱，损坏的文件另存为\n%1")
-          .arg(QFileInfo(Kept).fileName());
+      FillText(TextById(3171), {QFileInfo(Kept).fileName()});
   if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return false;
   // Moved aside before the repair, so the new box takes the name; a failed
   // repair puts the damaged file back.
   if (!QFile::rename(BoxName, Kept)) {
-    QMessageBox::warning(Parent, NoteCaption(), QStringLiteral("不能改名损坏的压缩箱，修复取消。"));
+    QMessageBox::warning(Parent, NoteCaption(), TextById(3172));
     return false;
   }
   TRepairReport Report;
@@ -82,15 +82,14 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
     Report = RepairWithProgress(Parent, Kept, BoxName);
   } catch (const std::exception& Error) {
     QFile::rename(Kept, BoxName);
-    QMessageBox::warning(Parent, NoteCaption(), QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
+    QMessageBox::warning(Parent, NoteCaption(), FillText(TextById(3173), {QString::fromStdString(Error.what())}));
     return false;
   }
   const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
   QMessageBox::information(Parent, NoteCaption(),
-                           QStringLiteral("修复完成：保存了 %1 个文件，%2 处无法恢复。\n损坏的压缩箱保存为 %3")
-                               .arg(Saved)
-                               .arg(Report.Count(TRepairOutcome::Lost))
-                               .arg(QFileInfo(Kept).fileName()));
+                           FillText(TextById(3174), {QString::number(Saved),
+                                                     QString::number(Report.Count(TRepairOutcome::Lost)),
+                                                     QFileInfo(Kept).fileName()}));
   return true;
 }
 

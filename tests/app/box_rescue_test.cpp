@@ -92,7 +92,13 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpProgram(); }
+  void initTestCase() {
+    SetUpProgram();
+    // The rescue's question and report, as the table writes them.
+    zindora::app::SetTextSource(StandInExcept(
+        {{3171, QStringLiteral("压缩箱文件已损坏。是否修复？\n修复会把完好的文件存入新的压缩箱，损坏的文件另存为\n%s")},
+         {3174, QStringLiteral("修复完成：保存了 %d 个文件，%d 处无法恢复。\n损坏的压缩箱保存为 %s")}}));
+  }
   void init() { SetUpTest(); }
 
   void DamagedBoxIsRescuedAtStart_data() {
