@@ -81,7 +81,7 @@ void TArchiveCommands::OpenChosen(const QString& Chosen, bool SingleSegment) {
   if (Archiver.Active() && QFileInfo(QString::fromStdString(Archiver.FileName())).absoluteFilePath() == Chosen) return;
   // Opening a name that does not exist would create an empty archive there.
   if (!QFileInfo::exists(Chosen)) {
-    QMessageBox::warning(&FMain, QStringLiteral("提示"), TextWithName(814, Chosen));
+    QMessageBox::warning(&FMain, NoteCaption(), TextWithName(814, Chosen));
     return;
   }
   FMain.CloseArchive();

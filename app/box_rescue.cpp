@@ -14,18 +14,19 @@
 
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
+#include "app/text_lookup.h"
+#include "app/size_text.h"
 
 namespace zindora::app {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
 
 // The engine's repair of Damaged into the new box Out, with a progress
 // dialog that shows once the repair takes a while and can stop it.
 TRepairReport RepairWithProgress(QWidget* Parent, const QString& Damaged, const QString& Out) {
-  QProgressDialog Progress(QStringLiteral("正在修复压缩箱，请稍候..."), QStringLiteral("取消"), 0, 100, Parent);
-  Progress.setWindowTitle(kCaption);
+  QProgressDialog Progress(TextById(3170), TextById(3), 0, 100, Parent);
+  Progress.setWindowTitle(NoteCaption());
   Progress.setWindowModality(Qt::ApplicationModal);
   Progress.setMinimumDuration(1000);
   TArchiver Settings;
@@ -96,16 +97,15 @@ bool RescueInto(QWidget* Parent, const QString& Kept, const QString& BoxName) {
   } catch (const std::exception& Error) {
     QFile::rename(Kept, BoxName);
     QFile::remove(JournalName(BoxName));
-    QMessageBox::warning(Parent, kCaption, QStringLiteral("修复失败：%1").arg(QString::fromStdString(Error.what())));
+    QMessageBox::warning(Parent, NoteCaption(), FillText(TextById(3173), {QString::fromStdString(Error.what())}));
     return false;
   }
   QFile::remove(JournalName(BoxName));
   const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
-  QMessageBox::information(Parent, kCaption,
-                           QStringLiteral("修复完成：保存了 %1 个文件，%2 处无法恢复。\n损坏的压缩箱保存为 %3")
-                               .arg(Saved)
-                               .arg(Report.Count(TRepairOutcome::Lost))
-                               .arg(QFileInfo(Kept).fileName()));
+  QMessageBox::information(Parent, NoteCaption(),
+                           FillText(TextById(3174), {QString::number(Saved),
+                                                     QString::number(Report.Count(TRepairOutcome::Lost)),
+                                                     QFileInfo(Kept).fileName()}));
   return true;
 }
 
@@ -115,16 +115,15 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Kept =
       DamagedBoxName(BoxName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
   const QString Question =
-      QStringLiteral("压缩箱文件已损坏。是否修复？\n修复会把完好的文件存入新的压缩箱，损坏的文件另存为\n%1")
-          .arg(QFileInfo(Kept).fileName());
-  if (QMessageBox::question(Parent, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+      FillText(TextById(3171), {QFileInfo(Kept).fileName()});
+  if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return false;
   // Moved aside before the repair, so the new box takes the name; a failed
   // repair puts the damaged file back.
   if (!WriteJournal(BoxName, Kept) || !QFile::rename(BoxName, Kept)) {
     QFile::remove(JournalName(BoxName));
-    QMessageBox::warning(Parent, kCaption, QStringLiteral("不能改名损坏的压缩箱，修复取消。"));
+    QMessageBox::warning(Parent, NoteCaption(), TextById(3172));
     return false;
   }
   return RescueInto(Parent, Kept, BoxName);
@@ -144,7 +143,7 @@ void ResumeInterruptedRescue(QWidget* Parent, const QString& BoxName) {
       QStringLiteral("上次修复压缩箱时程序被中断，新的压缩箱没有完成。\n损坏的压缩箱保存为 %1。\n"
                      "是否重新修复？选择“否”则恢复原来损坏的压缩箱。")
           .arg(QFileInfo(Kept).fileName());
-  if (QMessageBox::question(Parent, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+  if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
       QMessageBox::Yes) {
     (void)RescueInto(Parent, Kept, BoxName);
     return;

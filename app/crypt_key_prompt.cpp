@@ -8,6 +8,7 @@
 #include "engine/key_convention.h"
 #include "engine/text_format.h"
 #include "support/dialogs.h"
+#include "app/text_lookup.h"
 #include "ui_crypt_key_prompt.h"
 
 namespace zindora::app {
@@ -88,7 +89,7 @@ void AttachCryptKeyPrompts(TCustomArchiver& Archiver, TEnterCryptKey& Prompt) {
         Key = ComponentKeyOf(*Typed);
         return;
       }
-      QMessageBox::warning(&Prompt, QStringLiteral("提示"), Text(Messages.KeyNotConfirmed));
+      QMessageBox::warning(&Prompt, NoteCaption(), Text(Messages.KeyNotConfirmed));
     }
   };
   Archiver.OnRequestCryptKey = [&Prompt, &Messages](TArchiverRoot&, std::string& Key) {

@@ -300,8 +300,8 @@ bool TMain::OpenBox() {
     Archiver1.SetMaxSegmentSize(0);
     ResumeInterruptedRescue(this, BoxName);
     if (!OpenArchiveFile(BoxName)) {
-      QMessageBox::warning(this, QStringLiteral("提示"),
-                           QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!"));
+      QMessageBox::warning(this, NoteCaption(),
+                           TextById(3041));
       // A box that only its contents keep shut may be rescued; one that
       // another program holds, or on a write-protected drive, is left alone.
       Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && OpenArchiveFile(BoxName);
@@ -449,7 +449,7 @@ void TMain::GoToTypedPath(const QString& Text) {
   const QString Folder = DriveFolderOf(Trimmed);
   // A mistyped folder leaves everything as it was, the box open included.
   if (!ToComputer && !QFileInfo(Folder).isDir()) {
-    QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("目录未找到！"));
+    QMessageBox::information(this, NoteCaption(), TextById(3042));
     return;
   }
   if (FInBox) LeaveBox();
@@ -590,13 +590,12 @@ void TMain::ShowMainWindow() {
 bool TMain::RefuseWhenBusy() {
   if (!Archiver1.IsBusy() && !FLaunchedProgramRunning) return false;
   QWidget* Owner = TQtDialogs::WindowInFront();
-  QMessageBox Refusal(QMessageBox::Warning, QStringLiteral("提示"), TextById(Archiver1.IsBusy() ? 738 : 739),
+  QMessageBox Refusal(QMessageBox::Warning, NoteCaption(), TextById(Archiver1.IsBusy() ? 738 : 739),
                       QMessageBox::Ok, Owner != nullptr ? Owner : this);
   Refusal.setEscapeButton(QMessageBox::Ok);
   if (!Archiver1.IsBusy()) {
-    Refusal.addButton(QMessageBox::Ignore)->setText(QStringLiteral("不再等待(&S)"));
-    Refusal.setInformativeText(QStringLiteral("“不再等待”：程序继续运行，压缩箱不再等它结束，可以再试一次。"
-                                              "它打开的文件被修改后，仍会询问是否放回压缩箱。"));
+    Refusal.addButton(QMessageBox::Ignore)->setText(TextById(3043));
+    Refusal.setInformativeText(TextById(3044));
   }
   if (Refusal.exec() == QMessageBox::Ignore) emit StopWaitingForProgram();
   return true;

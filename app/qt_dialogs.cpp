@@ -16,9 +16,6 @@ namespace zindora::app {
 
 namespace {
 
-// The caption of the program's notes, "提示".
-constexpr int kNoteCaption = 3040;
-
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 // "1,843 Bytes  2026/12/13 16:01:28", in the words and date form of the box list.
@@ -30,7 +27,7 @@ QString SizeDateLine(std::int64_t Size, TDateTime Date) {
 // ClosedAnswer when the box was closed. A box without a button for
 // ClosedAnswer cannot be closed: the user chooses one of the answers.
 int Ask(const QString& Text, const std::vector<std::pair<std::string, int>>& Buttons, int ClosedAnswer) {
-  QMessageBox Box(QMessageBox::Warning, TextById(kNoteCaption), Text, QMessageBox::NoButton, TQtDialogs::WindowInFront());
+  QMessageBox Box(QMessageBox::Warning, NoteCaption(), Text, QMessageBox::NoButton, TQtDialogs::WindowInFront());
   std::vector<std::pair<QAbstractButton*, int>> Answers;
   for (const auto& [Label, Answer] : Buttons) {
     QAbstractButton* Button = Box.addButton(Q(Label), QMessageBox::AcceptRole);

@@ -24,4 +24,8 @@ void SetTextSource(TTextSource Source);
 // The text with this id, or an empty string where the table has none.
 [[nodiscard]] QString TextById(int Id);
 
+// The caption of the program's message boxes ("提示").
+inline constexpr int kNoteCaption = 3040;
+[[nodiscard]] inline QString NoteCaption() { return TextById(kNoteCaption); }
+
 }  // namespace zindora::app

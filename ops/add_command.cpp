@@ -18,16 +18,19 @@
 #include "engine/exceptions.h"
 #include "support/dialogs.h"
 #include "support/stored_path.h"
+#include "app/size_text.h"
+#include "app/text_lookup.h"
 #include "ui_progress_window.h"
 
 namespace zindora::ops {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
-const QString kDriveFull = QStringLiteral("USB盘空间已满，请释放部分空间,再操作.");
-const QString kOnlyLocalFiles = QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。");
-const QString kNotFound = QStringLiteral("以下文件或文件夹已不存在，未能加入：");
+// The texts of the add's messages and of the progress window's route.
+constexpr int kDriveFull = 3046;
+constexpr int kOnlyLocalFiles = 3047;
+constexpr int kNotFound = 3048;
+constexpr int kRoute = 3049;  // %s: from, %s: to
 
 // A message and the items it is about, one a line.
 QString Listing(const QString& Message, const QStringList& Items) { return Message + u'\n' + Items.join(u'\n'); }
@@ -107,13 +110,13 @@ void TAddCommand::DropFiles(const QMimeData& Data) {
   if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
   if (FMain.RefuseWhenBusy()) return;
   if (!Paths.Refused.isEmpty()) {
-    QMessageBox::information(&FMain, kCaption, Listing(kOnlyLocalFiles, Paths.Refused));
+    QMessageBox::information(&FMain, app::NoteCaption(), Listing(app::TextById(kOnlyLocalFiles), Paths.Refused));
     return;
   }
   if (FMain.isVisible()) FMain.raise();
   if (!Paths.Local.isEmpty()) AddDroppedFiles(Paths.Local);
   // Gone between the copy and the paste: the rest is added, these are named.
-  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, kCaption, Listing(kNotFound, Paths.Missing));
+  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, app::NoteCaption(), Listing(app::TextById(kNotFound), Paths.Missing));
 }
 
 void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
@@ -197,16 +200,14 @@ void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   // The destination is the box's path of the stored folder, which already
   // holds the current box folder; it starts with the root's name.
   const app::TFolderNode* Root = FMain.BoxModel().Tree().Root();
-  const QString BoxRoot =
-      (Root != nullptr ? Root->Text() : app::BoxPathRoot()) + QChar(kStoredSeparator);
-  Labels.labfpath->setText(QStringLiteral("从“") + Folder + QStringLiteral("”到“") + BoxRoot + Folder +
-                           QStringLiteral("”"));
+  const QString BoxRoot = (Root != nullptr ? Root->Text() : app::BoxPathRoot()) + QChar(kStoredSeparator);
+  Labels.labfpath->setText(app::FillText(app::TextById(kRoute), {Folder, BoxRoot + Folder}));
   Labels.labfname->repaint();
   Labels.labfpath->repaint();
 }
 
 void TAddCommand::Archiver1NeedNewDisk() {
-  QMessageBox::information(&FMain, kCaption, kDriveFull);
+  QMessageBox::information(&FMain, app::NoteCaption(), app::TextById(kDriveFull));
   throw EAbort();
 }
 

@@ -13,7 +13,6 @@ namespace zindora::ops {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void TDeleteCommand::MDelete1Click() {
   if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
   const app::TEntrySelection Selected = FMain.SelectedEntries();
   if (Selected.IsEmpty()) {
-    QMessageBox::warning(&FMain, kCaption, app::TextById(3052));
+    QMessageBox::warning(&FMain, app::NoteCaption(), app::TextById(3052));
     return;
   }
   if (QMessageBox::question(&FMain, app::TextById(3050), app::TextById(3051),

@@ -15,13 +15,17 @@
 
 #include "ops/wildcard.h"
 #include "support/name_encoding.h"
+#include "app/text_lookup.h"
 #include "ui_find_window.h"
 
 namespace zindora::ops {
 
 namespace {
 
-const QString kBoxLinePrefix = QStringLiteral("压缩箱：");
+// The texts of the box's lines ("压缩箱：docs\a.txt") and of the refused drag.
+constexpr int kBoxLinePrefix = 3160;
+constexpr int kSorry = 3161;
+constexpr int kNoDragFromTheBox = 3162;
 // A drive line keeps its path as the file system spells it, so a name that
 // is no valid UTF-8 is still dragged as itself.
 constexpr int kDrivePathRole = Qt::UserRole;
@@ -115,7 +119,7 @@ void TFrmFind::SearchBox(const QString& Pattern) {
     const TFileEntry& Entry = Archiver.Files(Index).Entry;
     const std::string& Name = Entry.Name;
     if (!Entry.Flags.Contains(efEmptyFolder) && MatchWildcard(StoredPattern, Name))
-      FUi->LBFind->addItem(kBoxLinePrefix + QString::fromStdString(Encoding.ToNative(Name)));
+      FUi->LBFind->addItem(app::TextById(kBoxLinePrefix) + QString::fromStdString(Encoding.ToNative(Name)));
   }
 }
 
@@ -130,7 +134,7 @@ std::unique_ptr<QMimeData> TFrmFind::DragData() {
     if (Path.isValid())
       Urls << LocalFileUrl(Path.toByteArray());
     else
-      QMessageBox::warning(this, QStringLiteral("抱歉"), QStringLiteral("不能拖出压缩箱内的文件"));
+      QMessageBox::warning(this, app::TextById(kSorry), app::TextById(kNoDragFromTheBox));
   }
   auto Data = std::make_unique<QMimeData>();
   Data->setUrls(Urls);

@@ -1,4 +1,5 @@
 #include "ops/information_command.h"
+#include "app/text_lookup.h"
 
 #include <QAction>
 #include <QMenu>
@@ -19,7 +20,7 @@ TInformationCommand::TInformationCommand(app::TMain& Main)
 
 void TInformationCommand::Information1Click() {
   if (FMain.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, QStringLiteral("提示"), QStringLiteral("请先打开压缩箱"));
+    QMessageBox::warning(&FMain, app::NoteCaption(), app::TextById(3045));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;

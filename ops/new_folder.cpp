@@ -1,4 +1,5 @@
 #include "ops/new_folder.h"
+#include "app/text_lookup.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -37,7 +38,7 @@ QString NewFolderName(const QDir& Parent) {
 bool MakeFolder(QWidget& Owner, const QString& Folder) {
   const std::optional<QString> Failure = CreateFolder(Folder);
   if (!Failure) return true;
-  QMessageBox::warning(&Owner, QStringLiteral("提示"), QStringLiteral("文件夹不存在或未能成功创建!") + *Failure);
+  QMessageBox::warning(&Owner, app::NoteCaption(), QStringLiteral("文件夹不存在或未能成功创建!") + *Failure);
   return false;
 }
 

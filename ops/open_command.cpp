@@ -22,7 +22,6 @@ namespace zindora::ops {
 
 namespace {
 
-const QString kCaption = QStringLiteral("提示");
 
 // The last part of a stored name, safe as the name of a file in a folder of
 // ours: a damaged or hostile name ("a/../../x", "..") never climbs out, nor
@@ -101,7 +100,7 @@ void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {
     FTextViewer.ShowFile(Copy->Path);
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else if (!Program) {
-    QMessageBox::warning(FMain.Controls().lbView, kCaption,
+    QMessageBox::warning(FMain.Controls().lbView, app::NoteCaption(),
                          app::FillText(app::TextById(kNoProgramText), {Copy->Path}));
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else {
@@ -115,7 +114,7 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
   const TFileEntry Entry = Archiver.Files(Index).Entry;
   const std::optional<QString> Folder = TOpenedCopies::MakeFolder();
   if (!Folder) {
-    QMessageBox::warning(&FMain, kCaption, QStringLiteral("无法建立临时文件夹。"));
+    QMessageBox::warning(&FMain, app::NoteCaption(), app::TextById(3135));
     return std::nullopt;
   }
   const QString NativeName = QString::fromStdString(Archiver.NameEncoding().ToNative(Entry.Name));
@@ -149,10 +148,8 @@ void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   }
   // A program that edited the file and ended offers it back at once.
   if (OfferBack(Kept) == TOffer::Failed)
-    QMessageBox::warning(&FMain, kCaption,
-                         QStringLiteral("修改后的文件“%1”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n%2\n"
-                                        "关闭压缩箱时会再次询问。")
-                             .arg(EntryText(Kept), Kept.Path));
+    QMessageBox::warning(&FMain, app::NoteCaption(),
+                         app::FillText(app::TextById(3130), {EntryText(Kept), Kept.Path}));
   if (Kept.Record.Entry.Flags.Contains(efEncrypted) && !TOpenedCopies::HasChanged(Kept)) FCopies.Remove(Kept);
 }
 
@@ -166,16 +163,14 @@ void TOpenCommand::OfferCopiesLeftBehind() {
   const std::vector<TOpenedCopy> Left = TOpenedCopies::LeftBehind();
   for (TOpenedCopy Copy : Left) {
     const QString Question =
-        QStringLiteral("上次运行时从压缩箱打开的文件“%1”已被修改，但没有放回压缩箱。\n"
-                       "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")
-            .arg(EntryText(Copy));
+        app::FillText(app::TextById(3131), {EntryText(Copy)});
     const auto IsOpenBox = [this, &Copy] {
       return FMain.Archiver1.Active() && Copy.Record.BoxFile == FMain.Archiver1.FileName();
     };
     // The box is asked for again after the answer: an archive named on the
     // command line may have been opened meanwhile.
     if (IsOpenBox() &&
-        QMessageBox::question(&FMain, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+        QMessageBox::question(&FMain, app::NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
             QMessageBox::Yes &&
         IsOpenBox() && PutBack(Copy))
       TOpenedCopies::RemoveFolder(Copy.Folder);
@@ -190,8 +185,8 @@ TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
   if (Copy.Record.BoxFile != FMain.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
     return TOffer::NothingToOffer;
   const QString Question =
-      QStringLiteral("从压缩箱打开的文件“%1”已被修改。\n要把修改后的文件放回压缩箱，替换原来的文件吗？").arg(EntryText(Copy));
-  if (QMessageBox::question(&FMain, kCaption, Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+      app::FillText(app::TextById(3132), {EntryText(Copy)});
+  if (QMessageBox::question(&FMain, app::NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes) {
     // The user let these edits go; later ones are offered again.
     TOpenedCopies::Rebase(Copy);
@@ -232,10 +227,8 @@ std::optional<TFileEntry> TOpenCommand::FindRecord(const TFileEntry& Record) con
 
 void TOpenCommand::KeepForUser(const TOpenedCopy& Copy) {
   const std::optional<QString> Moved = TOpenedCopies::MoveToUser(Copy);
-  QMessageBox::warning(&FMain, kCaption,
-                       QStringLiteral("修改后的文件“%1”没有放回压缩箱，%2\n%3")
-                           .arg(EntryText(Copy), Moved ? QStringLiteral("已保存为：") : QStringLiteral("仍在："),
-                                Moved.value_or(Copy.Path)));
+  QMessageBox::warning(&FMain, app::NoteCaption(),
+                       app::FillText(app::TextById(Moved ? 3133 : 3134), {EntryText(Copy), Moved.value_or(Copy.Path)}));
 }
 
 QString TOpenCommand::EntryText(const TOpenedCopy& Copy) const {

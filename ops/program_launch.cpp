@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/text_lookup.h"
 
 extern char** environ;
 
@@ -113,7 +114,7 @@ QString QuoteIfSpaced(const QString& Text) {
 bool RunAndWait(app::TMain& Main, const TLaunch& Launch) {
   pid_t Pid = 0;
   if (const int Error = TSpawnSettings().Spawn(Launch.Command(), Pid); Error != 0) {
-    QMessageBox::warning(&Main, QStringLiteral("提示"),
+    QMessageBox::warning(&Main, app::NoteCaption(),
                          QStringLiteral("%1\n%2").arg(Launch.CommandLine(), qt_error_string(Error)));
     return false;
   }

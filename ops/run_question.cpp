@@ -1,4 +1,6 @@
 #include "ops/run_question.h"
+#include "app/text_lookup.h"
+#include "app/size_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -39,14 +41,12 @@ bool IsProgramHere(const QString& FileName) {
 bool AsksToRun(const QString& FileName) { return IsProgramHere(FileName) && !HasDocumentName(FileName); }
 
 TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
-  QMessageBox Question(QMessageBox::Question, QStringLiteral("提示"),
-                       QStringLiteral("压缩箱里的“%1”是一个程序。\n"
-                                      "要运行它，还是用与它的类型关联的程序打开它？只运行您信任的程序。")
-                           .arg(Name),
+  QMessageBox Question(QMessageBox::Question, app::NoteCaption(),
+                       app::FillText(app::TextById(3140), {Name}),
                        QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, Parent);
-  Question.button(QMessageBox::Yes)->setText(QStringLiteral("运行(&R)"));
-  Question.button(QMessageBox::Open)->setText(QStringLiteral("打开(&O)"));
-  Question.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  Question.button(QMessageBox::Yes)->setText(app::TextById(3141));
+  Question.button(QMessageBox::Open)->setText(app::TextById(3110));
+  Question.button(QMessageBox::Cancel)->setText(app::TextById(3));
   // Enter and Escape never run it.
   Question.setDefaultButton(QMessageBox::Cancel);
   Question.setEscapeButton(QMessageBox::Cancel);

@@ -26,7 +26,7 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
   // In the drive view the box is closed: the component would only say that
   // it has no file name.
   if (FMain.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, QStringLiteral("提示"), QStringLiteral("请先打开压缩箱"));
+    QMessageBox::warning(&FMain, app::NoteCaption(), app::TextById(3045));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;
@@ -41,7 +41,7 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
     return;
   }
-  if (!Made) QMessageBox::warning(&FMain, QStringLiteral("提示"), app::TextById(735));
+  if (!Made) QMessageBox::warning(&FMain, app::NoteCaption(), app::TextById(735));
 }
 
 }  // namespace zindora::ops

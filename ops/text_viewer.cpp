@@ -6,6 +6,7 @@
 
 #include "app/size_text.h"
 #include "ops/text_encoding.h"
+#include "app/text_lookup.h"
 #include "ui_text_viewer.h"
 
 namespace zindora::ops {
@@ -18,7 +19,7 @@ QString ReadText(const QString& FileName) {
   if (!File.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(FileName, File.errorString());
   QString Text = DecodeText(File.read(TTextViewer::kMaxShownBytes));
   if (!File.atEnd())
-    Text += QStringLiteral("\n\n…（只显示了开头的 %1 字节）").arg(app::GroupedNumber(TTextViewer::kMaxShownBytes));
+    Text += app::FillText(app::TextById(3150), {app::GroupedNumber(TTextViewer::kMaxShownBytes)});
   return Text;
 }
 

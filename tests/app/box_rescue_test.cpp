@@ -34,7 +34,7 @@ using namespace zindora::app;
 namespace {
 
 const QString kBoxName = QStringLiteral("Tavelin.dat");
-const QString kCannotRead = QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!");
+const QString kCannotRead = QStringLiteral("text 3041");
 const TBoxFiles kFiles = {{"a.txt", std::string(3000, 'a')}, {"dir\\b.txt", "the second file"}, {"c.bin", "third"}};
 
 enum class TDamage { Signature, SecondEntryRecord };
@@ -97,7 +97,13 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpProgram(); }
+  void initTestCase() {
+    SetUpProgram();
+    // The rescue's question and report, as the table writes them.
+    zindora::app::SetTextSource(StandInExcept(
+        {{3171, QStringLiteral("压缩箱文件已损坏。是否修复？\n修复会把完好的文件存入新的压缩箱，损坏的文件另存为\n%s")},
+         {3174, QStringLiteral("修复完成：保存了 %d 个文件，%d 处无法恢复。\n损坏的压缩箱保存为 %s")}}));
+  }
   void init() { SetUpTest(); }
 
   void DamagedBoxIsRescuedAtStart_data() {
@@ -178,7 +184,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     const bool Opened = Main.OpenBox();
     ::close(Holder);
     QVERIFY(!Opened);
-    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), kCannotRead}));
+    QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3040"), kCannotRead}));
     QCOMPARE(QDir(Exe()).entryList(QDir::Files | QDir::Hidden), QStringList{kBoxName});
     QCOMPARE(BytesOf(Box), Before);
   }

@@ -84,8 +84,8 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     // The rescue that follows the message is declined.
     TMessageBoxRecorder Answers(QMessageBox::No);
     QVERIFY(!Main.OpenBox());
-    QCOMPARE(Answers.Shown.mid(0, 2), (QStringList{QStringLiteral("提示"),
-                                                   QStringLiteral("不能读入数据，可能您已经运行了本软件，或闪存盘写保护，请检查!")}));
+    QCOMPARE(Answers.Shown.mid(0, 2), (QStringList{QStringLiteral("text 3040"),
+                                                   QStringLiteral("text 3041")}));
     QVERIFY(!Main.InBoxView());
   }
 
@@ -191,7 +191,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     TMessageBoxRecorder Boxes;
     TypePath(Main, Missing);
     QApplication::processEvents();
-    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("目录未找到！")}));
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3042")}));
     QCOMPARE(Main.InBoxView(), FromTheBox);
     QCOMPARE(Main.Archiver1.Active(), FromTheBox);
     QCOMPARE(Main.DriveFolder(), Exe());
@@ -250,7 +250,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
       case 5: Main.Controls().Refresh1->trigger(); break;
       case 6: QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier); break;
     }
-    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 739")}));
+    QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 739")}));
     QVERIFY(Main.InBoxView());
     QVERIFY(Main.Archiver1.Active());
     // Still in folder a (a typed text stays in the combo for another try).

@@ -216,7 +216,7 @@ void TMainWindowTest::CloseIsRefusedWhileAnOperationRuns() {
   };
   QVERIFY(Main.Archiver1.AddFiles({Source.toStdString()}));
   QVERIFY(TriedToClose);
-  QCOMPARE(Shown, QStringList({QStringLiteral("提示"), QStringLiteral("text 738")}));
+  QCOMPARE(Shown, QStringList({QStringLiteral("text 3040"), QStringLiteral("text 738")}));
   QVERIFY(Main.isVisible());
   QCOMPARE(Closed.count(), 0);
 
@@ -225,7 +225,7 @@ void TMainWindowTest::CloseIsRefusedWhileAnOperationRuns() {
   Shown.clear();
   AnswerNextMessageBox(Shown);
   QVERIFY(!Main.close());
-  QCOMPARE(Shown, QStringList({QStringLiteral("提示"), QStringLiteral("text 739")}));
+  QCOMPARE(Shown, QStringList({QStringLiteral("text 3040"), QStringLiteral("text 739")}));
 
   Main.SetLaunchedProgramRunning(false);
   QVERIFY(Main.close());

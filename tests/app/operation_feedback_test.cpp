@@ -113,7 +113,7 @@ class TOperationFeedbackTest : public QObject {
     QVERIFY(Main.Archiver1.AddFiles({Source}));
 
     QVERIFY(RanDuringAdd);
-    QCOMPARE(Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 738")}));
+    QCOMPARE(Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 738")}));
     QVERIFY(Main.isVisible());
     QCOMPARE(Closed.count(), 0);
     QVERIFY(Main.InBoxView());

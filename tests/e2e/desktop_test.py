@@ -80,6 +80,13 @@ def geometry(window):
         return None
 
 
+def select_first_row():
+    """Home selects the first row, unless the list holds it as current already, where Home changes
+    nothing (as in every Qt list): End first."""
+    xdotool("key", "End")
+    xdotool("key", "Home")
+
+
 def double_click(point):
     xdotool("mousemove", *point)
     settle(0.2)
@@ -338,7 +345,7 @@ class Program:
     def find_rows(self):
         """The first row, selected with the keyboard, gives the rows' top and height."""
         self.focus_list()
-        xdotool("key", "Home")
+        select_first_row()
         bands = wait_for(lambda: self.screen.bands(self.list_rect(), BOX_HIGHLIGHT), "a selected row")
         self.first_row, last = bands[0]
         self.row_height = last - self.first_row + 1
@@ -650,7 +657,7 @@ class Suite:
         self.screen.shot("entered-by-double-click")
         check(program.running(), "the program still running after a double-click on a folder")
         program.focus_list()
-        xdotool("key", "Home")
+        select_first_row()
         settle()
         xdotool("key", "Return")
         settle(1)
@@ -663,7 +670,7 @@ class Suite:
         first row and Enter enters it, with no click in between."""
         program = self.program("keys", self.NESTED)
         double_click(program.row_centre(0))
-        xdotool("key", "Home")
+        select_first_row()
         wait_for(lambda: program.screen.bands(program.list_rect(), BOX_HIGHLIGHT)[:1] ==
                  [(program.first_row, program.first_row + program.row_height - 1)],
                  "Home to select the first row of the folder entered", patience=10)

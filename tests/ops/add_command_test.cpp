@@ -61,7 +61,11 @@ class TAddCommandTest : public QObject {
   void initTestCase() {
     QVERIFY(FConfig.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource(NumberedTextStandIn);
+    // The add's own messages as the table writes them: they name files.
+    SetTextSource(StandInExcept({{3046, QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")},
+                                 {3047, QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。")},
+                                 {3048, QStringLiteral("以下文件或文件夹已不存在，未能加入：")},
+                                 {3049, QStringLiteral("从“%s”到“%s”")}}));
   }
 
   // A folder lands under the box folder on show with its own name and its
@@ -251,7 +255,7 @@ class TAddCommandTest : public QObject {
     };
     QVERIFY(DropOn(Windows.Main, *UrlData({First})));
     QVERIFY(Sent);
-    QCOMPARE(Answers.Shown, (QStringList{"提示", "text 738"}));
+    QCOMPARE(Answers.Shown, (QStringList{"text 3040", "text 738"}));
     QCOMPARE(StoredInBox(Windows.Main), (QStringList{"first.txt", "old.txt"}));
     if (Paste) {
       const QMimeData* Left = QGuiApplication::clipboard()->mimeData();
@@ -307,7 +311,7 @@ class TAddCommandTest : public QObject {
       QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("a"))})));
       QVERIFY2(Answers.Shown.contains(QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")),
                qPrintable(Answers.Shown.join('|')));
-      QCOMPARE(Answers.Shown.first(), QStringLiteral("提示"));
+      QCOMPARE(Answers.Shown.first(), QStringLiteral("text 3040"));
       const QStringList Stored = StoredInBox(Windows.Main);
       QVERIFY2(Stored.contains(QStringLiteral("old.txt")) && !Stored.contains(QStringLiteral("a\\large.bin")),
                qPrintable(Stored.join('|')));

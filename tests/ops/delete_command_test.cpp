@@ -108,7 +108,7 @@ class TDeleteCommandTest : public QObject {
     {
       TMessageBoxRecorder Answers;
       Windows.Main.Controls().Delete1->trigger();
-      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("text 3052")}));
+      QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3052")}));
     }
     QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
   }

@@ -66,7 +66,11 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpProgram(); }
+  void initTestCase() {
+    SetUpProgram();
+    // The box's lines and the refused drag, as the table writes them.
+    SetTextSource(StandInExcept({{3160, kBoxLine}, {3161, kRefusal[0]}, {3162, kRefusal[1]}}));
+  }
 
   // The program folder, as a stick's root: files in mixed case, a hidden
   // one, the box itself, sub-folders in mixed case and a link back up.
