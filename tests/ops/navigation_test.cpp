@@ -167,7 +167,7 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
     Press(Key, Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QApplication::processEvents();
     if (Reached.isEmpty()) {
-      QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("目录未找到！")}));
+      QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3042")}));  // 提示, 目录未找到！
       QVERIFY(Main().InBoxView());
       QCOMPARE(PathBox.count(), HistoryBefore);
     } else {
