@@ -168,7 +168,7 @@ TEST_F(PrivateTempFolders, OpenedCopyRecordsKeepTheirFieldsOrAreNone) {
   const std::string Folder = FSystemTemp / "copy/";
   const fs::path Copy = FSystemTemp.WriteFile("copy/a\nb", "text");
   TOpenedCopyRecord Written{"a\nb", "/media/a stick/Tavelin.dat", {}};
-  Written.Entry.Name = std::string("docs\\\xd6\xd0\n.txt\0x", 16);
+  Written.Entry.Name = std::string("docs\\\xd6\xd0\n.txt\0x", 14);
   Written.Entry.Segment = 3;
   Written.Entry.Offset = 1234567;
   Written.Entry.Size = 4;
