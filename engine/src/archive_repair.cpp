@@ -743,8 +743,6 @@ void TRepairReader::Progress() {
 
 }  // namespace detail
 
-void RemoveStaleRepairOutputs(const std::string& Out) { detail::RemoveStaleOutputs(Out); }
-
 TArchiveRepair::TArchiveRepair(const TArchiver& Settings)
     : FReader(std::make_unique<detail::TRepairReader>(Settings)) {}
 

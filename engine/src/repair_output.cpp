@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/archive_repair.h"
 #include "engine/exceptions.h"
 #include "engine/text_format.h"
 #include "folder_listing.h"
@@ -41,18 +42,27 @@ long OutputOwner(const std::string& Name, const std::string& Prefix) {
 
 }  // namespace
 
-// Outputs that a killed repair into Out left beside it: their process no
-// longer runs, so nothing will ever finish them.
-void RemoveStaleOutputs(const std::string& Out) {
+}  // namespace zindora::detail
+
+namespace zindora {
+
+void RemoveStaleRepairOutputs(const std::string& Out) {
+  using detail::OutputOwner;
+  using detail::TFolderEntry;
+  using detail::TFolderEntryKind;
   const std::string Folder = ExtractFolder(Out);
   const std::string Prefix = "~" + ExtractFileName(Out) + "-";
   std::vector<TFolderEntry> Entries;
-  if (!ListFolder(Folder.empty() ? "." : Folder, Entries)) return;
+  if (!detail::ListFolder(Folder.empty() ? "." : Folder, Entries)) return;
   for (const TFolderEntry& Entry : Entries) {
     const long Owner = Entry.Kind == TFolderEntryKind::File ? OutputOwner(Entry.Name, Prefix) : 0;
     if (Owner > 0 && Owner != ::getpid() && !IsProcessRunning(Owner)) (void)::unlink((Folder + Entry.Name).c_str());
   }
 }
+
+}  // namespace zindora
+
+namespace zindora::detail {
 
 namespace {
 
@@ -61,7 +71,7 @@ namespace {
 std::string CreateFileBeside(const std::string& Out, const TMessages& Messages) {
   struct stat Info {};
   if (::lstat(Out.c_str(), &Info) == 0) FailCreate(Messages, Out, EEXIST);
-  RemoveStaleOutputs(Out);
+  RemoveStaleRepairOutputs(Out);
   const std::string Stem = ExtractFolder(Out) + "~" + ExtractFileName(Out) + "-" + std::to_string(::getpid()) + "-";
   for (int Attempt = 0;; ++Attempt) {
     std::string Name = Stem + std::to_string(Attempt);

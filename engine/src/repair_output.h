@@ -17,9 +17,6 @@
 
 namespace zindora::detail {
 
-// See RemoveStaleRepairOutputs.
-void RemoveStaleOutputs(const std::string& Out);
-
 class TRepairOutput {
  public:
   // Creates the temporary file beside Out and writes Header there as the
