@@ -11,7 +11,6 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -612,8 +611,8 @@ void TMain::VisitPath(const QString& Path) {
   // The oldest location goes; the blank entry stays last.
   if (FUi->CBPath->count() > kPathHistoryLimit) FUi->CBPath->removeItem(FUi->CBPath->count() - 2);
   FShownPath = Target;
+  // Not selected: a highlighted path reads as the keyboard being there, and it is in the list.
   FUi->CBPath->setEditText(Target);
-  if (QLineEdit* Edit = FUi->CBPath->lineEdit()) Edit->selectAll();
 }
 
 void TMain::LoadSettings() {

@@ -12,7 +12,13 @@ TPathBoxInput::TPathBoxInput(QComboBox& Box) : QObject(&Box), FBox(Box) {
   FBox.setCompleter(nullptr);
   FBox.setInsertPolicy(QComboBox::NoInsert);
   FBox.installEventFilter(this);
-  if (QLineEdit* Edit = FBox.lineEdit()) Edit->installEventFilter(this);
+  if (QLineEdit* Edit = FBox.lineEdit()) {
+    Edit->installEventFilter(this);
+    // When the edit loses the focus, the combo would pick the history entry
+    // the text matches and report it as activated: leaving a typed path for
+    // the list would navigate again, to that entry.
+    disconnect(Edit, &QLineEdit::editingFinished, &FBox, nullptr);
+  }
   connect(&FBox, &QComboBox::activated, this, &TPathBoxInput::EntryPicked);
 }
 

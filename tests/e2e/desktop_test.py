@@ -54,10 +54,7 @@ STORED_TIME = time.mktime((2024, 5, 6, 7, 8, 10, 0, 0, -1))
 
 # Faults that other work is repairing: a case that meets one is an expected
 # failure, named here with the fault, until that repair lands.
-KNOWN_FAULTS = {
-    "keys_after_entering_a_folder": "after a listing the keyboard is in the path box, not in the list",
-    "typing_a_path": "a box path typed into the path box, with Enter, changes nothing",
-}
+KNOWN_FAULTS = {}
 
 
 def settle(seconds=0.5):
@@ -683,9 +680,12 @@ class Suite:
         """A box path typed into the path box, with Enter, lists that folder; a paste files there."""
         program = self.program("typed", self.NESTED)
         # The path box runs along the top bar's second row, 96 pixels below the window's top.
+        # The root "压缩箱\" stays: a keyboard without an input method types the rest after it.
         xdotool("mousemove", program.left + program.width // 2, program.top + 96, "click", 1)
-        xdotool("key", "ctrl+a")
-        xdotool("type", "--delay", 30, "压缩箱\\outer\\inner\\")
+        xdotool("key", "End")
+        xdotool("type", "--delay", 30, "outer\\inner\\")
+        settle(1)
+        self.screen.shot("typed-before-enter")
         xdotool("key", "Return")
         settle(1)
         self.screen.shot("typed-path")

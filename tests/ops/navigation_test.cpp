@@ -178,6 +178,21 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
     }
   }
 
+  // A box path typed after the root goes there and stays there: the focus
+  // going back to the list afterwards picks no history entry.
+  void TypingABoxPathGoesThere() {
+    WriteBox(Exe(), {"a\\b\\x.txt", "top.txt"});
+    Start();
+    QTest::mouseClick(Main().Controls().CBPath->lineEdit(), Qt::LeftButton);
+    Press(Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a\\b\\"));
+    Press(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), &BoxList());
+    QTest::qWait(50);
+    QCOMPARE(PathText(), QStringLiteral("压缩箱\\a\\b\\"));
+    QCOMPARE(CaptionsOf(BoxList()), QStringList{"x.txt"});
+  }
+
   // A pick from the drop-down list goes there; the arrow keys only bring
   // history entries into the box, for Enter to take.
   void TheHistoryListGoesWherePicked() {
