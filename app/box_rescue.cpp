@@ -139,10 +139,7 @@ void ResumeInterruptedRescue(QWidget* Parent, const QString& BoxName) {
     QFile::remove(JournalName(BoxName));
     return;
   }
-  const QString Question =
-      QStringLiteral("上次修复压缩箱时程序被中断，新的压缩箱没有完成。\n损坏的压缩箱保存为 %1。\n"
-                     "是否重新修复？选择“否”则恢复原来损坏的压缩箱。")
-          .arg(QFileInfo(Kept).fileName());
+  const QString Question = FillText(TextById(3175), {QFileInfo(Kept).fileName()});
   if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
       QMessageBox::Yes) {
     (void)RescueInto(Parent, Kept, BoxName);

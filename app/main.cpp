@@ -8,6 +8,7 @@
 #include "app/icons.h"
 #include "app/qt_dialogs.h"
 #include "app/single_instance.h"
+#include "app/text_lookup.h"
 #include "app/termination_signal.h"
 #include "ops/program.h"
 #include "ops/translation.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   // ends with an accepted close of the main window only.
   QApplication::setQuitOnLastWindowClosed(false);
 
+  // What is said before the windows exist (a refused start) is said in the
+  // user's language too.
+  zindora::ops::UseLanguage(zindora::ops::TableLanguage(zindora::ops::LanguageSetting()));
   zindora::app::TSingleInstance Instance(kInstanceName);
   switch (Instance.Claim()) {
     case zindora::app::TSingleInstance::TClaim::First:
@@ -36,7 +40,7 @@ int main(int argc, char** argv) {
     case zindora::app::TSingleInstance::TClaim::Refused:
       // Never a silent end: on the terminal it was started from, too.
       std::cerr << qPrintable(Instance.Refusal()) << '\n';
-      QMessageBox::warning(nullptr, QStringLiteral("提示"), Instance.Refusal());
+      QMessageBox::warning(nullptr, zindora::app::NoteCaption(), Instance.Refusal());
       return 1;
   }
   // Plaintext copies that a crashed or killed run left behind.

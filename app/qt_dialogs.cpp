@@ -56,9 +56,11 @@ std::string ButtonText(int Result) {
     case mrCancel: return Texts.Cancel;
     case mrYes: return Texts.Yes;
     case mrNo: return Texts.No;
-    case mrAbort: return "&Abort";
-    case mrRetry: return "&Retry";
-    default: return "&Ignore";
+    // The core's catalogue has no words for these three: Qt's own, in the
+    // language its translations were loaded for.
+    case mrAbort: return QCoreApplication::translate("QPlatformTheme", "Abort").toStdString();
+    case mrRetry: return QCoreApplication::translate("QPlatformTheme", "Retry").toStdString();
+    default: return QCoreApplication::translate("QPlatformTheme", "Ignore").toStdString();
   }
 }
 

@@ -7,6 +7,9 @@
 #include <QLocalSocket>
 #include <QThread>
 
+#include "app/size_text.h"
+#include "app/text_lookup.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,10 +44,7 @@ QString InstancePath(const QString& Name) {
 }
 
 QString OwnedByAnother(const QString& Path, uid_t Owner) {
-  return QStringLiteral("%1 属于另一个用户（uid %2），不能确认本程序是否已在运行，程序没有启动。"
-                        "请删除它，或将 XDG_RUNTIME_DIR 设为只有您能进入的文件夹。")
-      .arg(Path)
-      .arg(Owner);
+  return FillText(TextById(3180), {Path, QString::number(Owner)});
 }
 
 // Why what stands at Path is not ours to use, or nothing when it is (or
@@ -54,7 +54,7 @@ QString Distrust(const QString& Path, mode_t Kind) {
   if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0) return {};
   if (Info.st_uid != ::getuid()) return OwnedByAnother(Path, Info.st_uid);
   if (Kind != 0 && (Info.st_mode & S_IFMT) != Kind)
-    return QStringLiteral("%1 不是本程序的锁文件，程序没有启动。请删除它。").arg(Path);
+    return FillText(TextById(3181), {Path});
   return {};
 }
 
@@ -109,7 +109,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (const QString Reason = Distrust(FLock.fileName(), S_IFREG); !Reason.isEmpty()) return Refuse(Reason);
     if (FLock.tryLock(0)) return Listen();
     if (FLock.error() != QLockFile::LockFailedError)
-      return Refuse(QStringLiteral("不能创建锁文件 %1，程序没有启动。").arg(FLock.fileName()));
+      return Refuse(FillText(TextById(3182), {FLock.fileName()}));
     const TSocketAnswer Answer = AskSocket(FSocketPath, QStringLiteral("show"));
     if (Answer.Answer == TAnswer::Stranger) return Refuse(OwnedByAnother(FSocketPath, Answer.Peer));
     if (Answer.Answer != TAnswer::Nobody) return TClaim::AnotherRuns;
@@ -118,8 +118,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (Waiting.elapsed() > kStartWaitMs) {
       qint64 Holder = 0;
       (void)FLock.getLockInfo(&Holder, nullptr, nullptr);
-      return Refuse(
-          QStringLiteral("本程序已在运行（进程 %1，锁文件 %2），但没有回应。").arg(Holder).arg(FLock.fileName()));
+      return Refuse(FillText(TextById(3183), {QString::number(Holder), FLock.fileName()}));
     }
     QThread::msleep(kConnectPauseMs);
   }

@@ -13,8 +13,9 @@ class QWidget;
 
 namespace zindora::ops {
 
-// The path of a new folder in Parent: "新建文件夹", or "新建文件夹 (2)", (3)...
-// when the name is taken, as file managers number them.
+// The path of a new folder in Parent: "新建文件夹" ("New folder" in
+// English), or "新建文件夹 (2)", (3)... when the name is taken, as file
+// managers number them.
 [[nodiscard]] QString NewFolderName(const QDir& Parent);
 
 // Creates Folder with its missing parents; true when it is a folder

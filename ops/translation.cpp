@@ -121,11 +121,16 @@ TTranslation& Translation() {
 
 QString TranslatedText(int Id) { return Translation().TextById(Id); }
 
-void TranslateProgram(TLanguage Language) {
+void UseLanguage(TLanguage Language) {
   app::SetTextSource(TranslatedText);
   UseToolkitLanguage(Language);
+  Translation().LoadLanguage(Language);
+}
+
+void TranslateProgram(TLanguage Language) {
+  UseLanguage(Language);
   Translation().CollectForms();
-  Translation().SetLanguage(Language);
+  Translation().TranslateAllForms();
 }
 
 }  // namespace zindora::ops

@@ -84,9 +84,13 @@ class TTranslation {
 // app::SetTextSource.
 [[nodiscard]] QString TranslatedText(int Id);
 
-// The program's start: the core's numbered texts come from this service,
-// Qt's own texts follow Language (UseToolkitLanguage), every window's
-// designed texts are recorded, and Language is written over them.
+// The numbered texts (the core's and the program's) come from this service,
+// in Language's table, and Qt's own texts follow Language
+// (UseToolkitLanguage). Enough for what is said before any window exists.
+void UseLanguage(TLanguage Language);
+
+// The program's start: UseLanguage, then every window's designed texts are
+// recorded and Language is written over them.
 void TranslateProgram(TLanguage Language);
 
 }  // namespace zindora::ops

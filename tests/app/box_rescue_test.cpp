@@ -217,7 +217,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     TMessageBoxRecorder Answers(Again ? QMessageBox::Yes : QMessageBox::No);
     QCOMPARE(Main.OpenBox(), Again);
     QVERIFY(Answers.Shown.size() >= 2);
-    QVERIFY2(Answers.Shown[1].startsWith(QStringLiteral("上次修复压缩箱时程序被中断")), qPrintable(Answers.Shown[1]));
+    QVERIFY2(Answers.Shown[1].startsWith(QStringLiteral("text 3175")), qPrintable(Answers.Shown[1]));
     Main.Archiver1.Close();
     const QStringList Files = QDir(Exe()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     if (Again) {

@@ -77,7 +77,7 @@ void TQtDialogsTest::MessageBoxAnswers_data() {
   QTest::newRow("yes of yes/no/cancel") << (mbYes | mbNo | mbCancel) << "&Yes" << mrYes;
   QTest::newRow("escape on yes/no/cancel cancels") << (mbYes | mbNo | mbCancel) << "" << mrCancel;
   QTest::newRow("escape on yes/no says no") << (mbYes | mbNo) << "" << mrNo;
-  QTest::newRow("retry of abort/retry/ignore") << (mbAbort | mbRetry | mbIgnore) << "&Retry" << mrRetry;
+  QTest::newRow("retry of abort/retry/ignore") << (mbAbort | mbRetry | mbIgnore) << "Retry" << mrRetry;
   QTest::newRow("buttons without a layout show OK") << mbIgnore << "OK" << mrOk;
 }
 

@@ -14,6 +14,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,7 @@ class TSingleInstanceTest : public QObject {
   void LockOfAKilledInstanceIsTakenOver();
   void AStartDuringASlowFirstStartWaitsForIt_data();
   void AStartDuringASlowFirstStartWaitsForIt();
+  void SomethingElseWhereTheLockBelongsIsNamed_data();
   void SomethingElseWhereTheLockBelongsIsNamed();
   void APlaceTakenByAnotherUserIsNamed_data();
   void APlaceTakenByAnotherUserIsNamed();
@@ -130,6 +132,8 @@ void TSingleInstanceTest::cleanup() {
     FFirst.kill();
     FFirst.waitForFinished();
   }
+  // The language a test chose.
+  QFile::remove(FRoot.filePath("config/Zindora/Zindora.conf"));
 }
 
 void TSingleInstanceTest::Start(QProcess& Program, const QProcessEnvironment& Places) {
@@ -217,13 +221,22 @@ void TSingleInstanceTest::AStartDuringASlowFirstStartWaitsForIt() {
 }
 
 // A folder where the lock file belongs: the program cannot tell whether it
-// runs already, and says so instead of running beside another instance.
+// runs already, and says so, in the user's language, instead of running
+// beside another instance.
+void TSingleInstanceTest::SomethingElseWhereTheLockBelongsIsNamed_data() {
+  QTest::addColumn<QString>("Language");
+  QTest::addColumn<QString>("Said");
+  QTest::newRow("chinese") << "chinese" << QStringLiteral(" 不是本程序的锁文件");
+  QTest::newRow("english") << "english" << QStringLiteral(" is not this program's lock file");
+}
 void TSingleInstanceTest::SomethingElseWhereTheLockBelongsIsNamed() {
+  QFETCH(QString, Language);
+  QFETCH(QString, Said);
+  QSettings(FRoot.filePath("config/Zindora/Zindora.conf"), QSettings::IniFormat).setValue("Language", Language);
   const QString Blocked = InstanceFile(FRuntime) + ".lock";
   QVERIFY(QDir().mkpath(Blocked));
   Start(FFirst);
-  QVERIFY2(ErrorOutputNaming(FFirst, Blocked).contains(Blocked + QStringLiteral(" 不是本程序的锁文件")),
-           qPrintable(Blocked));
+  QVERIFY2(ErrorOutputNaming(FFirst, Blocked).contains(Blocked + Said), qPrintable(Blocked));
   QVERIFY(zindora::app::TSingleInstance::Ask(kInstanceName, "state").isEmpty());
   QVERIFY(QDir(Blocked).removeRecursively());
 }

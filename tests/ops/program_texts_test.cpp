@@ -20,6 +20,7 @@
 #include <QtTest>
 
 #include "app/qt_dialogs.h"
+#include "ops/new_folder.h"
 #include "ops/program.h"
 #include "ops/translation.h"
 #include "tests/app/box_files.h"
@@ -213,8 +214,14 @@ class TProgramTextsTest : public QObject {
     app::TQtDialogs Dialogs;
     // Names are the user's: none of them a word of either language.
     (void)Dialogs.QueryFileOverwrite({"1.9", "2.9", 1, 2, 0.0, 0.0});
-    QCOMPARE(Boxes.Boxes, 2);
-    Texts << Boxes.Texts;
+    (void)Dialogs.QueryContinue({"-", "1.9", 1, 0.0});
+    (void)Dialogs.MessageBox("-", mtError, mbAbort | mbRetry | mbIgnore);
+    QCOMPARE(Boxes.Boxes, 4);
+    // A folder without a name cannot be made (the system's own reason,
+    // given with a name, is in the system's language).
+    QVERIFY(!ops::MakeFolder(Main, QString()));
+    QCOMPARE(Boxes.Boxes, 5);
+    Texts << Boxes.Texts << QFileInfo(ops::NewFolderName(QDir(Folder.path()))).fileName();
 
     QStringList Faults;
     for (const QString& Text : Texts)
