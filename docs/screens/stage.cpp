@@ -1,8 +1,10 @@
 // Stages the box program's windows for the README's pictures and takes them
 // from the X screen: the real windows, the real component, a box and a
-// drive folder made for the occasion. Run by docs/screens/take under Xvfb.
+// drive folder made for the occasion, in the language asked for (the user's
+// files are named in it too). Run by docs/screens/take under Xvfb with a
+// window manager.
 //
-//   readme_screens OUTPUT_FOLDER PROGRAM_FOLDER
+//   readme_screens OUTPUT_FOLDER PROGRAM_FOLDER chinese|english
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -16,6 +18,7 @@
 #include <QMenu>
 #include <QStringEncoder>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -24,19 +27,13 @@
 #include <fstream>
 #include <random>
 
+#include "app/icons.h"
 #include "app/operation_feedback.h"
-#include "app/program_windows.h"
 #include "app/text_lookup.h"
-#include "ops/add_command.h"
 #include "ops/add_dialog.h"
-#include "ops/add_dialog_command.h"
-#include "ops/delete_command.h"
-#include "ops/extract_command.h"
 #include "ops/extract_dialog.h"
 #include "ops/find_window.h"
-#include "ops/information_command.h"
-#include "ops/open_command.h"
-#include "ops/sfx_command.h"
+#include "ops/program.h"
 #include "ops/translation.h"
 #include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
@@ -48,6 +45,13 @@ using namespace zindora;
 using namespace zindora::app;
 
 namespace {
+
+bool InEnglish = false;
+
+// A name of the user's things in the pictures' language.
+QString Named(const char* Chinese, const char* English) {
+  return QString::fromUtf8(InEnglish ? English : Chinese);
+}
 
 // A plain desktop behind the windows, so the pictures do not show the bare
 // black screen of a server without a desktop.
@@ -62,7 +66,8 @@ class TBackdrop : public QWidget {
   }
 };
 
-void Settle(int Milliseconds = 400) {
+// Long enough for the window manager to frame a window just shown.
+void Settle(int Milliseconds = 1000) {
   QEventLoop Loop;
   QTimer::singleShot(Milliseconds, &Loop, &QEventLoop::quit);
   Loop.exec();
@@ -71,6 +76,29 @@ void Settle(int Milliseconds = 400) {
 void Save(const QRect& Region, const QString& Path) {
   const QPixmap Picture = QGuiApplication::primaryScreen()->grabWindow(0, Region.x(), Region.y(), Region.width(), Region.height());
   if (!Picture.save(Path)) std::fprintf(stderr, "readme_screens: cannot write %s\n", qPrintable(Path));
+}
+
+// The frame the window manager drew around Window (left, right, top,
+// bottom), as it tells it; Qt does not always learn it in time.
+QMargins FrameOf(const QWidget& Window) {
+  QProcess Query;
+  Query.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Window.winId()),
+                                        QStringLiteral("_NET_FRAME_EXTENTS")});
+  Query.waitForFinished();
+  // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1"
+  const QStringList Sides = QString::fromLatin1(Query.readAllStandardOutput()).section(u'=', 1).split(u',');
+  if (Sides.size() != 4) return {};
+  return {Sides[0].toInt(), Sides[2].toInt(), Sides[1].toInt(), Sides[3].toInt()};
+}
+
+// A window with the frame the window manager gave it, once it has one.
+void SaveWindow(const QWidget& Window, const QString& Path) {
+  QMargins Frame = FrameOf(Window);
+  for (int Wait = 0; Wait < 30 && Frame.isNull(); ++Wait) {
+    Settle(100);
+    Frame = FrameOf(Window);
+  }
+  Save(Window.geometry().marginsAdded(Frame), Path);
 }
 
 void WriteFile(const QString& Path, std::size_t Size, bool Noise = false) {
@@ -84,23 +112,29 @@ void WriteFile(const QString& Path, std::size_t Size, bool Noise = false) {
 // Dropped on the box: folders go in whole, under their own names.
 void FillBox(ops::TAddCommand& Add, const QString& Source) {
   const QDir Root(Source);
-  for (const char* Folder : {"照片", "文档", "文档/2026"}) Root.mkpath(QString::fromUtf8(Folder));
-  static const std::pair<const char*, std::size_t> Files[] = {
-      {"照片/海边.jpg", 1843200}, {"照片/生日.png", 734003}, {"文档/报告.pdf", 402653},
-      {"文档/2026/预算.xlsx", 61440}, {"readme.txt", 2048}, {"会议记录.docx", 24576}, {"notes.md", 5120}};
-  for (const auto& [Name, Size] : Files) WriteFile(Root.filePath(QString::fromUtf8(Name)), Size);
+  const QString Photos = Named("照片", "Photos");
+  const QString Documents = Named("文档", "Documents");
+  const QString Minutes = Named("会议记录.docx", "minutes.docx");
+  for (const QString& Folder : {Photos, Documents, Documents + QStringLiteral("/2026")}) Root.mkpath(Folder);
+  const std::pair<QString, std::size_t> Files[] = {
+      {Photos + u'/' + Named("海边.jpg", "beach.jpg"), 1843200},
+      {Photos + u'/' + Named("生日.png", "birthday.png"), 734003},
+      {Documents + u'/' + Named("报告.pdf", "report.pdf"), 402653},
+      {Documents + QStringLiteral("/2026/") + Named("预算.xlsx", "budget.xlsx"), 61440},
+      {QStringLiteral("readme.txt"), 2048}, {Minutes, 24576}, {QStringLiteral("notes.md"), 5120}};
+  for (const auto& [Name, Size] : Files) WriteFile(Root.filePath(Name), Size);
   QStringList Dropped;
-  for (const char* Name : {"照片", "文档", "readme.txt", "会议记录.docx", "notes.md"})
-    Dropped << Root.filePath(QString::fromUtf8(Name));
+  for (const QString& Name : {Photos, Documents, QStringLiteral("readme.txt"), Minutes, QStringLiteral("notes.md")})
+    Dropped << Root.filePath(Name);
   Add.AddDroppedFiles(Dropped);
 }
 
 void FillDrive(const QString& ProgramFolder, const QString& Drive) {
   for (const char* Program : {"zindora", "zindora-cli", "zindora-sfx"})
     QFile::copy(QDir(ProgramFolder).filePath(QString::fromUtf8(Program)), QDir(Drive).filePath(QString::fromUtf8(Program)));
-  QDir(Drive).mkpath(QStringLiteral("旅行"));
-  QDir(Drive).mkpath(QStringLiteral("课件"));
-  WriteFile(QDir(Drive).filePath(QStringLiteral("旅行计划.odt")), 18432);
+  QDir(Drive).mkpath(Named("旅行", "Travel"));
+  QDir(Drive).mkpath(Named("课件", "Lessons"));
+  WriteFile(QDir(Drive).filePath(Named("旅行计划.odt", "travel plan.odt")), 18432);
 }
 
 }  // namespace
@@ -110,33 +144,33 @@ int main(int argc, char** argv) {
   // application is given none.
   int QtArgc = 1;
   QApplication Application(QtArgc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: readme_screens OUTPUT_FOLDER PROGRAM_FOLDER\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: readme_screens OUTPUT_FOLDER PROGRAM_FOLDER chinese|english\n");
     return 2;
   }
+  const TLanguage Language = ops::LanguageOfSetting(QString::fromLocal8Bit(argv[3]));
+  InEnglish = Language == lgEnglish;
   const QDir Output(QString::fromLocal8Bit(argv[1]));
   const QString ProgramFolder = QString::fromLocal8Bit(argv[2]);
   QTemporaryDir Drive;
   QTemporaryDir Source;
   FillDrive(ProgramFolder, Drive.path());
 
+  // As the program does: file types show their icons under a plain window manager too.
+  UseCarriedIconThemeWhereNeeded(ProgramFolder);
   TBackdrop Backdrop;
+  // The window manager keeps a desktop window below every other one.
+  Backdrop.setAttribute(Qt::WA_X11NetWmWindowTypeDesktop);
   Backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
   Backdrop.show();
 
-  TProgramWindows Windows(Drive.path());
+  ops::TProgram Program(Drive.path());
+  TProgramWindows& Windows = Program.Windows;
   TMain& Main = Windows.Main;
-  ops::TExtractCommand Extract(Main);
-  ops::TAddCommand Add(Main, Windows.FrmMin);
-  ops::TAddDialogCommand AddDialog(Main, Add);
-  ops::TDeleteCommand Delete(Main);
-  ops::TOpenCommand Open(Main, Add, Delete);
-  ops::TInformationCommand Information(Main);
-  ops::TSelfExtractorCommand SFX(Main);
+  Program.Translate(Language);
   if (!Main.OpenBox()) return 1;
   Windows.Start();
-  ops::TranslateProgram(lgChinese);
-  FillBox(Add, Source.path());
+  FillBox(Program.Add, Source.path());
 
   // The floating window with its pop-up menu, at the screen's right edge.
   const QRect Screen = QGuiApplication::primaryScreen()->geometry();
@@ -152,23 +186,23 @@ int main(int argc, char** argv) {
   Main.SetViewStyle(TViewStyle::Details);
   Main.Feedback().ShowArchiveTotals();
   Settle();
-  Save(Main.frameGeometry(), Output.filePath(QStringLiteral("main_window_box.png")));
+  SaveWindow(Main, Output.filePath(QStringLiteral("main_window_box.png")));
 
   // The Extract dialog for the selected folder, and the key prompt, shown
   // without their loops of their own so they can be taken.
   Main.Controls().lbView->CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
                                                                   QItemSelectionModel::Select);
-  ops::TExtract& Dialog = Extract.Dialog();
+  ops::TExtract& Dialog = Program.Extract.Dialog();
   Dialog.Load(raAsk, true, true);
   Dialog.SelectFolder(QDir::homePath());
   Dialog.move(120, 80);
   Dialog.show();
   Settle(1000);
-  Save(Dialog.frameGeometry(), Output.filePath(QStringLiteral("extract_dialog.png")));
+  SaveWindow(Dialog, Output.filePath(QStringLiteral("extract_dialog.png")));
   Dialog.hide();
 
   // The Add dialog over the user's folder, a few of its things picked.
-  ops::TAdd& Adding = AddDialog.Dialog();
+  ops::TAdd& Adding = Program.AddDialog.Dialog();
   Adding.Load(Main.Archiver1, true);
   Adding.ShowFolder(Source.path());
   Adding.show();
@@ -177,62 +211,72 @@ int main(int argc, char** argv) {
   QListView& Files = *Adding.Controls().lvFiles;
   for (int Row = 0; Row < Files.model()->rowCount(Files.rootIndex()); ++Row) {
     const QModelIndex Index = Files.model()->index(Row, 0, Files.rootIndex());
-    if (QStringList{QStringLiteral("照片"), QStringLiteral("会议记录.docx"), QStringLiteral("notes.md")}.contains(
+    if (QStringList{Named("照片", "Photos"), Named("会议记录.docx", "minutes.docx"), QStringLiteral("notes.md")}.contains(
             Index.data().toString()))
       Files.selectionModel()->select(Index, QItemSelectionModel::Select);
   }
   Settle();
-  Save(Adding.frameGeometry(), Output.filePath(QStringLiteral("add_dialog.png")));
+  SaveWindow(Adding, Output.filePath(QStringLiteral("add_dialog.png")));
   Adding.hide();
   Windows.EnterCryptKey.Controls().lPrompt->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
   Windows.EnterCryptKey.Controls().edKey->setText(QStringLiteral("secret"));
   Windows.EnterCryptKey.show();
   Settle();
-  Save(Windows.EnterCryptKey.frameGeometry(), Output.filePath(QStringLiteral("key_prompt.png")));
+  SaveWindow(Windows.EnterCryptKey, Output.filePath(QStringLiteral("key_prompt.png")));
   Windows.EnterCryptKey.hide();
 
   // The box's information (Ctrl+I), shown without its loop.
-  ops::TInformation& Facts = Information.Information();
+  ops::TInformation& Facts = Program.Information.Information();
   Facts.Fill(Main.Archiver1);
   Facts.move(160, 120);
   Facts.show();
   Settle();
-  Save(Facts.frameGeometry(), Output.filePath(QStringLiteral("information_dialog.png")));
+  SaveWindow(Facts, Output.filePath(QStringLiteral("information_dialog.png")));
   Facts.hide();
 
   // A file's attributes (属性 in the list's menu): the first file row.
-  ops::TAttribForm& Attributes = Information.Attributes();
+  ops::TAttribForm& Attributes = Program.Information.Attributes();
   for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row)
     if (Main.BoxModel().IsFileRow(Row)) {
       Attributes.Fill(Main.Archiver1, Main.BoxModel().FileIndexAt(Row));
       break;
     }
   Attributes.move(160, 120);
-  Attributes.show();
-  Settle();
-  Save(Attributes.frameGeometry(), Output.filePath(QStringLiteral("attributes_dialog.png")));
-  Attributes.hide();
+  // Modal, with the file's name in its caption: a timer takes and closes it.
+  QTimer::singleShot(1000, &Attributes, [&Attributes, &Output] {
+    SaveWindow(Attributes, Output.filePath(QStringLiteral("attributes_dialog.png")));
+    Attributes.accept();
+  });
+  Attributes.ShowFilled();
 
   // Viewing a text of the box: the choice, then the built-in viewer with a
   // text written in GB18030. Both are modal: a timer takes and closes them.
-  ops::TView& Chooser = Open.Chooser();
+  ops::TView& Chooser = Program.Open.Chooser();
   Chooser.move(140, 120);
   QTimer::singleShot(800, &Chooser, [&Chooser, &Output] {
-    Save(Chooser.frameGeometry(), Output.filePath(QStringLiteral("view_chooser.png")));
+    SaveWindow(Chooser, Output.filePath(QStringLiteral("view_chooser.png")));
     Chooser.reject();
   });
-  (void)Chooser.Choose(QStringLiteral("说明.txt"), QStringLiteral("gedit"));
-  const QString Text = QDir(Source.path()).filePath(QStringLiteral("说明.txt"));
-  const QByteArray Gb18030 = QStringEncoder("GB18030").encode(QStringLiteral("压缩箱使用说明\n\n"
+  const QString TextName = Named("说明.txt", "how-to.txt");
+  (void)Chooser.Choose(TextName, QStringLiteral("gedit"));
+  const QString Text = QDir(Source.path()).filePath(TextName);
+  // The Chinese text in GB18030, as older Chinese editors save it.
+  const QByteArray Content =
+      InEnglish ? QByteArray("Using the box\n\n"
+                           "1. Drop files on the main window or the floating window: they go into the box folder shown.\n"
+                           "2. Select files and press Extract, then choose the folder they go to.\n"
+                           "3. Double-click a file to open it with its program; Ctrl+V views it in the built-in viewer.\n\n"
+                           "Zindora keeps its box next to the program.\n")
+              : QStringEncoder("GB18030").encode(QStringLiteral("压缩箱使用说明\n\n"
                                     "1. 把文件拖到主窗口或浮动窗口上，文件就放进当前的压缩箱文件夹。\n"
                                     "2. 选中文件后按“取出”，选择解压缩的文件夹。\n"
                                     "3. 双击文件即可用关联的程序打开；Ctrl+V 可用内建的文字浏览器阅览。\n\n"
                                     "Zindora keeps its box next to the program.\n"));
-  std::ofstream(Text.toStdString(), std::ios::binary) << Gb18030.toStdString();
-  ops::TTextViewer& Viewer = Open.Viewer();
+  std::ofstream(Text.toStdString(), std::ios::binary) << Content.toStdString();
+  ops::TTextViewer& Viewer = Program.Open.Viewer();
   Viewer.setGeometry(120, 100, 560, 260);
   QTimer::singleShot(800, &Viewer, [&Viewer, &Output] {
-    Save(Viewer.frameGeometry(), Output.filePath(QStringLiteral("text_viewer.png")));
+    SaveWindow(Viewer, Output.filePath(QStringLiteral("text_viewer.png")));
     Viewer.accept();
   });
   Viewer.ShowFile(Text);
@@ -241,15 +285,16 @@ int main(int argc, char** argv) {
   Main.SetViewStyle(TViewStyle::LargeIcons);
   Main.LeaveBox();
   Settle(1000);
-  Save(Main.frameGeometry(), Output.filePath(QStringLiteral("main_window_drive.png")));
+  SaveWindow(Main, Output.filePath(QStringLiteral("main_window_drive.png")));
 
   // The progress window while a long add runs and the main window is hidden.
   if (!Main.OpenBox()) return 1;
   Main.hide();
   // The box counts its progress in files: many of them, each taking a while.
-  const QDir Clips(QDir(Source.path()).filePath(QStringLiteral("视频")));
+  const QDir Clips(QDir(Source.path()).filePath(Named("视频", "Videos")));
   Clips.mkpath(QStringLiteral("."));
-  for (int Clip = 1; Clip <= 30; ++Clip) WriteFile(Clips.filePath(QStringLiteral("片段%1.mp4").arg(Clip)), 2u << 20, true);
+  for (int Clip = 1; Clip <= 30; ++Clip)
+    WriteFile(Clips.filePath(Named("片段%1.mp4", "clip %1.mp4").arg(Clip)), 2u << 20, true);
   const TProgressEvent Progress = Main.Archiver1.OnFileProgress;
   bool Taken = false;
   Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
@@ -261,38 +306,40 @@ int main(int argc, char** argv) {
     Save(QRect(10, 20, 413, 193), Output.filePath(QStringLiteral("progress_window.png")));
   };
   // Dropped: the progress window names each file and where it goes.
-  Add.AddDroppedFiles({Clips.path()});
+  Program.Add.AddDroppedFiles({Clips.path()});
   Main.Archiver1.OnFileProgress = Progress;
 
   // The self-extractor settings as Ctrl+K opens them, filled in: a script
   // of the box runs after extracting, from the folder the files went to.
-  ops::TSFXConfig& Config = SFX.Config();
+  ops::TSFXConfig& Config = Program.SelfExtractor.Config();
   Config.setWindowTitle(TextById(733));
   Config.Controls().btnOk->setText(TextById(734));
   Config.show();
   Config.move(140, 100);
   Ui::TSFXConfig& Settings = Config.Controls();
-  Settings.edCaption->setText(QStringLiteral("旅行照片 2026"));
-  Settings.edCommandLine->setText(QStringLiteral("<AD>/查看照片.sh"));
+  Settings.edCaption->setText(Named("旅行照片 2026", "Holiday photos 2026"));
+  Settings.edCommandLine->setText(Named("<AD>/查看照片.sh", "<AD>/show-photos.sh"));
   Settings.edArgs->setText(QStringLiteral("--slideshow"));
-  Settings.edExtractPath->setText(QStringLiteral("<PF>旅行照片"));
+  Settings.edExtractPath->setText(Named("<PF>旅行照片", "<PF>Holiday photos"));
   Settings.cbOverwriteMode->setCurrentIndex(3);
   Settings.cbDontRun->setChecked(false);
   Settle(1000);
-  Save(Config.frameGeometry(), Output.filePath(QStringLiteral("sfx_config.png")));
+  SaveWindow(Config, Output.filePath(QStringLiteral("sfx_config.png")));
   Config.hide();
 
   // The find window after "*.txt" over everything: the stick's texts, then
   // the box's, with two lines chosen as for a drag.
-  for (const char* Name : {"待办.txt", "旅行/行程.txt", "课件/第一课.txt"})
-    WriteFile(QDir(Drive.path()).filePath(QString::fromUtf8(Name)), 512);
-  ops::TFrmFind Find(Main);
+  for (const QString& Name : {Named("待办.txt", "to do.txt"), Named("旅行/行程.txt", "Travel/route.txt"),
+                              Named("课件/第一课.txt", "Lessons/lesson 1.txt")})
+    WriteFile(QDir(Drive.path()).filePath(Name), 512);
+  ops::TFrmFind& Find = Program.Find.Window();
+  Find.move(100, 80);
   Find.show();
   Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
   Find.BtnFindClick();
   QListWidget& Results = *Find.Controls().LBFind;
   for (int Row : {0, 2}) Results.item(Row)->setSelected(true);
   Settle();
-  Save(Find.frameGeometry(), Output.filePath(QStringLiteral("find_window.png")));
+  SaveWindow(Find, Output.filePath(QStringLiteral("find_window.png")));
   return Taken ? 0 : 1;
 }
