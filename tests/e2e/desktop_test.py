@@ -305,6 +305,8 @@ class Program:
         self.box = os.path.join(folder, "Tavelin.dat")
         self.process = None
         self.main = None
+        # The floating menu's key for 退出(&E); E&xit in English.
+        self.exit_key = "e"
 
     def env(self):
         return dict(self.desktop.env, ZINDORA_PROGRAM_DIR=self.folder)
@@ -391,7 +393,7 @@ class Program:
         """Quits through the floating window's menu (退出) and waits for the program to end."""
         check(self.running(), "the program still running before it is asked to quit (exit code %s)"
               % (self.process.poll() if self.process else None))
-        self.floating_menu("e")
+        self.floating_menu(self.exit_key)
         try:
             code = self.process.wait(PATIENCE)
         except subprocess.TimeoutExpired:
@@ -717,9 +719,30 @@ class Suite:
         program.quit()
         check(set(program.listing()) == {"kept.txt"}, "only kept.txt left: %s" % sorted(program.listing()))
 
+    def deleting_in_english(self):
+        """With the English interface, the question before deleting is asked in English, Qt's buttons too."""
+        settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Zindora", "Zindora.conf")
+        with open(settings) as original:
+            kept = original.read()
+        with open(settings, "a") as chosen:
+            chosen.write("Language=english\n")
+        try:
+            program = self.program("english", {"gone.txt": b"gone", "kept.txt": b"kept"})
+            program.exit_key = "x"
+            program.select_rows(0)
+            xdotool("key", "Delete")
+            self.screen.wait_for_dialog("Confirm file deletion", "the question before deleting in English")
+            xdotool("key", "y")
+            settle(1)
+            program.quit()
+        finally:
+            with open(settings, "w") as restored:
+                restored.write(kept)
+        check(set(program.listing()) == {"kept.txt"}, "only kept.txt left: %s" % sorted(program.listing()))
+
     CASES = ("drops_from_the_file_manager", "pastes_from_the_file_manager", "dragging_out_to_the_file_manager",
              "dragging_out_a_damaged_entry", "escape_during_a_drag", "entering_folders",
-             "keys_after_entering_a_folder", "typing_a_path", "deleting_a_selection")
+             "keys_after_entering_a_folder", "typing_a_path", "deleting_a_selection", "deleting_in_english")
 
     def run(self, chosen):
         failed, expected = [], []
