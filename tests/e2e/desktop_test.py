@@ -724,8 +724,9 @@ class Suite:
         settings = os.path.join(self.desktop.env["XDG_CONFIG_HOME"], "Zindora", "Zindora.conf")
         with open(settings) as original:
             kept = original.read()
-        with open(settings, "a") as chosen:
-            chosen.write("Language=english\n")
+        # Earlier cases' runs may have added sections after [General].
+        with open(settings, "w") as chosen:
+            chosen.write(kept.replace("[General]\n", "[General]\nLanguage=english\n", 1))
         try:
             program = self.program("english", {"gone.txt": b"gone", "kept.txt": b"kept"})
             program.exit_key = "x"
