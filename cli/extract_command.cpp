@@ -33,22 +33,35 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
     Archive.SetRestoreAction(Action);
 
     TEntryPatterns Patterns(Command.Patterns);
-    bool SkippedExisting = false;
-    Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool& Accept) {
-      const std::string Path = EntryPath(Archive.NameEncoding().ToNative(Entry.Name));
-      Accept = Patterns.Matches(Path);
-      // A name too long for the system exists nowhere; the engine reports it.
-      std::error_code Unreadable;
-      if (Accept && Action == raSkip && !Command.Overwrite &&
-          std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path)), Unreadable))
-        SkippedExisting = true;
+    Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
+    };
+    bool KeptExisting = false;
+    Archive.OnExistingFileKept = [&](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
+                                     const std::string& OnDisk) {
+      KeptExisting = true;
+      // On a destination that ignores letter case, or refuses the name, the
+      // file kept may be named otherwise: both names are told.
+      if (OnDisk != Wanted) Session.Warn(Wanted + ": kept " + OnDisk);
+    };
+    // Never in silence: each name the destination could not take is told.
+    int Renamed = 0;
+    Archive.OnNameReplaced = [&](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
+                                 const std::string& Written) {
+      ++Renamed;
+      Session.Warn(Wanted + ": written as " + Written);
     };
     Session.OpenForReading();
     Archive.ExtractFiles();
     Archive.Close();
     Session.ClearProgress();
     for (const std::string& Pattern : Patterns.Unmatched()) Session.Warn(Pattern + ": no such entry");
-    if (SkippedExisting) Session.Warn("existing files were kept; use --overwrite or -y to replace them");
+    if (Renamed > 0)
+      Session.Warn(std::to_string(Renamed) + (Renamed == 1 ? " name" : " names") +
+                   " written otherwise: the destination refused them or could not tell them from another");
+    // The question's own answers need no reminder.
+    if (KeptExisting && Action == raSkip && !Command.Overwrite)
+      Session.Warn("existing files were kept; use --overwrite or -y to replace them");
     return Session.ExitCode();
   });
 }
