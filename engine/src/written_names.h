@@ -43,9 +43,11 @@ class TWrittenNames {
  private:
   struct TWritten {
     std::string Name;
-    std::string WantedName;
+    std::string Wanted;
   };
-  // Folder (with its trailing "/") -> folded file name -> what was written.
+  // Folder (with its trailing "/") -> file name -> what was written; both
+  // keys folded, as "Docs/" and "docs/" are one folder where case is not
+  // told apart (Exists decides whether it is).
   std::map<std::string, std::map<std::string, TWritten>> FFolders;
 };
 

@@ -112,6 +112,12 @@ TEST_F(CaseBlindDestination, AnEntryMeetingAFileOfThisExtractionGetsTheNextFreeN
   EXPECT_EQ(PlaceOf("/out/sub/case.txt"), "/out/sub/case.txt");
 }
 
+TEST_F(CaseBlindDestination, FoldersSpelledOtherwiseAreOneFolder) {
+  Write("/out/Docs/x.txt", "/out/Docs/x.txt");
+  EXPECT_EQ(PlaceOf("/out/docs/x.txt"), "/out/docs/x (2).txt");
+  EXPECT_EQ(PlaceOf("/out/docs/y.txt"), "/out/docs/y.txt");
+}
+
 TEST_F(CaseBlindDestination, TheSameEntryNameAgainIsLeftToTheOverwriteRule) {
   Write("/out/a.txt", "/out/a.txt");
   EXPECT_EQ(PlaceOf("/out/a.txt"), "/out/a.txt");
