@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "entry_patterns.h"
+#include "replaced_names.h"
 #include "support/native_path.h"
 
 namespace zindora::cli {
@@ -44,21 +45,14 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
       // file kept may be named otherwise: both names are told.
       if (OnDisk != Wanted) Session.Warn(Wanted + ": kept " + OnDisk);
     };
-    // Never in silence: each name the destination could not take is told.
-    int Renamed = 0;
-    Archive.OnNameReplaced = [&](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
-                                 const std::string& Written) {
-      ++Renamed;
-      Session.Warn(Wanted + ": written as " + Written);
-    };
+    TReplacedNames Replaced([&](const std::string& Text) { Session.Warn(Text); });
+    Replaced.Watch(Archive);
     Session.OpenForReading();
     Archive.ExtractFiles();
     Archive.Close();
     Session.ClearProgress();
     for (const std::string& Pattern : Patterns.Unmatched()) Session.Warn(Pattern + ": no such entry");
-    if (Renamed > 0)
-      Session.Warn(std::to_string(Renamed) + (Renamed == 1 ? " name" : " names") +
-                   " written otherwise: the destination refused them or could not tell them from another");
+    Replaced.TellCount();
     // The question's own answers need no reminder.
     if (KeptExisting && Action == raSkip && !Command.Overwrite)
       Session.Warn("existing files were kept; use --overwrite or -y to replace them");

@@ -189,6 +189,17 @@ def main():
             if "names written otherwise" not in extracted.stderr:
                 failures.append(f"no count of renames: {extracted.stderr}")
 
+            # The self-extractor (kept on the local disk, where it may run)
+            # tells the same renames.
+            program = scratch / "trip.exe"
+            shutil.copy(box, scratch / "trip.diz")
+            run("-q", "sfx", str(scratch / "trip.diz"))
+            unpacked = subprocess.run([str(program), "--yes", "-o", str(stick.mount_point / "sfx-out")],
+                                      capture_output=True, text=True, stdin=subprocess.DEVNULL)
+            check_extraction(stick.mount_point / "sfx-out" / "sources", contents, failures, "self-extractor")
+            if unpacked.stderr.count(": written as ") != len(told) or "names written otherwise" not in unpacked.stderr:
+                failures.append(f"self-extractor renames told: {unpacked.stderr}")
+
             # Again, without -y: every file is there now, under its stand-in too.
             again = run("-q", "x", str(box), "-o", str(out), expect=1)
             if ": written as " in again.stderr or "existing files were kept" not in again.stderr:
