@@ -318,8 +318,8 @@ void TCustomArchiver::WriteFileData(const TFileSource& Source) {
     FHeader.EndOfData = static_cast<std::int32_t>(End - Start);
   } catch (const EWriteError& Error) {
     Unwind();
-    // The file system's largest file (FAT32's 4 GiB) or the process's file
-    // size limit: the archive file holds as much as it can take.
+    // The largest file the file system or the process (RLIMIT_FSIZE)
+    // allows: the archive file holds as much as it can take.
     if (Error.SystemError() == EFBIG && FStream) FailAtSizeLimit();
     throw;
   } catch (...) {

@@ -436,9 +436,9 @@ TEST_F(Adding, FilesOfTwoGibibytesAreRefused) {
   EXPECT_EQ(CloseAndRead().Names(), std::vector<std::string>{"small.txt"});
 }
 
-// The largest file the volume takes (FAT32: 4 GiB), here the process's file
-// size limit: the file that meets it fails with the limit named, and the
-// archive keeps every other file.
+// The largest file the system allows, here the process's file size limit:
+// the file that meets it fails with the limit named, and the archive keeps
+// every other file.
 TEST_F(Adding, AnArchiveAtTheLargestFileSizeNamesItAndKeepsItsFiles) {
   const std::string First = Folder.WriteFile("a.txt", "first");
   const std::string Large = Folder.WriteFile("large.bin", testing::Noise(8 * kSmallBlock, 4));

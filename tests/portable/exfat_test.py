@@ -25,10 +25,9 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "common"))
+from exfat_stick import Stick, skip_reason  # noqa: E402
 from portable_test import ROOT, SKIPPED, start_box_program  # noqa: E402
-
-TOOLS = ("losetup", "mkfs.exfat", "mount.exfat-fuse", "patchelf")
-IMAGE_SIZE = 512 * 1024 * 1024
 
 # Stored name (as added from the local disk) -> the name written on exFAT.
 REFUSED = {
@@ -40,56 +39,6 @@ REFUSED = {
 }
 # Two entries that exFAT takes for one file: the second is numbered.
 CASES = {"Case.txt": "Case.txt", "case.txt": "case (2).txt", "Docs/x.txt": "Docs/x.txt", "docs/x.txt": "Docs/x (2).txt"}
-
-
-def skip_reason():
-    if os.geteuid() != 0:
-        return "not root (loop devices and mounts need it)"
-    if not os.path.exists("/dev/fuse"):
-        return "no /dev/fuse"
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        return f"{', '.join(missing)} missing (scripts/packages.txt installs them)"
-    probe = subprocess.run(["losetup", "-f"], capture_output=True, text=True)
-    if probe.returncode != 0:
-        return f"no free loop device ({probe.stderr.strip()})"
-    return None
-
-
-class Stick:
-    """An exFAT image on a loop device, mounted at a folder; Close always
-    unmounts it and lets the loop device go."""
-
-    def __init__(self, scratch):
-        self.image = scratch / "stick.img"
-        self.mount_point = scratch / "stick"
-        self.mount_point.mkdir()
-        with open(self.image, "wb") as image:
-            image.truncate(IMAGE_SIZE)
-        self.loop = None
-        self.mounted = False
-        subprocess.run(["mkfs.exfat", "-L", "STICK", str(self.image)], check=True, capture_output=True)
-        self.loop = subprocess.run(["losetup", "-f", "--show", str(self.image)], check=True, capture_output=True,
-                                   text=True).stdout.strip()
-
-    def mount(self):
-        subprocess.run(["mount.exfat-fuse", "-o", "fmask=0111", self.loop, str(self.mount_point)], check=True,
-                       capture_output=True)
-        self.mounted = True
-
-    def unmount(self):
-        if self.mounted:
-            subprocess.run(["umount", str(self.mount_point)], check=True)
-            self.mounted = False
-
-    def close(self):
-        if self.mounted:
-            if subprocess.run(["umount", str(self.mount_point)]).returncode != 0:
-                subprocess.run(["umount", "-l", str(self.mount_point)])
-            self.mounted = False
-        if self.loop:
-            subprocess.run(["losetup", "-d", self.loop])
-            self.loop = None
 
 
 class Run:
@@ -148,7 +97,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True, help="the build folder whose programs are tested")
     arguments = parser.parse_args()
-    reason = skip_reason()
+    reason = skip_reason() or (shutil.which("patchelf") is None and "patchelf missing (the portable folder needs it)")
     if reason:
         print(f"exfat_test: skipped, {reason}")
         return SKIPPED
@@ -157,7 +106,7 @@ def main():
     run = Run(str(Path(arguments.build) / "bin" / "zindora-cli"), failures)
     with tempfile.TemporaryDirectory() as temporary:
         scratch = Path(temporary)
-        stick = Stick(scratch)
+        stick = Stick(scratch, 512 * 1024 * 1024)
         # Also on SIGTERM (ctest stopping the test): the finally below runs.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
         try:
