@@ -38,6 +38,11 @@ std::size_t KeptLength(const std::string& Name) {
   return Last == std::string::npos ? 0 : Last + 1;
 }
 
+// True when Name has anything StandInNames replaces.
+bool HasStandIns(const std::string& Name) {
+  return KeptLength(Name) < Name.size() || std::any_of(Name.begin(), Name.end(), IsRefusedCharacter);
+}
+
 std::string WithLookAlikes(const std::string& Name) {
   const std::size_t Kept = KeptLength(Name);
   std::string Result;
@@ -65,6 +70,7 @@ bool IsRefusedName(int Error) { return Error == EINVAL || Error == EILSEQ || Err
 
 std::vector<std::string> StandInNames(const std::string& Name) {
   std::vector<std::string> Names;
+  if (!HasStandIns(Name)) return Names;
   for (std::string StandIn : {WithLookAlikes(Name), WithUnderscores(Name)})
     if (StandIn != Name && (Names.empty() || Names.back() != StandIn)) Names.push_back(std::move(StandIn));
   return Names;
@@ -79,10 +85,10 @@ std::string PlacedPath(const std::string& Path, const std::function<bool(const s
     Start = End + 1;
   }
   const auto IsRealName = [](const std::string& Name) { return !Name.empty() && Name != "." && Name != ".."; };
-  const bool HasStandIns = std::any_of(Names.begin(), Names.end(), [&](const std::string& Name) {
-    return IsRealName(Name) && !StandInNames(Name).empty();
-  });
-  if (!HasStandIns || Exists(Path)) return Path;
+  // Most paths have nothing to replace, and cost no system call.
+  const bool Replaceable = std::any_of(Names.begin(), Names.end(),
+                                       [&](const std::string& Name) { return IsRealName(Name) && HasStandIns(Name); });
+  if (!Replaceable || Exists(Path)) return Path;
   std::string Placed;
   for (std::size_t Index = 0; Index < Names.size(); ++Index) {
     if (Index > 0) Placed += kNativeSeparator;
