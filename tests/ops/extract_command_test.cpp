@@ -21,6 +21,7 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/common/exfat_stick.h"
 #include "ui_extract_dialog.h"
 #include "ui_main_window.h"
 
@@ -182,6 +183,29 @@ class TExtractCommandTest : public QObject {
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
     QVERIFY(FOpened.isEmpty());
+  }
+
+  // On an exFAT stick, the files written under other names (a name it
+  // refuses, names it cannot tell apart) are listed in one message.
+  void FilesTheStickRenamesAreListedInOneMessage() {
+    TMain& Main = Open({"man\\Algorithm::Merge.3pm", "Case.txt", "case.txt"});
+    const QTemporaryDir Scratch;
+    const testing::TExfatStick Stick(Scratch.path().toStdString());
+    if (!Stick.SkipReason().empty()) QSKIP(Stick.SkipReason().c_str());
+    const QString Destination = QString::fromStdString(Stick.MountPoint()) + QStringLiteral("/out");
+    SelectRows(Main, {});
+    TMessageBoxRecorder Answers;
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, Destination);
+      ClickTo(*Dialog.CBOpen, false);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(FilesBelow(Destination), (QStringList{"Case.txt", "case (2).txt", "man/Algorithm：：Merge.3pm"}));
+    QCOMPARE(Answers.Shown.size(), 2);
+    QCOMPARE(Answers.Shown.at(1), QStringLiteral("目标磁盘不接受某些文件名，或不能把它们与其他文件名区分开；以下文件已改名保存：\n") +
+                                      Destination + QStringLiteral("/man/Algorithm::Merge.3pm → ") + Destination +
+                                      QStringLiteral("/man/Algorithm：：Merge.3pm\n") + Destination +
+                                      QStringLiteral("/case.txt → ") + Destination + QStringLiteral("/case (2).txt"));
   }
 
   // From the drive view the command opens the box and offers all files;
