@@ -15,30 +15,25 @@ std::string NumberedName(const std::string& Path, int Number) {
 }
 
 void TWrittenNames::Remember(const std::string& Wanted, const std::string& Written) {
-  const std::string Name = ExtractFileName(Written);
-  FFolders[FoldedCase(ExtractFolder(Written))][FoldedCase(Name)] = {Name, Wanted};
+  FWritten[Hash(FoldedCase(Written))] = {Hash(Written), Hash(Wanted)};
 }
 
-std::string TWrittenNames::MetName(const std::string& Wanted, const std::string& Placed,
-                                   const std::function<bool(const std::string&)>& Exists) const {
-  const auto Folder = FFolders.find(FoldedCase(ExtractFolder(Placed)));
-  if (Folder == FFolders.end()) return "";
-  const std::string Name = ExtractFileName(Placed);
-  const auto Written = Folder->second.find(FoldedCase(Name));
-  if (Written == Folder->second.end()) return "";
+bool TWrittenNames::MeetsAnotherEntry(const std::string& Wanted, const std::string& Placed,
+                                      const std::function<bool(const std::string&)>& Exists) const {
+  const auto Written = FWritten.find(Hash(FoldedCase(Placed)));
+  if (Written == FWritten.end()) return false;
   // The same entry name again (a file stored twice) is no clash: the
   // overwrite rule decides.
-  const bool SameEntry = Written->second.Name == Name && Written->second.Wanted == Wanted;
-  return SameEntry || !Exists(Placed) ? "" : Written->second.Name;
+  const bool SameEntry = Written->second.Path == Hash(Placed) && Written->second.Wanted == Hash(Wanted);
+  return !SameEntry && Exists(Placed);
 }
 
 std::string TWrittenNames::Unclashed(const std::string& Wanted, const std::string& Placed,
                                      const std::function<bool(const std::string&)>& Exists) const {
-  if (MetName(Wanted, Placed, Exists).empty()) return Placed;
-  const auto& Written = FFolders.at(FoldedCase(ExtractFolder(Placed)));
+  if (!MeetsAnotherEntry(Wanted, Placed, Exists)) return Placed;
   for (int Number = 2;; ++Number) {
     std::string Candidate = NumberedName(Placed, Number);
-    if (!Exists(Candidate) && !Written.contains(FoldedCase(ExtractFileName(Candidate)))) return Candidate;
+    if (!Exists(Candidate) && !FWritten.contains(Hash(FoldedCase(Candidate)))) return Candidate;
   }
 }
 

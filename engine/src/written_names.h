@@ -14,8 +14,8 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
+#include <unordered_map>
 
 namespace zindora::detail {
 
@@ -25,30 +25,34 @@ namespace zindora::detail {
 class TWrittenNames {
  public:
   // Forgets everything: a new extraction starts.
-  void Clear() { FFolders.clear(); }
+  void Clear() { FWritten.clear(); }
   // This extraction wrote the entry meant for Wanted (a native path) to
   // Written, the same path or a stand-in.
   void Remember(const std::string& Wanted, const std::string& Written);
-  // The name of this extraction's file that the entry meant for Wanted
-  // meets at Placed (where it would go) although that file was written for
-  // another entry name (another spelling, or a refused name's stand-in);
-  // empty when it meets none. Exists tells whether a path is taken.
-  [[nodiscard]] std::string MetName(const std::string& Wanted, const std::string& Placed,
-                                    const std::function<bool(const std::string&)>& Exists) const;
-  // Placed itself, or the first NumberedName of it that neither exists nor
-  // is a name of this extraction, when MetName finds a file there.
+  // Placed (where the entry meant for Wanted would go) itself; or, when a
+  // file this extraction wrote for another entry name (another spelling, or
+  // a refused name's stand-in) is there, the first NumberedName of it that
+  // neither exists nor is a name of this extraction. Exists tells whether a
+  // path is taken.
   [[nodiscard]] std::string Unclashed(const std::string& Wanted, const std::string& Placed,
                                       const std::function<bool(const std::string&)>& Exists) const;
 
  private:
+  // Hashes rather than the names: an extraction of a million files keeps a
+  // few dozen bytes for each, and two 64-bit hashes that collide are out of
+  // reach.
   struct TWritten {
-    std::string Name;
-    std::string Wanted;
+    std::size_t Path;    // the path written
+    std::size_t Wanted;  // the path its entry asked for
   };
-  // Folder (with its trailing "/") -> file name -> what was written; both
-  // keys folded, as "Docs/" and "docs/" are one folder where case is not
-  // told apart (Exists decides whether it is).
-  std::map<std::string, std::map<std::string, TWritten>> FFolders;
+  [[nodiscard]] static std::size_t Hash(const std::string& Text) { return std::hash<std::string>{}(Text); }
+  [[nodiscard]] bool MeetsAnotherEntry(const std::string& Wanted, const std::string& Placed,
+                                       const std::function<bool(const std::string&)>& Exists) const;
+
+  // Keyed by the written path with its case folded, as "Docs/x.txt" and
+  // "docs/X.TXT" are one file where case is not told apart (Exists decides
+  // whether it is).
+  std::unordered_map<std::size_t, TWritten> FWritten;
 };
 
 }  // namespace zindora::detail
