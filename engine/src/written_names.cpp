@@ -14,13 +14,20 @@ std::string NumberedName(const std::string& Path, int Number) {
   return Folder + Name.substr(0, Cut) + " (" + std::to_string(Number) + ")" + Name.substr(Cut);
 }
 
+std::size_t TWrittenNames::Key(const std::string& Path) {
+  // FAT drops a name's trailing dots and spaces as Windows does, without a
+  // word: "a." is the "a" written before.
+  const std::size_t Kept = Path.find_last_not_of(". ");
+  return Hash(FoldedCase(Path.substr(0, Kept == std::string::npos ? 0 : Kept + 1)));
+}
+
 void TWrittenNames::Remember(const std::string& Wanted, const std::string& Written) {
-  FWritten[Hash(FoldedCase(Written))] = {Hash(Written), Hash(Wanted)};
+  FWritten[Key(Written)] = {Hash(Written), Hash(Wanted)};
 }
 
 bool TWrittenNames::MeetsAnotherEntry(const std::string& Wanted, const std::string& Placed,
                                       const std::function<bool(const std::string&)>& Exists) const {
-  const auto Written = FWritten.find(Hash(FoldedCase(Placed)));
+  const auto Written = FWritten.find(Key(Placed));
   if (Written == FWritten.end()) return false;
   // The same entry name again (a file stored twice) is no clash: the
   // overwrite rule decides.
@@ -33,7 +40,7 @@ std::string TWrittenNames::Unclashed(const std::string& Wanted, const std::strin
   if (!MeetsAnotherEntry(Wanted, Placed, Exists)) return Placed;
   for (int Number = 2;; ++Number) {
     std::string Candidate = NumberedName(Placed, Number);
-    if (!Exists(Candidate) && !FWritten.contains(Hash(FoldedCase(Candidate)))) return Candidate;
+    if (!Exists(Candidate) && !FWritten.contains(Key(Candidate))) return Candidate;
   }
 }
 

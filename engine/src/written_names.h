@@ -46,12 +46,14 @@ class TWrittenNames {
     std::size_t Wanted;  // the path its entry asked for
   };
   [[nodiscard]] static std::size_t Hash(const std::string& Text) { return std::hash<std::string>{}(Text); }
+  // What tells Path's file apart where letter case and trailing dots and
+  // spaces do not.
+  [[nodiscard]] static std::size_t Key(const std::string& Path);
   [[nodiscard]] bool MeetsAnotherEntry(const std::string& Wanted, const std::string& Placed,
                                        const std::function<bool(const std::string&)>& Exists) const;
 
-  // Keyed by the written path with its case folded, as "Docs/x.txt" and
-  // "docs/X.TXT" are one file where case is not told apart (Exists decides
-  // whether it is).
+  // Keyed by Key of the written path, as "Docs/x.txt" and "docs/X.TXT" are
+  // one file where case is not told apart (Exists decides whether it is).
   std::unordered_map<std::size_t, TWritten> FWritten;
 };
 

@@ -135,6 +135,15 @@ TEST_F(CaseBlindDestination, AStandInIsNoPlaceForAnEntryOfThatVeryName) {
   EXPECT_EQ(Names.Unclashed("/out/a:b", "/out/a：b", Exists), "/out/a：b");
 }
 
+// FAT (as Windows) drops trailing dots and spaces: "notes." is "notes".
+TEST(TrailingDotsDroppingDestination, AnEntryMeetingAFileOfThisExtractionGetsANumber) {
+  TWrittenNames Names;
+  Names.Remember("/out/notes", "/out/notes");
+  const auto Exists = [](const std::string& Path) { return Path.starts_with("/out/notes") && Path.find('(') == std::string::npos; };
+  EXPECT_EQ(Names.Unclashed("/out/notes.", "/out/notes.", Exists), "/out/notes (2).");
+  EXPECT_EQ(Names.Unclashed("/out/notes ", "/out/notes ", Exists), "/out/notes  (2)");
+}
+
 TEST(CaseKeepingDestination, WritesEverySpellingUnderItsOwnName) {
   TWrittenNames Names;
   Names.Remember("/out/Case.txt", "/out/Case.txt");
