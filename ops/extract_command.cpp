@@ -15,6 +15,18 @@ namespace zindora::ops {
 namespace {
 
 constexpr int kRenamedOnDisk = 3180;
+// Names listed in the message itself; all of them go to its details.
+constexpr qsizetype kRenamedShown = 20;
+
+// One message for all the files written under other names.
+void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
+  const bool Cut = Renamed.size() > kRenamedShown;
+  const QString Shown = Renamed.mid(0, kRenamedShown).join(u'\n') + (Cut ? QStringLiteral("\n…") : QString());
+  QMessageBox Box(QMessageBox::Information, app::NoteCaption(), app::FillText(app::TextById(kRenamedOnDisk), {Shown}),
+                  QMessageBox::Ok, Parent);
+  if (Cut) Box.setDetailedText(Renamed.join(u'\n'));
+  Box.exec();
+}
 
 }  // namespace
 
@@ -74,9 +86,7 @@ bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& 
   }
   FSelection.reset();
   FMain.Archiver1.OnNameReplaced = nullptr;
-  if (!Renamed.isEmpty())
-    QMessageBox::information(&FMain, app::NoteCaption(),
-                             app::FillText(app::TextById(kRenamedOnDisk), {Renamed.join(u'\n')}));
+  if (!Renamed.isEmpty()) ShowRenamed(&FMain, Renamed);
   return Completed;
 }
 
