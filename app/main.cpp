@@ -12,6 +12,7 @@
 #include "app/termination_signal.h"
 #include "ops/program.h"
 #include "ops/translation.h"
+#include "support/system_error.h"
 #include "support/temp_files.h"
 
 namespace {
@@ -22,6 +23,7 @@ const QString kInstanceName = QStringLiteral("talbo_kmvq");
 
 int main(int argc, char** argv) {
   QApplication Application(argc, argv);
+  zindora::FailWritesPastFileSizeLimit();
   QApplication::setApplicationName(QStringLiteral("Zindora"));
   // The floating window stays when the main window is closed; the program
   // ends with an accepted close of the main window only.

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "entry_patterns.h"
+#include "replaced_names.h"
 #include "support/native_path.h"
 
 namespace zindora::cli {
@@ -33,22 +34,28 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
     Archive.SetRestoreAction(Action);
 
     TEntryPatterns Patterns(Command.Patterns);
-    bool SkippedExisting = false;
-    Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& DestPath, bool& Accept) {
-      const std::string Path = EntryPath(Archive.NameEncoding().ToNative(Entry.Name));
-      Accept = Patterns.Matches(Path);
-      // A name too long for the system exists nowhere; the engine reports it.
-      std::error_code Unreadable;
-      if (Accept && Action == raSkip && !Command.Overwrite &&
-          std::filesystem::exists(JoinPath(DestPath, ExtractFileName(Path)), Unreadable))
-        SkippedExisting = true;
+    Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
     };
+    bool KeptExisting = false;
+    Archive.OnExistingFileKept = [&](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
+                                     const std::string& OnDisk) {
+      KeptExisting = true;
+      // On a destination that ignores letter case, or refuses the name, the
+      // file kept may be named otherwise: both names are told.
+      if (OnDisk != Wanted) Session.Warn(Wanted + ": kept " + OnDisk);
+    };
+    TReplacedNames Replaced([&](const std::string& Text) { Session.Warn(Text); });
+    Replaced.Watch(Archive);
     Session.OpenForReading();
     Archive.ExtractFiles();
     Archive.Close();
     Session.ClearProgress();
     for (const std::string& Pattern : Patterns.Unmatched()) Session.Warn(Pattern + ": no such entry");
-    if (SkippedExisting) Session.Warn("existing files were kept; use --overwrite or -y to replace them");
+    Replaced.TellCount();
+    // The question's own answers need no reminder.
+    if (KeptExisting && Action == raSkip && !Command.Overwrite)
+      Session.Warn("existing files were kept; use --overwrite or -y to replace them");
     return Session.ExitCode();
   });
 }

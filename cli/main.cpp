@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "engine/version.h"
+#include "support/system_error.h"
 #include "support/temp_files.h"
 #include "terminal_dialogs.h"
 
@@ -46,6 +47,7 @@ CLI::App* AddExtractCommand(CLI::App& App, const char* Name, const char* Descrip
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  zindora::FailWritesPastFileSizeLimit();
   // Plaintext copies that a crashed or killed run left behind.
   zindora::RemoveStaleTempFolders();
   TSessionSettings Settings;

@@ -1,13 +1,34 @@
 #include "ops/extract_command.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QUrl>
 
 #include "engine/exceptions.h"
+#include "app/size_text.h"
+#include "app/text_lookup.h"
 #include "support/dialogs.h"
 #include "ui_main_window.h"
 
 namespace zindora::ops {
+
+namespace {
+
+constexpr int kRenamedOnDisk = 3190;
+// Names listed in the message itself; all of them go to its details.
+constexpr qsizetype kRenamedShown = 20;
+
+// One message for all the files written under other names.
+void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
+  const bool Cut = Renamed.size() > kRenamedShown;
+  const QString Shown = Renamed.mid(0, kRenamedShown).join(u'\n') + (Cut ? QStringLiteral("\n…") : QString());
+  QMessageBox Box(QMessageBox::Information, app::NoteCaption(), app::FillText(app::TextById(kRenamedOnDisk), {Shown}),
+                  QMessageBox::Ok, Parent);
+  if (Cut) Box.setDetailedText(Renamed.join(u'\n'));
+  Box.exec();
+}
+
+}  // namespace
 
 TExtractCommand::TExtractCommand(app::TMain& Main) : QObject(&Main), FMain(Main), FExtract(&Main) {
   connect(FMain.Controls().ACExt, &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
@@ -43,6 +64,12 @@ void TExtractCommand::ShowError(const std::string& Message) { (void)EngineMessag
 bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& Selection, const TErrorReport& Report) {
   bool Completed = false;
   if (Selection) FSelection.emplace(*Selection);
+  // Files the drive would not take under their names are told all at once.
+  QStringList Renamed;
+  FMain.Archiver1.OnNameReplaced = [&Renamed](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
+                                              const std::string& Written) {
+    Renamed << QString::fromStdString(Wanted) + QStringLiteral(" → ") + QString::fromStdString(Written);
+  };
   try {
     // One file is found by its place in the box, without a walk over every entry.
     if (const std::optional<std::int32_t> Single = Selection ? Selection->SingleFile() : std::nullopt) {
@@ -58,6 +85,8 @@ bool TExtractCommand::ExtractEntries(const std::optional<app::TEntrySelection>& 
     Report(Error.what());
   }
   FSelection.reset();
+  FMain.Archiver1.OnNameReplaced = nullptr;
+  if (!Renamed.isEmpty()) ShowRenamed(&FMain, Renamed);
   return Completed;
 }
 

@@ -10,11 +10,13 @@
 
 #include "engine/version.h"
 #include "self_extractor.h"
+#include "support/system_error.h"
 #include "support/temp_files.h"
 #include "terminal_dialogs.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  zindora::FailWritesPastFileSizeLimit();
   // Decrypted inner archives that a killed run left behind.
   zindora::RemoveStaleTempFolders();
   zindora::sfx::TRunOptions Options;

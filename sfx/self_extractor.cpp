@@ -19,6 +19,7 @@
 #include "entry_patterns.h"
 #include "placeholders.h"
 #include "progress_bar.h"
+#include "replaced_names.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
 #include "terminal_text.h"
@@ -249,9 +250,12 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
     ++Extracted;
     if (FCommandProgram) FCommandProgram->Written(DestinationOf(Folder, Entry));
   };
+  cli::TReplacedNames Replaced([this](const std::string& Text) { Warn(Text); });
+  Replaced.Watch(FArchive);
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
+  Replaced.TellCount();
   std::cerr << Extracted << " file(s) extracted to " << cli::ForStandardError(Destination) << '\n';
   return !StopRequested;
 }

@@ -6,7 +6,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "engine/text_format.h"
@@ -15,6 +17,7 @@
 #include "support/drives.h"
 #include "support/file_info.h"
 #include "support/native_path.h"
+#include "support/system_error.h"
 #include "support/temp_files.h"
 
 namespace zindora {
@@ -30,7 +33,7 @@ using detail::TFolderEntryKind;
 std::string ReplacementExtension(const std::string& Archive) { return IsExeFile(Archive) ? ".exe" : ""; }
 
 // A new file with a unique name beside Archive, created exclusively; empty
-// when the folder takes none. A stale one left by a crash is never reused.
+// (errno says why) when the folder takes none. A stale one left by a crash is never reused.
 std::string CreateFileBeside(const std::string& Archive) {
   const std::string Extension = ReplacementExtension(Archive);
   std::string Pattern = ExtractFolder(Archive) + "~" + ExtractFileName(Archive) + "-XXXXXX" + Extension;
@@ -78,7 +81,10 @@ std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::stri
   if (ExtractFolder(Replacement) != ExtractFolder(Archive)) {
     DisplayMessage(Messages().CopyingArchive);
     AddToLog(Messages().CopyingArchive);
-    Staged = detail::TReplacementFile(CreateFileBeside(Archive));
+    std::string Beside = CreateFileBeside(Archive);
+    // Why the file beside could not be made.
+    const int CreateError = Beside.empty() ? errno : 0;
+    Staged = detail::TReplacementFile(std::move(Beside));
     bool Copied = false;
     try {
       Copied = !Staged.Name().empty() && CopyArchiveFile(Replacement, Staged.Name(), true, false);
@@ -86,7 +92,7 @@ std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::stri
     } catch (const std::exception& Error) {
       Fail(Messages().CouldNotCopyArchive + " (" + Error.what() + ")");
     }
-    if (!Copied) Fail(Messages().CouldNotCopyArchive);
+    if (!Copied) Fail(WithSystemReason(Messages().CouldNotCopyArchive, CreateError));
   }
   // Locked before it takes the name: a writer that opens the name from then
   // on finds it held, as it found the old archive held until now.

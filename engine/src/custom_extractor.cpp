@@ -13,6 +13,7 @@
 #include "block_pipeline.h"
 #include "destination_folder.h"
 #include "state_scope.h"
+#include "written_names.h"
 #include "engine/text_format.h"
 #include "support/block_crc.h"
 #include "support/drives.h"
@@ -29,7 +30,8 @@ TCustomExtractor::TCustomExtractor() : TCustomExtractor(std::make_unique<TExtrMe
 TCustomExtractor::TCustomExtractor(std::unique_ptr<TExtrMessages> Catalogue)
     : TArchiverRoot(std::move(Catalogue)),
       FThreads(static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u))),
-      FDestination(std::make_unique<detail::TDestinationFolder>()) {}
+      FDestination(std::make_unique<detail::TDestinationFolder>()),
+      FWrittenNames(std::make_unique<detail::TWrittenNames>()) {}
 
 TCustomExtractor::~TCustomExtractor() {
   CloseForDestruction();
@@ -66,6 +68,7 @@ void TCustomExtractor::StartOperation() {
   if (!IsBusy()) {
     FOverwriteYesToAll = false;
     FDestination->Leave();
+    FWrittenNames->Clear();
   }
   TArchiverRoot::StartOperation();
 }
@@ -73,7 +76,10 @@ void TCustomExtractor::StartOperation() {
 void TCustomExtractor::FinishOperation() {
   TArchiverRoot::FinishOperation();
   // An open folder would keep its volume busy after the operation.
-  if (!IsBusy()) FDestination->Leave();
+  if (!IsBusy()) {
+    FDestination->Leave();
+    FWrittenNames->Clear();
+  }
 }
 
 void TCustomExtractor::RunOperation(TArchiverOperation Operation, const std::function<void()>& Body) {

@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "extracted_file.h"
+#include "refused_names.h"
 #include "support/native_path.h"
 #include "support/system_error.h"
 
@@ -20,6 +21,21 @@ constexpr int kLevelFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 bool IsLink(int Parent, const std::string& Name) {
   struct stat Info {};
   return ::fstatat(Parent, Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(Info.st_mode);
+}
+
+// Opens Name below Parent, making it when missing; -1 with errno set when
+// neither works.
+int OpenOrMake(int Parent, const std::string& Name, bool& Created) {
+  int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+  if (Handle < 0 && errno == ENOENT) {
+    Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
+    // Why the folder could not be made (a read-only or full file system, a
+    // name it refuses) is the reason to report, not that it is missing.
+    const int MakeError = Created ? 0 : errno;
+    Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
+    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
+  }
+  return Handle;
 }
 
 [[noreturn]] void FailCreate(const std::string& Path) {
@@ -46,14 +62,17 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
   if (FHandle >= 0 && Folder == FPath && Root == FRoot) return FHandle;
   int Handle = -1;
   std::size_t Walked = 0;
+  std::string Placed;
   // A folder below the current one of the same walk goes on from it.
   if (FHandle >= 0 && Root == FRoot && Folder.starts_with(FPath)) {
     Handle = std::exchange(FHandle, -1);
     Walked = FPath.size();
+    Placed = FPlacedPath;
   } else {
     CloseFolder();
     Handle = OpenRoot(Root);
     Walked = Root.size();
+    Placed = Root;
   }
   FPath.clear();
   bool Created = false;
@@ -63,8 +82,13 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
     const std::string Name = Folder.substr(Walked, End - Walked);
     Walked = End + 1;
     if (Name.empty() || Name == ".") continue;
-    Handle = OpenLevel(Handle, Name, Folder.substr(0, End), Created);
+    std::string PlacedName;
+    Handle = OpenLevel(Handle, Name, Folder.substr(0, End), Created, PlacedName);
+    Placed += PlacedName + kNativeSeparator;
+    if (PlacedName != Name && FToldRenamed.insert(Folder.substr(0, End)).second)
+      FRenamed.emplace_back(Folder.substr(0, End), Placed.substr(0, Placed.size() - 1));
   }
+  FPlacedPath = Placed;
   FHandle = Handle;
   FPath = Folder;
   FRoot = Root;
@@ -72,23 +96,28 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
   return FHandle;
 }
 
-int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created) {
+int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created,
+                                  std::string& Placed) {
   Created = false;
-  int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
-  if (Handle < 0 && errno == ENOENT) {
-    Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
-    // Why the folder could not be made (a read-only or full file system, a
-    // name it refuses) is the reason to report, not that it is missing.
-    const int MakeError = Created ? 0 : errno;
-    Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
-    if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
+  Placed = Name;
+  int Handle = OpenOrMake(Parent, Name, Created);
+  if (Handle < 0 && IsRefusedName(errno)) {
+    const int Refusal = errno;
+    for (const std::string& StandIn : StandInNames(Name)) {
+      Handle = OpenOrMake(Parent, StandIn, Created);
+      if (Handle >= 0 || !IsRefusedName(errno)) {
+        Placed = StandIn;
+        break;
+      }
+    }
+    if (Handle < 0 && IsRefusedName(errno)) errno = Refusal;
   }
   if (Handle >= 0) {
     ::close(Parent);
     return Handle;
   }
   const int Reason = errno;
-  const bool Link = (Reason == ELOOP || Reason == ENOTDIR) && IsLink(Parent, Name);
+  const bool Link = (Reason == ELOOP || Reason == ENOTDIR) && IsLink(Parent, Placed);
   ::close(Parent);
   errno = Reason;
   if (Link) throw EDestinationFault(EDestinationFault::TKind::LinkInTheWay, Path);
@@ -113,9 +142,15 @@ void TDestinationFolder::CloseFolder() {
   FPath.clear();
 }
 
+std::vector<std::pair<std::string, std::string>> TDestinationFolder::TakeRenamedFolders() {
+  return std::exchange(FRenamed, {});
+}
+
 void TDestinationFolder::Leave() {
   CloseFolder();
   FSwept.clear();
+  FToldRenamed.clear();
+  FRenamed.clear();
   FMaskRead = false;
 }
 

@@ -9,6 +9,10 @@
 // renamed relative to the folder's descriptor, which stays open for the
 // files that follow in the same folder until Leave.
 //
+// A folder whose name the file system refuses is made under a stand-in
+// (refused_names.h); each such folder is told once per operation
+// (TakeRenamedFolders).
+//
 // The first time an operation enters a folder that existed before, the
 // temporary files that killed extractions left in it are removed.
 //
@@ -29,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zindora::detail {
 
@@ -68,8 +73,14 @@ class TDestinationFolder {
   // with a trailing "/") is made with its parents as a path; the levels
   // below it are walked without following links. Raises EDestinationFault.
   [[nodiscard]] int Enter(const std::string& Root, const std::string& Folder);
-  // Closes the folder and forgets which folders were swept.
+  // Closes the folder and forgets which folders were swept and told.
   void Leave();
+  // Where the folder of the last Enter is: its path with the stand-ins of
+  // refused names, with a trailing "/".
+  [[nodiscard]] const std::string& PlacedPath() const { return FPlacedPath; }
+  // The folders made or found under a stand-in since the last call, each
+  // once per operation: (the path wanted, the path used).
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> TakeRenamedFolders();
 
   // The file mode creation mask, read once per operation.
   [[nodiscard]] mode_t CreationMask();
@@ -82,12 +93,17 @@ class TDestinationFolder {
   // Opens Root, making it with its parents when missing.
   [[nodiscard]] static int OpenRoot(const std::string& Root);
   // Opens Name below the folder Parent (closed in every case), making it
-  // when missing; Created tells whether it was made here.
-  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created);
+  // when missing, under a stand-in when the system refuses Name; Created
+  // tells whether it was made here, Placed the name used.
+  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created,
+                                     std::string& Placed);
   void CloseFolder();
 
   std::string FPath;
   std::string FRoot;  // of the walk that reached FPath
+  std::string FPlacedPath;
+  std::set<std::string> FToldRenamed;
+  std::vector<std::pair<std::string, std::string>> FRenamed;
   int FHandle = -1;
   std::set<std::string> FSwept;
   mode_t FCreationMask = 0;

@@ -104,7 +104,11 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
   // files many times slower. The archive, not the extracted copy, is what
   // must stay whole.
   if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
-  if (::renameat(FFolderHandle, FTempName.c_str(), FFolderHandle, ExtractFileName(FDestName).c_str()) != 0)
+  MoveTo(ExtractFileName(FDestName));
+}
+
+void TExtractedFile::MoveTo(const std::string& FileName) {
+  if (::renameat(FFolderHandle, FTempName.c_str(), FFolderHandle, FileName.c_str()) != 0)
     FailWrite("Cannot move the extracted data to");
   FTempName.clear();
 }

@@ -50,6 +50,11 @@ class TExtractedFile final : public TStream {
   // the mode; then closes the file and moves a new one to its destination,
   // replacing what is there. Raises EWriteError when that fails.
   void Commit(TDateTime Date, std::optional<std::uint32_t> Mode);
+  // After a Commit whose move failed (AwaitsPlace): moves the new file to
+  // FileName in the same folder instead. Raises EWriteError.
+  void MoveTo(const std::string& FileName);
+  // Closed, but not yet moved to its destination.
+  [[nodiscard]] bool AwaitsPlace() const { return FHandle < 0 && !FTempName.empty(); }
   // Device and inode of the open file. Raises EStreamError.
   [[nodiscard]] TFileIdentity Identity() const;
 

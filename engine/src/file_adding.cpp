@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "engine/file_attributes.h"
@@ -293,6 +294,13 @@ void TCustomArchiver::WriteEmptyFolderEntry() {
 void TCustomArchiver::WriteFileData(const TFileSource& Source) {
   const TArchiveInfo SegmentInfoBefore = FHeader.SegmentInfo;
   const std::uint16_t SegmentBefore = FHeader.Segment;
+  const auto Unwind = [&] {
+    // Segments already closed say that a continued file goes on here.
+    if (FStream && FCurrentEntry.Segment != FHeader.Segment)
+      SealInterruptedFile();
+    else
+      FHeader.SegmentInfo = FHeader.Segment == SegmentBefore ? SegmentInfoBefore : TArchiveInfo{};
+  };
   try {
     FStream->SetPosition(EffectiveStartOffset() + FHeader.EndOfData);
     CheckArchiveRoom(EntrySizeOf(FCurrentEntry));
@@ -308,12 +316,14 @@ void TCustomArchiver::WriteFileData(const TFileSource& Source) {
     WriteEntry(FCurrentEntry);
     // Only now is the file complete on disk; until here it lay beyond EndOfData.
     FHeader.EndOfData = static_cast<std::int32_t>(End - Start);
+  } catch (const EWriteError& Error) {
+    Unwind();
+    // The largest file the file system or the process (RLIMIT_FSIZE)
+    // allows: the archive file holds as much as it can take.
+    if (Error.SystemError() == EFBIG && FStream) FailAtSizeLimit();
+    throw;
   } catch (...) {
-    // Segments already closed say that a continued file goes on here.
-    if (FStream && FCurrentEntry.Segment != FHeader.Segment)
-      SealInterruptedFile();
-    else
-      FHeader.SegmentInfo = FHeader.Segment == SegmentBefore ? SegmentInfoBefore : TArchiveInfo{};
+    Unwind();
     throw;
   }
   ++FFilesProcessed;
@@ -328,6 +338,10 @@ void TCustomArchiver::WriteFileData(const TFileSource& Source) {
   FCurrentEntry.Offset = FFirstPartOffset;
   AddToFileList(FCurrentEntry);
   if (OnFileAdded) OnFileAdded(*this, FCurrentEntry);
+}
+
+void TCustomArchiver::FailAtSizeLimit() const {
+  Fail(FormatText(Messages().ArchiveSizeLimit, {FileName(), static_cast<double>(FStream->Size())}));
 }
 
 void TCustomArchiver::WriteBlocks(const TFileSource& Source) {

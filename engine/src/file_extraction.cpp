@@ -12,8 +12,11 @@
 #include "destination_folder.h"
 #include "extract_path.h"
 #include "extracted_file.h"
+#include "refused_names.h"
 #include "state_scope.h"
+#include "written_names.h"
 #include "support/file_info.h"
+#include "support/name_case.h"
 #include "support/native_path.h"
 #include "support/stored_path.h"
 
@@ -35,6 +38,11 @@ bool IsDestinationFile(const struct stat& Info) { return !S_ISDIR(Info.st_mode);
 bool DestinationExists(const std::string& DestName) {
   struct stat Info {};
   return ::lstat(DestName.c_str(), &Info) == 0 && IsDestinationFile(Info);
+}
+
+bool PathExists(const std::string& Path) {
+  struct stat Info {};
+  return ::lstat(Path.c_str(), &Info) == 0;
 }
 
 bool DestinationExistsIn(int FolderHandle, const std::string& FileName) {
@@ -164,7 +172,10 @@ void TCustomExtractor::CheckIntegrity() {
 void TCustomExtractor::ExtractEntry(const std::string& DestName, const std::string& Root) {
   // The inner archive of a solid archive goes to the name reserved for it.
   const bool UnpackingSolid = FState.Contains(asUnpackingSolid);
-  if (!UnpackingSolid && !MayWrite(DestName)) {
+  const std::string Target = UnpackingSolid ? DestName : PlaceOf(DestName);
+  if (!UnpackingSolid && !MayWrite(Target)) {
+    if (OnExistingFileKept && DestinationExists(Target))
+      OnExistingFileKept(*this, FCurrentEntry, DestName, SpelledOnDisk(Target));
     SkipFile(FCurrentEntry.Offset);
     return;
   }
@@ -175,7 +186,11 @@ void TCustomExtractor::ExtractEntry(const std::string& DestName, const std::stri
     DisplayMessage(FormatText(Messages().ExtractingFile, {ExtractFileName(DestName), FCurrentEntry.Size}));
     AddToLog(FormatText(Messages().ExtractingFile, {DestName, FCurrentEntry.Size}));
   }
-  (void)RunFileStep([&] { WriteEntryTo(DestName, Root); });
+  (void)RunFileStep([&] { WriteEntryTo(DestName, Target, Root); });
+}
+
+std::string TCustomExtractor::PlaceOf(const std::string& DestName) const {
+  return FWrittenNames->Unclashed(DestName, detail::PlacedPath(DestName, PathExists), DestinationExists);
 }
 
 bool TCustomExtractor::MayWrite(const std::string& DestName) {
@@ -201,7 +216,9 @@ bool TCustomExtractor::MayWrite(const std::string& DestName) {
 bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
   if (FOverwriteYesToAll) return true;
   PauseTiming();
-  const int Answer = QueryFileOverwrite(ShortenNativePath(DestName, 50),
+  // On a destination that ignores letter case the file there may be
+  // spelled otherwise than the entry: the question shows both.
+  const int Answer = QueryFileOverwrite(ShortenNativePath(SpelledOnDisk(DestName), 50),
                                         ShortenPath(NameEncoding().ToNative(FCurrentEntry.Name), 50),
                                         FileSizeOf(DestName), FileDateTime(DestName), FCurrentEntry.Size,
                                         FCurrentEntry.Date);
@@ -211,10 +228,11 @@ bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
   return Answer == qrYes || Answer == qrYesToAll;
 }
 
-void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::string& Root) {
+void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::string& Target, const std::string& Root) {
   const int FolderHandle = EnterDestinationFolder(DestName, Root);
+  TellRenamedFolders();
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
-  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, DestName);
+  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, Target);
   ExtractFileData(Output.get());
   ++FFilesProcessed;
   // A file whose later parts lie in segments read on their own stays open
@@ -227,17 +245,43 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   std::optional<std::uint32_t> Mode;
   if (!FState.Contains(asUnpackingSolid))
     Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask()) | (Unfinished ? S_IWUSR : 0u);
-  try {
-    Output->Commit(FCurrentEntry.Date, Mode);
-  } catch (const EStreamError& Error) {
-    Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {DestName}), Error.SystemError()));
-  }
+  const std::string Written = FDestination->PlacedPath() + CommitOutput(*Output, Target, Mode);
+  FWrittenNames->Remember(DestName, Written);
+  if (ExtractFileName(Written) != ExtractFileName(DestName) && OnNameReplaced)
+    OnNameReplaced(*this, FCurrentEntry, DestName, Written);
   if (Identity && Unfinished)
     FDestination->RememberUnfinished(*Identity);
   else if (Identity)
     FDestination->ForgetUnfinished(*Identity);
   if (OnFileExtracted) OnFileExtracted(*this, FCurrentEntry, ExtractFolder(DestName));
   (void)CheckSegmentEnd();
+}
+
+std::string TCustomExtractor::CommitOutput(TExtractedFile& Output, const std::string& Target,
+                                           std::optional<std::uint32_t> Mode) {
+  const std::string Name = ExtractFileName(Target);
+  try {
+    Output.Commit(FCurrentEntry.Date, Mode);
+    return Name;
+  } catch (const EStreamError& Error) {
+    // Learned from the refusal, never guessed from the file system's type.
+    if (Output.AwaitsPlace() && detail::IsRefusedName(Error.SystemError()))
+      for (const std::string& StandIn : detail::StandInNames(Name)) {
+        try {
+          Output.MoveTo(StandIn);
+          return StandIn;
+        } catch (const EStreamError& Next) {
+          if (!detail::IsRefusedName(Next.SystemError()))
+            Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {Target}), Next.SystemError()));
+        }
+      }
+    Fail(WithSystemReason(FormatText(Messages().CannotCreateFile, {Target}), Error.SystemError()));
+  }
+}
+
+void TCustomExtractor::TellRenamedFolders() {
+  for (const auto& [Wanted, Written] : FDestination->TakeRenamedFolders())
+    if (OnNameReplaced) OnNameReplaced(*this, FCurrentEntry, Wanted, Written);
 }
 
 std::string TCustomExtractor::ExtractionRootOf(const std::string& Folder) const {

@@ -78,7 +78,7 @@ inline constexpr std::array<TMessageField<TExtrMessages>, 23> kExtractorFields{
     ZINDORA_MESSAGE_FIELD(TExtrMessages, DestinationTooLong),
 };
 
-inline constexpr std::array<TMessageField<TArchMessages>, 24> kArchiverFields{
+inline constexpr std::array<TMessageField<TArchMessages>, 25> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotCompressBlock),
     ZINDORA_MESSAGE_FIELD(TArchMessages, DeleteFileEventNeeded),
     ZINDORA_MESSAGE_FIELD(TArchMessages, CouldNotRenameArchive),
@@ -100,6 +100,7 @@ inline constexpr std::array<TMessageField<TArchMessages>, 24> kArchiverFields{
     ZINDORA_MESSAGE_FIELD(TArchMessages, ReplacingFile),
     ZINDORA_MESSAGE_FIELD(TArchMessages, KeyLengthUnsupported),
     ZINDORA_MESSAGE_FIELD(TArchMessages, FileTooLarge),
+    ZINDORA_MESSAGE_FIELD(TArchMessages, ArchiveSizeLimit),
     ZINDORA_MESSAGE_FIELD(TArchMessages, NameNotStorable),
     ZINDORA_MESSAGE_FIELD(TArchMessages, CommentNotChangeable),
     ZINDORA_MESSAGE_FIELD(TArchMessages, NoSFXCode),

@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "common/test_data.h"
 #include "archive_image.h"
 #include "engine/file_attributes.h"
+#include "engine/text_format.h"
 #include "engine_test_support.h"
 #include "support/file_info.h"
 #include "writer_probe.h"
@@ -431,6 +434,37 @@ TEST_F(Adding, FilesOfTwoGibibytesAreRefused) {
   ASSERT_EQ(Errors.size(), 1u);
   EXPECT_EQ(Errors[0], Huge + " cannot be stored: files and archives are limited to 2 GiB");
   EXPECT_EQ(CloseAndRead().Names(), std::vector<std::string>{"small.txt"});
+}
+
+// The largest file the system allows, here the process's file size limit:
+// the file that meets it fails with the limit named, and the archive keeps
+// every other file.
+TEST_F(Adding, AnArchiveAtTheLargestFileSizeNamesItAndKeepsItsFiles) {
+  const std::string First = Folder.WriteFile("a.txt", "first");
+  const std::string Large = Folder.WriteFile("large.bin", testing::Noise(8 * kSmallBlock, 4));
+  const std::string Last = Folder.WriteFile("c.txt", "last");
+  ASSERT_TRUE(Archive.AddFiles({First}));
+  const rlim_t Limit = static_cast<rlim_t>(FileSizeOf(ArchiveName)) + 3000;
+  rlimit Saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Saved), 0);
+  const rlimit Lowered{Limit, Saved.rlim_max};
+  // As the programs do: the write fails instead.
+  const auto SavedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Lowered), 0);
+  const bool Added = Archive.AddFiles({Large, Last});
+  ::setrlimit(RLIMIT_FSIZE, &Saved);
+  std::signal(SIGXFSZ, SavedSignal);
+  EXPECT_TRUE(Added);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], ArchiveName + " can grow no larger on this volume: it takes no file over " +
+                           FormatText("%.0n", {static_cast<double>(Limit)}) +
+                           " bytes. Nothing was lost; put the rest into a segmented archive with segments smaller "
+                           "than that");
+  EXPECT_EQ(CloseAndRead().Names(), (std::vector<std::string>{"a.txt", "c.txt"}));
+  TArchiver Reader;
+  Reader.SetFileName(ArchiveName);
+  Reader.SetErrorAction(eaAbort);
+  Reader.CheckIntegrity();
 }
 
 TEST_F(Adding, SecureAccessReadsSourcesUnderASharedLock) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -155,6 +156,31 @@ TEST_F(Deleting, AFailureLeavesTheArchiveAsItWasAndNoWorkingCopy) {
   Archive.Close();
   EXPECT_EQ(FileBytes(ArchiveName), Before);
   EXPECT_EQ(WorkingFilesBeside(Folder), 0);
+}
+
+// The copy that takes the archive's place cannot be made beside it (here
+// its name would pass the system's limit): the failure names the system's
+// reason, and the archive stays as it was.
+TEST(DeletingBesideALongName, AReplacementThatCannotBeMadeNamesTheSystemsReason) {
+  TTempFolder Folder;
+  const std::string ArchiveName = Folder / (std::string(NAME_MAX - 4, 'b') + ".diz");
+  testing::TWriterProbe Archive;
+  testing::TScriptedDialogs Dialogs;
+  Archive.SetLanguage(lgEnglish);
+  Archive.SetFileName(ArchiveName);
+  ASSERT_TRUE(Archive.AddFiles({Folder.WriteFile("a.txt", "a"), Folder.WriteFile("b.txt", "b")}));
+  Archive.Close();
+  const std::string Before = FileBytes(ArchiveName);
+  Archive.OnDeleteFile = [](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) { Accept = Entry.Name == "a.txt"; };
+  Archive.OnDeleteFileByIndex = [](TArchiverRoot&, std::int32_t, bool&) {};
+  try {
+    Archive.DeleteFiles();
+    ADD_FAILURE() << "the deletion went through";
+  } catch (const EArchiver& Error) {
+    EXPECT_EQ(std::string(Error.what()), std::string("Could not copy archive: ") + std::strerror(ENAMETOOLONG));
+  }
+  Archive.Close();
+  EXPECT_EQ(FileBytes(ArchiveName), Before);
 }
 
 TEST_F(Deleting, ADamagedBlockRecordStopsTheRebuild) {

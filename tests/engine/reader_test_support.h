@@ -99,9 +99,12 @@ class TOverwriteDialogs : public TScriptedDialogs {
  public:
   std::deque<int> OverwriteAnswers;
   std::vector<std::string> AskedAbout;
+  // The existing files named in those questions.
+  std::vector<std::string> AskedOver;
 
   int QueryFileOverwrite(const TQueryOverwriteParams& Params) override {
     AskedAbout.push_back(Params.NewName);
+    AskedOver.push_back(Params.ExistingName);
     if (OverwriteAnswers.empty()) return qrCancel;
     const int Answer = OverwriteAnswers.front();
     OverwriteAnswers.pop_front();

@@ -21,6 +21,7 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/common/exfat_stick.h"
 #include "ui_extract_dialog.h"
 #include "ui_main_window.h"
 
@@ -182,6 +183,47 @@ class TExtractCommandTest : public QObject {
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
     QVERIFY(FOpened.isEmpty());
+  }
+
+  // On an exFAT stick, the files written under other names (a name it
+  // refuses, names it cannot tell apart) are listed in one message: the
+  // first twenty in its text, all of them in its details.
+  void FilesTheStickRenamesAreListedInOneMessage_data() {
+    QTest::addColumn<int>("MoreRefused");
+    QTest::newRow("a few") << 0;
+    QTest::newRow("more than the message shows") << 25;
+  }
+
+  void FilesTheStickRenamesAreListedInOneMessage() {
+    QFETCH(int, MoreRefused);
+    std::vector<std::string> Names = {"man\\Algorithm::Merge.3pm", "Case.txt", "case.txt"};
+    for (int Number = 0; Number < MoreRefused; ++Number) Names.push_back("more\\" + std::to_string(Number) + ":x");
+    TMain& Main = Open(Names);
+    const QTemporaryDir Scratch;
+    const testing::TExfatStick Stick(Scratch.path().toStdString());
+    if (!Stick.SkipReason().empty()) QSKIP(Stick.SkipReason().c_str());
+    const QString Destination = QString::fromStdString(Stick.MountPoint()) + QStringLiteral("/out");
+    SelectRows(Main, {});
+    TMessageBoxRecorder Answers;
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, Destination);
+      ClickTo(*Dialog.CBOpen, false);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    const QStringList Files = FilesBelow(Destination);
+    QCOMPARE(Files.size(), 3 + MoreRefused);
+    QVERIFY(Files.contains(QStringLiteral("Case.txt")) && Files.contains(QStringLiteral("case (2).txt")) &&
+            Files.contains(QStringLiteral("man/Algorithm：：Merge.3pm")));
+    QCOMPARE(Answers.Shown.size(), 2);
+    const QStringList Lines = Answers.Shown.at(1).split(u'\n');
+    QCOMPARE(Lines.first(), QStringLiteral("目标磁盘不接受某些文件名，或不能把它们与其他文件名区分开；以下文件已改名保存："));
+    QVERIFY(Lines.contains(Destination + QStringLiteral("/man/Algorithm::Merge.3pm → ") + Destination +
+                           QStringLiteral("/man/Algorithm：：Merge.3pm")));
+    QVERIFY(Lines.contains(Destination + QStringLiteral("/case.txt → ") + Destination +
+                           QStringLiteral("/case (2).txt")));
+    const int Renamed = 2 + MoreRefused;
+    QCOMPARE(Lines.size(), 1 + (Renamed > 20 ? 21 : Renamed));
+    QCOMPARE(Lines.last() == QStringLiteral("…"), Renamed > 20);
   }
 
   // From the drive view the command opens the box and offers all files;

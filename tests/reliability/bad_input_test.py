@@ -18,6 +18,10 @@ import subprocess
 import sys
 import tempfile
 import time
+from pathlib import Path
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "common"))
+from exfat_stick import Stick, skip_reason  # noqa: E402
 
 HEADER_SIZE = 273          # header without comment
 ENTRY_FIXED = 45           # entry record without the name
@@ -53,8 +57,8 @@ class Cases:
 
     def run(self, *args, stdin="", env=None, file_limit=None, limits=None):
         """file_limit: the largest file the tool may write (RLIMIT_FSIZE); a
-        larger write kills it with SIGXFSZ. limits: a function that sets
-        further limits in the child."""
+        larger write fails (EFBIG). limits: a function that sets further
+        limits in the child."""
         def set_limits():
             if file_limit:
                 resource.setrlimit(resource.RLIMIT_FSIZE, (file_limit, file_limit))
@@ -364,6 +368,56 @@ class Cases:
         finally:
             subprocess.run(["umount", point])
 
+    def file_size_limit(self):
+        box = self.box("limit.diz")
+        before = os.path.getsize(box)
+        code, out = self.run("a", box, "src/b.bin", "src/a.txt", file_limit=before + 100000)
+        tcode, _, out_dir = self.extract(box)
+        self.record("a box at the largest file the system allows (RLIMIT_FSIZE)", "a", code, out, 1,
+                    "can grow no larger", tcode == 0 and self.intact(out_dir, list(self.files)),
+                    "the box keeps every file; the files that fit go in")
+
+    def exfat_stick(self):
+        """Names exFAT refuses, and names it cannot tell apart, extracted onto
+        an exFAT stick."""
+        reason = skip_reason()
+        cases = ("names exFAT refuses, onto an exFAT stick", "two names that differ in case only, onto an exFAT stick",
+                 "a file on the stick under another case")
+        if reason:
+            for case in cases:
+                self.rows.append((case, "x", "-", f"skipped: {reason}", "", "skipped"))
+            return
+        names = {"src/man/Algorithm::Merge.3pm": b"merge\n", "src/Case.txt": b"upper\n", "src/case.txt": b"lower\n"}
+        tree = os.path.join(self.work, "stick-src")
+        for name, data in names.items():
+            os.makedirs(os.path.dirname(os.path.join(tree, name)), exist_ok=True)
+            with open(os.path.join(tree, name), "wb") as f:
+                f.write(data)
+        box = os.path.join(self.work, "stick.diz")
+        proc = subprocess.run([self.cli, "-q", "a", box, "src"], cwd=tree, capture_output=True)
+        assert proc.returncode == 0, proc.stderr
+        stick = Stick(Path(tempfile.mkdtemp(dir=self.work, prefix="stick-")), 64 * 1024 * 1024)
+        try:
+            stick.mount()
+            out_dir = str(stick.mount_point)
+
+            def holds(name, data):
+                path = os.path.join(out_dir, name)
+                return os.path.isfile(path) and open(path, "rb").read() == data
+            code, out = self.run("x", box, "src/man", "-o", out_dir)
+            self.record(cases[0], "x", code, out, 1, "written as",
+                        holds("src/man/Algorithm：：Merge.3pm", names["src/man/Algorithm::Merge.3pm"]),
+                        "written under the full-width look-alikes (Algorithm：：Merge.3pm), each told")
+            code, out = self.run("x", box, "src/Case.txt", "src/case.txt", "-y", "-o", out_dir)
+            self.record(cases[1], "x -y", code, out, 1, "case (2).txt",
+                        holds("src/Case.txt", b"upper\n") and holds("src/case (2).txt", b"lower\n"),
+                        "both files kept: the second as case (2).txt")
+            code, out = self.run("x", box, "src/case.txt", "-o", out_dir)
+            self.record(cases[2], "x", code, out, 1, "kept", holds("src/Case.txt", b"upper\n"),
+                        "the file on the stick kept; both names told")
+        finally:
+            stick.close()
+
     def refused_keys(self):
         key_file = os.path.join(self.work, "readable.key")
         with open(key_file, "w") as f:
@@ -600,14 +654,15 @@ def main():
                      cases.hostile_names, cases.destination_attacks, cases.deep_name, cases.killed_extraction,
                      cases.not_archives, cases.read_only_folder, cases.full_disk, cases.solid_unpacking,
                      cases.vanishing_sources, cases.planted_programs, cases.refused_keys, cases.unanswered_questions,
-                     cases.read_only_destination, cases.terminal_escapes, cases.bidi_names):
+                     cases.read_only_destination, cases.terminal_escapes, cases.bidi_names, cases.file_size_limit,
+                     cases.exfat_stick):
             case()
         if args.markdown:
             print("| input | command | exit | message | nothing else lost |")
             print("|---|---|---:|---|---|")
             for row in cases.rows:
                 cells = [str(cell).replace("|", "\\|") for cell in row[:5]]
-                print("| " + " | ".join(re.sub(r"mnt-\w+/", "", cell) for cell in cells) + " |")
+                print("| " + " | ".join(re.sub(r"mnt-\w+/|stick-\w+/stick/", "", cell) for cell in cells) + " |")
         else:
             for row in cases.rows:
                 print(f"{row[5]:8} {row[0]:45} {row[1]:3} exit {row[2]}  {row[3]}")

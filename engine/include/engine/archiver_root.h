@@ -68,6 +68,10 @@ using TExtractFileByIndexEvent =
     std::function<void(TArchiverRoot& Sender, std::int32_t Index, std::string& DestPath, bool& Accept)>;
 using TFileExtractedEvent =
     std::function<void(TArchiverRoot& Sender, const TFileEntry& FileEntry, const std::string& DestPath)>;
+// An entry meant for the native path Wanted and the file or folder OnDisk
+// that stands there instead (OnNameReplaced, OnExistingFileKept).
+using TDestinationNameEvent = std::function<void(TArchiverRoot& Sender, const TFileEntry& FileEntry,
+                                                 const std::string& Wanted, const std::string& OnDisk)>;
 using TUncompressBlockEvent = std::function<bool(TArchiverRoot& Sender, void* DestBlock, std::int32_t& DestSize,
                                                  const void* SrcBlock, std::int32_t SrcSize)>;
 using TCompressBlockEvent = std::function<bool(TArchiverRoot& Sender, void* DestBlock, std::int32_t& DestSize,
@@ -196,6 +200,17 @@ class TArchiverRoot {
   TExtractFileEvent OnExtractFile;
   TExtractFileByIndexEvent OnExtractFileByIndex;
   TFileExtractedEvent OnFileExtracted;
+  // An extracted file or folder went to OnDisk instead of Wanted: the
+  // destination refused the name (a stand-in was used), or the name met a
+  // file of the same extraction that the destination cannot tell apart from
+  // it (a numbered name was used). Each folder once per operation, each file
+  // as it is written.
+  TDestinationNameEvent OnNameReplaced;
+  // RestoreAction (or the overwrite question) kept the file OnDisk that was
+  // there before, and the entry meant for Wanted was passed over. OnDisk is
+  // spelled as its folder lists it, which on a destination that ignores
+  // letter case may differ from Wanted.
+  TDestinationNameEvent OnExistingFileKept;
   TUncompressBlockEvent OnUncompressBlock;
   TCryptBlockEvent OnDecryptBlock;
   TSegmentDriveEvent OnInsertDisk;

@@ -204,6 +204,9 @@ class TCustomArchiver : public TCustomExtractor {
   // the header, rewrites it and fires OnFileAdded. On failure EndOfData and
   // the header's totals stay as they were.
   void WriteFileData(const TFileSource& Source);
+  // Raises EArchiver ArchiveSizeLimit: the archive file took no more bytes
+  // (EFBIG), and holds the size it has now at most.
+  [[noreturn]] void FailAtSizeLimit() const;
   // Reads CurrentEntry.Size bytes of Source once, block by block, and writes
   // their block records, counting them in CurrentEntry and SegmentInfo.
   void WriteBlocks(const TFileSource& Source);

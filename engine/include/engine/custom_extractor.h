@@ -55,6 +55,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/archiver_root.h"
@@ -68,6 +69,7 @@ class TBlockDecodeAhead;
 class TBlockPipeline;
 class TDestinationFolder;
 class TExtractedFile;
+class TWrittenNames;
 }
 
 // What extraction does with a destination file that exists already.
@@ -308,10 +310,21 @@ class TCustomExtractor : public TArchiverRoot {
   bool RunFileStep(const std::function<void()>& Step);
   void ExtractOne(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize,
                   const std::string* DestFileName);
+  // Where CurrentEntry, meant for DestName, goes: the stand-in of a refused
+  // name already there, a numbered name beside a file of this extraction
+  // that the destination takes for it, or DestName itself.
+  [[nodiscard]] std::string PlaceOf(const std::string& DestName) const;
   // RestoreAction's answer for CurrentEntry and DestName: write or skip.
   [[nodiscard]] bool MayWrite(const std::string& DestName);
   [[nodiscard]] bool ConfirmOverwrite(const std::string& DestName);
-  void WriteEntryTo(const std::string& DestName, const std::string& Root);
+  // Writes CurrentEntry, meant for DestName, to Target (PlaceOf's answer).
+  void WriteEntryTo(const std::string& DestName, const std::string& Target, const std::string& Root);
+  // Commits Output under Target's name, or under a stand-in when the file
+  // system refuses that; returns the name used. Raises EArchiver.
+  [[nodiscard]] std::string CommitOutput(detail::TExtractedFile& Output, const std::string& Target,
+                                         std::optional<std::uint32_t> Mode);
+  // Fires OnNameReplaced for the folders Enter made under a stand-in.
+  void TellRenamedFolders();
   // ExtractPath with a trailing "/" when Folder lies below it, else empty.
   [[nodiscard]] std::string ExtractionRootOf(const std::string& Folder) const;
   // The descriptor of the folder that receives DestName, walked below Root
@@ -360,6 +373,8 @@ class TCustomExtractor : public TArchiverRoot {
   std::unique_ptr<detail::TBlockDecodeAhead> FDecodeAhead;
   bool FDecodingAhead = false;
   std::unique_ptr<detail::TDestinationFolder> FDestination;
+  // The names the running extraction wrote.
+  std::unique_ptr<detail::TWrittenNames> FWrittenNames;
 };
 
 }  // namespace zindora

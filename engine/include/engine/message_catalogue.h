@@ -175,6 +175,9 @@ class TArchMessages : public TExtrMessages {
   std::string KeyLengthUnsupported;
   // Files of 2 GiB or more, and archives that would grow past 2 GiB; %s = the file.
   std::string FileTooLarge;
+  // The volume (or the process's file size limit) takes no larger archive
+  // file (EFBIG); %s = the archive, %.0n = the largest size it took.
+  std::string ArchiveSizeLimit;
   // A name without a form in the name encoding; %s = the file.
   std::string NameNotStorable;
   // SetArchiveComment on an archive that holds entries.

@@ -76,6 +76,7 @@ const TLanguageTable kDutchTable{
     .ReplacingFile = "Vervangen van %s (%.0n)",
     .KeyLengthUnsupported = "Een coderingssleutel moet %d tot %d tekens bevatten",
     .FileTooLarge = "%s kan niet worden opgeslagen: bestanden en archieven zijn beperkt tot 2 GiB",
+    .ArchiveSizeLimit = "%s kan op dit volume niet groter worden: het neemt geen bestand boven %.0n bytes. Er ging niets verloren; zet de rest in een gesplitst archief met kleinere delen",
     .NameNotStorable = "De naam %s kan niet worden opgeslagen in de codetabel van het archief",
     .CommentNotChangeable = "Het commentaar kan alleen worden gewijzigd zolang het archief geen bestanden bevat",
     .NoSFXCode = "Geen zelfuitpakprogramma beschikbaar: het zelfuitpakkende archief is niet gemaakt",

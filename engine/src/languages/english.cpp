@@ -76,6 +76,7 @@ const TLanguageTable kEnglishTable{
     .ReplacingFile = "Replacing %s (%.0n)",
     .KeyLengthUnsupported = "An encryption key must have from %d to %d characters",
     .FileTooLarge = "%s cannot be stored: files and archives are limited to 2 GiB",
+    .ArchiveSizeLimit = "%s can grow no larger on this volume: it takes no file over %.0n bytes. Nothing was lost; put the rest into a segmented archive with segments smaller than that",
     .NameNotStorable = "The name %s cannot be stored in the archive's code page",
     .CommentNotChangeable = "The comment can only be changed while the archive holds no files",
     .NoSFXCode = "No self-extractor program is available: the self-extracting archive was not made",

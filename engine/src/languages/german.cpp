@@ -76,6 +76,7 @@ const TLanguageTable kGermanTable{
     .ReplacingFile = "Ersetze %s (%.0n)",
     .KeyLengthUnsupported = "Ein Verschlüsselungsschlüssel muss %d bis %d Zeichen lang sein",
     .FileTooLarge = "%s kann nicht gespeichert werden: Dateien und Archive sind auf 2 GiB begrenzt",
+    .ArchiveSizeLimit = "%s kann auf diesem Datenträger nicht weiter wachsen: er nimmt keine Datei über %.0n Bytes. Nichts ging verloren; legen Sie den Rest in ein segmentiertes Archiv mit kleineren Segmenten",
     .NameNotStorable = "Der Name %s kann in der Codepage des Archivs nicht gespeichert werden",
     .CommentNotChangeable = "Der Kommentar kann nur geändert werden, solange das Archiv keine Dateien enthält",
     .NoSFXCode = "Kein Selbstentpacker-Programm verfügbar: Das SFX-Archiv wurde nicht erstellt",

@@ -86,6 +86,7 @@ struct TLanguageTable {
   const char* ReplacingFile = nullptr;
   const char* KeyLengthUnsupported = nullptr;
   const char* FileTooLarge = nullptr;
+  const char* ArchiveSizeLimit = nullptr;
   const char* NameNotStorable = nullptr;
   const char* CommentNotChangeable = nullptr;
   const char* NoSFXCode = nullptr;

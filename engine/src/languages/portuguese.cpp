@@ -76,6 +76,7 @@ const TLanguageTable kPortugueseTable{
     .ReplacingFile = "Substituindo %s (%.0n)",
     .KeyLengthUnsupported = "Uma chave de criptografia deve ter de %d a %d caracteres",
     .FileTooLarge = "%s não pode ser armazenado: arquivos e arquivos compactados estão limitados a 2 GiB",
+    .ArchiveSizeLimit = "%s não pode crescer mais neste volume: ele não aceita arquivos acima de %.0n bytes. Nada foi perdido; coloque o resto num arquivo segmentado com segmentos menores",
     .NameNotStorable = "O nome %s não pode ser armazenado na página de código do arquivo compactado",
     .CommentNotChangeable = "O comentário só pode ser alterado enquanto o arquivo compactado não contém arquivos",
     .NoSFXCode = "Nenhum programa autoextrator disponível: o arquivo autoextraível não foi criado",

@@ -17,4 +17,9 @@ namespace zindora {
 // (nothing the system did failed).
 [[nodiscard]] std::string WithSystemReason(const std::string& Text, int Error = errno);
 
+// Makes a write past the largest file allowed (the file system's, or the
+// process's RLIMIT_FSIZE) fail with EFBIG, which the archive names, instead
+// of ending the process with SIGXFSZ.
+void FailWritesPastFileSizeLimit();
+
 }  // namespace zindora
