@@ -7,20 +7,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 #include <functional>
 
-#include "app/program_windows.h"
-#include "ops/extract_command.h"
-#include "ops/translation.h"
-#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_extract_dialog.h"
 #include "ui_main_window.h"
 
@@ -40,7 +35,7 @@ void ClickTo(QAbstractButton& Box, bool Checked) {
 
 }  // namespace
 
-class TExtractCommandTest : public QObject {
+class TExtractCommandTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  public slots:
@@ -49,9 +44,13 @@ class TExtractCommandTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetUpProgram(lgChinese);
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "RecordOpened");
+  }
+  void init() { SetUpTest(); }
+  void cleanup() {
+    FOpened.clear();
+    StopProgram();
   }
 
   // What a choice takes and where it lands, in a folder the dialog creates.
@@ -79,10 +78,10 @@ class TExtractCommandTest : public QObject {
     QFETCH(bool, AllFiles);
     QFETCH(bool, UseFolderNames);
     QFETCH(QStringList, Expected);
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
-    const QString Destination = FFolder->filePath(QStringLiteral("out/new"));
+    const QString Destination = ExeFile(QStringLiteral("out/new"));
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbSelectedFiles->isChecked());
       Type(*Dialog.edExtractPath, Destination);
@@ -111,8 +110,8 @@ class TExtractCommandTest : public QObject {
     QFETCH(int, Action);
     QFETCH(QByteArray, Kept);
     QFETCH(QStringList, Expected);
-    TMain& Main = Open(kBox);
-    const QString Destination = FFolder->filePath(QStringLiteral("out"));
+    TMain& Main = StartWithBox(kBox);
+    const QString Destination = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Destination));
     QFile Existing(Destination + QStringLiteral("/e.txt"));
     QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
@@ -135,8 +134,8 @@ class TExtractCommandTest : public QObject {
   // A folder that cannot be made is named with the cause and keeps the
   // dialog open; cancel then extracts nothing.
   void AFolderThatCannotBeMadeKeepsTheDialogOpen() {
-    Open(kBox);
-    const QString Blocker = FFolder->filePath(QStringLiteral("a file"));
+    StartWithBox(kBox);
+    const QString Blocker = ExeFile(QStringLiteral("a file"));
     QVERIFY(QFile(Blocker).open(QIODevice::WriteOnly));
     const QString Destination = Blocker + QStringLiteral("/out");
     TMessageBoxRecorder Answers;
@@ -157,9 +156,9 @@ class TExtractCommandTest : public QObject {
   // new-folder button makes one below the tree's folder; cancel then leaves
   // the component's settings as they were and extracts nothing.
   void TheFolderButtonsMakeFoldersAndCancelExtractsNothing() {
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     const TOptions Options = Main.Archiver1.Options();
-    const QString Shown = FFolder->filePath(QStringLiteral("shown/here"));
+    const QString Shown = ExeFile(QStringLiteral("shown/here"));
     Extract([&](Ui::TExtract& Dialog) {
       QCOMPARE(Main.Controls().ACExt->text(), QStringLiteral("取出"));
       QCOMPARE(Dialog.edExtractPath->window()->windowTitle(), QStringLiteral("解压缩"));
@@ -178,7 +177,7 @@ class TExtractCommandTest : public QObject {
     });
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
-    QCOMPARE(FilesBelow(FFolder->filePath(QStringLiteral("shown"))), QStringList());
+    QCOMPARE(FilesBelow(ExeFile(QStringLiteral("shown"))), QStringList());
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
     QVERIFY(FOpened.isEmpty());
@@ -188,22 +187,22 @@ class TExtractCommandTest : public QObject {
   // the dialog's choice of selected files steers its own extraction only,
   // not a later one of every entry (as opening a file makes).
   void TheDriveViewExtractsFromTheBoxAndChoicesDoNotLinger() {
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     SelectRows(Main, {"e.txt"});
-    const QString First = FFolder->filePath(QStringLiteral("first"));
+    const QString First = ExeFile(QStringLiteral("first"));
     Extract([&](Ui::TExtract& Dialog) {
       Type(*Dialog.edExtractPath, First);
       QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
     });
     QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
 
-    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    const QString Later = ExeFile(QStringLiteral("later"));
     Main.Archiver1.SetExtractPath(Later.toStdString());
     Main.Archiver1.ExtractFiles();
     QCOMPARE(FilesBelow(Later).size(), int(kBox.size()));
 
     Main.LeaveBox();
-    const QString Whole = FFolder->filePath(QStringLiteral("whole"));
+    const QString Whole = ExeFile(QStringLiteral("whole"));
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbAllFiles->isChecked());
       Type(*Dialog.edExtractPath, Whole);
@@ -215,28 +214,11 @@ class TExtractCommandTest : public QObject {
 
   void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
-  void cleanup() {
-    FOpened.clear();
-    FExtract.reset();
-    FWindows.reset();
-    FFolder.reset();
-  }
-
  private:
-  TMain& Open(const std::vector<std::string>& Names) {
-    FFolder.emplace();
-    WriteBox(FFolder->path(), Names);
-    FWindows.emplace(FFolder->path());
-    FExtract.emplace(FWindows->Main);
-    ops::TranslateProgram(lgChinese);
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return FWindows->Main;
-  }
-
   // Runs the command through its action, with Steps played on the dialog
   // once it is on screen.
   void Extract(const std::function<void(Ui::TExtract&)>& Steps) {
-    ops::TExtract& Dialog = FExtract->Dialog();
+    ops::TExtract& Dialog = Program().Extract.Dialog();
     bool Played = false;
     QTimer::singleShot(0, &Dialog, [&] {
       Played = true;
@@ -244,7 +226,7 @@ class TExtractCommandTest : public QObject {
       // A failed step leaves the dialog open: close it so the test ends.
       if (Dialog.isVisible()) Dialog.reject();
     });
-    FWindows->Main.Controls().ACExt->trigger();
+    Main().Controls().ACExt->trigger();
     QVERIFY(Played);
   }
 
@@ -254,11 +236,7 @@ class TExtractCommandTest : public QObject {
     QCOMPARE(Edit.text(), Text);
   }
 
-  QTemporaryDir FConfig;
   QStringList FOpened;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TExtractCommand> FExtract;
 };
 
 QTEST_MAIN(TExtractCommandTest)
