@@ -32,8 +32,8 @@ class TProgramFixture : protected TProgramFolderFixture {
   }
 
   // The program built on the box of the program folder, in its language,
-  // with the box not yet opened: for a test that sets the component up as
-  // a setting would, before the box opens.
+  // with the box not yet opened: for a test that opens it itself (a damaged
+  // or locked box, the component set up first as a setting would).
   zindora::ops::TProgram& BuildProgram() {
     StopProgram();
     FProgram.emplace(Exe());
@@ -53,15 +53,6 @@ class TProgramFixture : protected TProgramFolderFixture {
   zindora::app::TMain& StartWithBox(const std::vector<std::string>& Names) {
     WriteBox(Exe(), Names);
     return StartProgram();
-  }
-
-  // StartProgram with the main window on screen and active, as a user has it
-  // after asking for it.
-  zindora::app::TMain& StartShown() {
-    StartProgram();
-    Main().ShowMainWindow();
-    [this] { QVERIFY(QTest::qWaitForWindowActive(&Main())); }();
-    return Main();
   }
 
   void StopProgram() { FProgram.reset(); }
