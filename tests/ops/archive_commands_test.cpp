@@ -14,7 +14,6 @@
 
 #include "app/arch_comment.h"
 #include "app/archive_commands.h"
-#include "app/qt_dialogs.h"
 #include "engine/archiver.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
@@ -55,7 +54,6 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
  private slots:
   void initTestCase() {
     SetUpProgram();
-    SetDialogHandler(&FDialogs);
     // The texts that carry the file name keep their placeholder; the
     // table writes line breaks "\n\r".
     SetTextSource([](int Id) {
@@ -64,7 +62,6 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
       return NumberedTextStandIn(Id);
     });
   }
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
   void init() { SetUpTest(); }
   void cleanup() { StopProgram(); }
 
@@ -195,7 +192,6 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     QVERIFY(QTest::qWaitForWindowActive(&Main));
   }
 
-  TQtDialogs FDialogs;
 };
 
 QTEST_MAIN(TArchiveCommandsTest)

@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
@@ -59,10 +58,7 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
     // program and by zindora-cli: the traditional suffix.
     qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetDialogHandler(&FDialogs);
   }
-
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
 
   void init() {
     SetUpTest();
@@ -176,7 +172,6 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
   }
 
   QTemporaryDir FConfig;
-  TQtDialogs FDialogs;
   QString FSource;
 };
 

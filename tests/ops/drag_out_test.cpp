@@ -9,7 +9,6 @@
 
 #include <fstream>
 
-#include "app/qt_dialogs.h"
 #include "support/dialogs.h"
 #include "support/temp_files.h"
 #include "tests/app/box_list_rows.h"
@@ -104,7 +103,6 @@ class TDragOutTest : public QObject, TProgramFixture {
  private slots:
   void initTestCase() {
     SetUpProgram();
-    SetDialogHandler(&FDialogs);
   }
   void init() { SetUpTest(); }
   void cleanup() {
@@ -319,8 +317,6 @@ class TDragOutTest : public QObject, TProgramFixture {
     QVERIFY(DragFolders().isEmpty());
   }
 
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
-
  private:
   // The program as started, on a box holding Box().
   TMain& Open() {
@@ -328,7 +324,6 @@ class TDragOutTest : public QObject, TProgramFixture {
     return StartProgram();
   }
 
-  TQtDialogs FDialogs;
 };
 
 QTEST_MAIN(TDragOutTest)

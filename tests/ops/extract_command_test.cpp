@@ -131,6 +131,28 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QVERIFY(FOpened.isEmpty());
   }
 
+  // Asked to, the program puts the question of a file that exists to the
+  // user, naming it; a question closed unanswered keeps the file.
+  void AnExistingFileIsAskedAbout() {
+    TMain& Main = StartWithBox(kBox);
+    const QString Destination = ExeFile(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(Destination));
+    QFile Existing(Destination + QStringLiteral("/e.txt"));
+    QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
+    Existing.close();
+    SelectRows(Main, {"e.txt"});
+    const TMessageBoxRecorder Answers;
+    Extract([&](Ui::TExtract& Dialog) {
+      Type(*Dialog.edExtractPath, Destination);
+      Dialog.cbRestore->setCurrentIndex(raAsk);
+      ClickTo(*Dialog.CBOpen, false);
+      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    });
+    QCOMPARE(Answers.Shown.size(), 2);
+    QVERIFY2(Answers.Shown.at(1).contains(Existing.fileName()), qPrintable(Answers.Shown.at(1)));
+    QCOMPARE(Content(Existing.fileName()), QByteArray("old"));
+  }
+
   // A folder that cannot be made is named with the cause and keeps the
   // dialog open; cancel then extracts nothing.
   void AFolderThatCannotBeMadeKeepsTheDialogOpen() {

@@ -24,7 +24,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ops/associated_program.h"
 #include "ops/text_encoding.h"
@@ -184,12 +183,9 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     qputenv("TMPDIR", QFile::encodeName(FRuntime.path()));
     // The windows as the program shows them, in its own language.
     SetUpProgram(lgChinese);
-    SetDialogHandler(&FDialogs);
     // A box that cannot grow fails the write instead of ending the test.
     std::signal(SIGXFSZ, SIG_IGN);
   }
-
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
 
   void QuoteIfSpacedQuotesOnce_data() {
     QTest::addColumn<QString>("Text");
@@ -899,7 +895,6 @@ class TOpenCommandTest : public QObject, TProgramFixture {
 
   TDesktopSetup FDesktop;
   QTemporaryDir FRuntime;
-  TQtDialogs FDialogs;
   std::optional<QTemporaryDir> FSources;
   std::optional<QTemporaryDir> FDocuments;
 };

@@ -17,7 +17,6 @@
 #include <functional>
 
 #include "app/archive_commands.h"
-#include "app/qt_dialogs.h"
 #include "ops/help_on_sfx.h"
 #include "ops/sfx_comments.h"
 #include "tests/app/file_dialog_answer.h"
@@ -76,10 +75,7 @@ class TSFXTest : public QObject, TProgramFixture {
  private slots:
   void initTestCase() {
     SetUpProgram(lgChinese);
-    SetDialogHandler(&FDialogs);
   }
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
-
   void init() {
     SetUpTest();
     StartProgram();
@@ -368,7 +364,6 @@ class TSFXTest : public QObject, TProgramFixture {
     QVERIFY(QTest::qWaitForWindowActive(&Main()));
   }
 
-  TQtDialogs FDialogs;
 };
 
 QTEST_MAIN(TSFXTest)
