@@ -94,22 +94,27 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QCOMPARE(FOpened, QStringList{Destination});
   }
 
-  // What happens to a file that exists already, by the list's choice.
+  // What happens to a file that exists already, by the list's choice; only
+  // "ask" puts a question to the user, naming the file, and a question
+  // closed unanswered keeps it.
   void TheRestoreActionTreatsExistingFiles_data() {
     QTest::addColumn<int>("Action");
     QTest::addColumn<QByteArray>("Kept");
     QTest::addColumn<QStringList>("Expected");
-    QTest::newRow("overwrite") << int{raOverwrite} << QByteArray("content")
-                               << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
-    QTest::newRow("skip") << int{raSkip} << QByteArray("old")
-                          << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
-    QTest::newRow("existing files only") << int{raExistingOnly} << QByteArray("content") << QStringList{"e.txt"};
+    QTest::addColumn<bool>("Asked");
+    const QStringList All{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
+    QTest::newRow("overwrite") << int{raOverwrite} << QByteArray("content") << All << false;
+    QTest::newRow("skip") << int{raSkip} << QByteArray("old") << All << false;
+    QTest::newRow("existing files only") << int{raExistingOnly} << QByteArray("content") << QStringList{"e.txt"}
+                                         << false;
+    QTest::newRow("ask") << int{raAsk} << QByteArray("old") << All << true;
   }
 
   void TheRestoreActionTreatsExistingFiles() {
     QFETCH(int, Action);
     QFETCH(QByteArray, Kept);
     QFETCH(QStringList, Expected);
+    QFETCH(bool, Asked);
     TMain& Main = StartWithBox(kBox);
     const QString Destination = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Destination));
@@ -117,6 +122,7 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
     Existing.close();
     SelectRows(Main, {});
+    const TMessageBoxRecorder Questions;
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbAllFiles->isChecked());
       QCOMPARE(Dialog.cbRestore->count(), 6);
@@ -125,32 +131,12 @@ class TExtractCommandTest : public QObject, TProgramFixture {
       ClickTo(*Dialog.CBOpen, false);
       QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
     });
+    QCOMPARE(Questions.Shown.size(), Asked ? 2 : 0);
+    if (Asked) QVERIFY2(Questions.Shown.at(1).contains(Existing.fileName()), qPrintable(Questions.Shown.at(1)));
     QCOMPARE(Content(Existing.fileName()), Kept);
     QCOMPARE(FilesBelow(Destination), Expected);
     QCOMPARE(Main.Archiver1.RestoreAction(), static_cast<TRestoreAction>(Action));
     QVERIFY(FOpened.isEmpty());
-  }
-
-  // Asked to, the program puts the question of a file that exists to the
-  // user, naming it; a question closed unanswered keeps the file.
-  void AnExistingFileIsAskedAbout() {
-    TMain& Main = StartWithBox(kBox);
-    const QString Destination = ExeFile(QStringLiteral("out"));
-    QVERIFY(QDir().mkpath(Destination));
-    QFile Existing(Destination + QStringLiteral("/e.txt"));
-    QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
-    Existing.close();
-    SelectRows(Main, {"e.txt"});
-    const TMessageBoxRecorder Answers;
-    Extract([&](Ui::TExtract& Dialog) {
-      Type(*Dialog.edExtractPath, Destination);
-      Dialog.cbRestore->setCurrentIndex(raAsk);
-      ClickTo(*Dialog.CBOpen, false);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
-    });
-    QCOMPARE(Answers.Shown.size(), 2);
-    QVERIFY2(Answers.Shown.at(1).contains(Existing.fileName()), qPrintable(Answers.Shown.at(1)));
-    QCOMPARE(Content(Existing.fileName()), QByteArray("old"));
   }
 
   // A folder that cannot be made is named with the cause and keeps the
