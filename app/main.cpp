@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "app/icons.h"
-#include "app/qt_dialogs.h"
 #include "app/single_instance.h"
 #include "app/text_lookup.h"
 #include "app/termination_signal.h"
@@ -47,8 +46,6 @@ int main(int argc, char** argv) {
   }
   // Plaintext copies that a crashed or killed run left behind.
   zindora::RemoveStaleTempFolders();
-  zindora::app::TQtDialogs Dialogs;
-  zindora::SetDialogHandler(&Dialogs);
 
   // The start script of a portable folder names the folder: started through
   // the system's loader (a stick without execute bits), the program's own
@@ -82,7 +79,5 @@ int main(int argc, char** argv) {
   // Edits that a killed run (a logout, a crash) could not offer back.
   Program.Open.OfferCopiesLeftBehind();
 
-  const int ExitCode = QApplication::exec();
-  zindora::SetDialogHandler(nullptr);
-  return ExitCode;
+  return QApplication::exec();
 }

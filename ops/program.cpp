@@ -14,7 +14,10 @@ TProgram::TProgram(const QString& ExeFolder)
       Open(Windows.Main, Add, Delete),
       Information(Windows.Main),
       Find(Windows.Main, Windows.FrmMin),
-      SelfExtractor(Windows.Main) {}
+      SelfExtractor(Windows.Main),
+      FFormerDialogs(SetDialogHandler(&FDialogs)) {}
+
+TProgram::~TProgram() { SetDialogHandler(FFormerDialogs); }
 
 }  // namespace zindora::ops
 

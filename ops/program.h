@@ -1,7 +1,9 @@
 // The box program as it runs: every window and every command, built once in
 // the order their connections need (a command that hands work to another is
-// built after it) and taken apart in the reverse one. main() and the tests
-// of the program hold the same composition.
+// built after it) and taken apart in the reverse one, and the archive
+// component's questions (overwrites, keys, errors) put to the user in Qt
+// dialogs while it lives. main() and the tests of the program hold the same
+// composition. One program at a time, on the user-interface thread.
 //
 //   zindora::ops::TProgram Program(ExeFolder);
 //   if (!Program.Windows.Main.OpenBox()) return 1;
@@ -12,6 +14,7 @@
 #include <QString>
 
 #include "app/program_windows.h"
+#include "app/qt_dialogs.h"
 #include "engine/language.h"
 #include "ops/add_command.h"
 #include "ops/add_dialog_command.h"
@@ -29,6 +32,10 @@ class TProgram {
  public:
   // ExeFolder: where the box lives, as the main window takes it.
   explicit TProgram(const QString& ExeFolder = {});
+  // The questions go back to the handler that was there before.
+  ~TProgram();
+  TProgram(const TProgram&) = delete;
+  TProgram& operator=(const TProgram&) = delete;
 
   // Once every window exists: the program's texts, Qt's and the archive
   // component's messages (its overwrite and error questions among them)
@@ -45,6 +52,10 @@ class TProgram {
   TInformationCommand Information;
   TFindCommand Find;
   TSelfExtractorCommand SelfExtractor;
+
+ private:
+  app::TQtDialogs FDialogs;
+  TDialogHandler* FFormerDialogs;
 };
 
 }  // namespace zindora::ops

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -24,15 +23,13 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/program_windows.h"
 #include "app/text_lookup.h"
-#include "ops/add_command.h"
-#include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/app/numbered_texts.h"
 #include "tests/ops/box_adding.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_floating_window.h"
 #include "ui_progress_window.h"
-#include "tests/app/numbered_texts.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -54,18 +51,25 @@ std::unique_ptr<QMimeData> CopiedFilesData(const QStringList& Paths) {
 
 }  // namespace
 
-class TAddCommandTest : public QObject {
+class TAddCommandTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetUpProgram();
     // The add's own messages as the table writes them: they name files.
     SetTextSource(StandInExcept({{3046, QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")},
                                  {3047, QStringLiteral("只能加入本机上的文件和文件夹，网络上的项目请先保存到本机。")},
                                  {3048, QStringLiteral("以下文件或文件夹已不存在，未能加入：")},
                                  {3049, QStringLiteral("从“%s”到“%s”")}}));
+  }
+  void init() {
+    SetUpTest();
+    QVERIFY(FSources.emplace().isValid());
+  }
+  void cleanup() {
+    QGuiApplication::clipboard()->clear();
+    StopProgram();
   }
 
   // A folder lands under the box folder on show with its own name and its
@@ -103,12 +107,12 @@ class TAddCommandTest : public QObject {
   void DropResetsTheFolderChoices() {
     TProgramWindows& Windows = Open({"photos\\old.txt"});
     Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
-    FAdd->AddToCurrentFolder = false;
+    Program().Add.AddToCurrentFolder = false;
     TOptions Options = Windows.Main.Archiver1.Options();
     Windows.Main.Archiver1.SetOptions(Options.Exclude(oIncludeStartingDirectory).Exclude(oRecurseFolders));
     WriteFile(Source(QStringLiteral("pics/a/c.txt")));
     QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("pics"))})));
-    QVERIFY(FAdd->AddToCurrentFolder);
+    QVERIFY(Program().Add.AddToCurrentFolder);
     QVERIFY(StoredInBox(Windows.Main).contains(QStringLiteral("photos\\pics\\a\\c.txt")));
   }
 
@@ -194,7 +198,7 @@ class TAddCommandTest : public QObject {
     WriteFile(File);
     QGuiApplication::clipboard()->setMimeData(ClipboardData(Format, File).release());
     emit Windows.Main.BoxListMenu()->aboutToShow();
-    QCOMPARE(FAdd->PasteAction()->isEnabled(), Enabled);
+    QCOMPARE(Program().Add.PasteAction()->isEnabled(), Enabled);
   }
 
   // A paste, from the box list's menu or the floating window's, adds the
@@ -217,7 +221,7 @@ class TAddCommandTest : public QObject {
     if (FromFloatingWindow)
       Windows.FrmMin.Controls().Paste1->trigger();
     else
-      FAdd->PasteAction()->trigger();
+      Program().Add.PasteAction()->trigger();
     QCOMPARE(StoredInBox(Windows.Main), (QStringList{"photos\\old.txt", "photos\\pasted.txt"}));
     const QMimeData* Left = QGuiApplication::clipboard()->mimeData();
     QVERIFY(Left == nullptr || Left->formats().isEmpty());
@@ -246,7 +250,7 @@ class TAddCommandTest : public QObject {
         Sent = true;
         if (Paste) {
           QGuiApplication::clipboard()->setMimeData(UrlData({Second}).release());
-          FAdd->MItempastClick();
+          Program().Add.MItempastClick();
         } else {
           QVERIFY(DropOn(Windows.Main, *UrlData({Second})));
         }
@@ -289,64 +293,48 @@ class TAddCommandTest : public QObject {
   // When the drive fills up, the add ends with the drive-full message and
   // leaves a box that holds what went in before and reads back whole.
   void FullDriveEndsTheAdd() {
-    QTemporaryDir Drive;
-    if (::mount("tmpfs", QFile::encodeName(Drive.path()).constData(), "tmpfs", 0, "size=1m") != 0)
+    // The program folder itself is the small drive.
+    if (::mount("tmpfs", QFile::encodeName(Exe()).constData(), "tmpfs", 0, "size=1m") != 0)
       QSKIP(qPrintable(QStringLiteral("no small drive to fill: mounting a tmpfs failed (%1)")
                            .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-    const auto Unmount = qScopeGuard([&Drive] { ::umount2(QFile::encodeName(Drive.path()).constData(), MNT_DETACH); });
-    {
-      TProgramWindows& Windows = OpenIn(Drive.path(), {"old.txt"});
-      const QString Small = Source(QStringLiteral("a/small.txt"));
-      WriteFile(Small);
-      QFile Large(Source(QStringLiteral("a/large.bin")));
-      QVERIFY(Large.open(QIODevice::WriteOnly));
-      for (int Block = 0; Block < 64; ++Block) {
-        QByteArray Noise(32 * 1024, Qt::Uninitialized);
-        for (char& Byte : Noise) Byte = static_cast<char>(QRandomGenerator::global()->generate());
-        Large.write(Noise);
-      }
-      Large.close();
-
-      const TMessageBoxRecorder Answers;
-      QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("a"))})));
-      QVERIFY2(Answers.Shown.contains(QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")),
-               qPrintable(Answers.Shown.join('|')));
-      QCOMPARE(Answers.Shown.first(), QStringLiteral("text 3040"));
-      const QStringList Stored = StoredInBox(Windows.Main);
-      QVERIFY2(Stored.contains(QStringLiteral("old.txt")) && !Stored.contains(QStringLiteral("a\\large.bin")),
-               qPrintable(Stored.join('|')));
+    const auto Unmount = qScopeGuard([this] {
+      StopProgram();
+      ::umount2(QFile::encodeName(Exe()).constData(), MNT_DETACH);
+    });
+    TProgramWindows& Windows = Open({"old.txt"});
+    const QString Small = Source(QStringLiteral("a/small.txt"));
+    WriteFile(Small);
+    QFile Large(Source(QStringLiteral("a/large.bin")));
+    QVERIFY(Large.open(QIODevice::WriteOnly));
+    for (int Block = 0; Block < 64; ++Block) {
+      QByteArray Noise(32 * 1024, Qt::Uninitialized);
+      for (char& Byte : Noise) Byte = static_cast<char>(QRandomGenerator::global()->generate());
+      Large.write(Noise);
     }
+    Large.close();
+
+    const TMessageBoxRecorder Answers;
+    QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("a"))})));
+    QVERIFY2(Answers.Shown.contains(QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")),
+             qPrintable(Answers.Shown.join('|')));
+    QCOMPARE(Answers.Shown.first(), QStringLiteral("text 3040"));
+    const QStringList Stored = StoredInBox(Windows.Main);
+    QVERIFY2(Stored.contains(QStringLiteral("old.txt")) && !Stored.contains(QStringLiteral("a\\large.bin")),
+             qPrintable(Stored.join('|')));
+    StopProgram();
     TArchiver Reader;
-    Reader.SetFileName((Drive.path() + QStringLiteral("/Tavelin.dat")).toStdString());
+    Reader.SetFileName(ExeFile(QStringLiteral("Tavelin.dat")).toStdString());
     Reader.SetOptions(TOptions{oMaintainFileDirectory});
     Reader.Open();
     Reader.CheckIntegrity();
     Reader.Close();
-    cleanup();
-  }
-
-  void cleanup() {
-    QGuiApplication::clipboard()->clear();
-    FAdd.reset();
-    FWindows.reset();
-    FSources.reset();
-    FFolder.reset();
   }
 
  private:
+  // The program as started, with its box holding Names.
   TProgramWindows& Open(const std::vector<std::string>& Names) {
-    FFolder.emplace();
-    return OpenIn(FFolder->path(), Names);
-  }
-
-  // The program with its box in Folder, holding Names.
-  TProgramWindows& OpenIn(const QString& Folder, const std::vector<std::string>& Names) {
-    FSources.emplace();
-    WriteBox(Folder, Names);
-    FWindows.emplace(Folder);
-    FAdd.emplace(FWindows->Main, FWindows->FrmMin);
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return *FWindows;
+    StartWithBox(Names);
+    return Windows();
   }
 
   // A path in the folder the dropped files come from.
@@ -360,11 +348,7 @@ class TAddCommandTest : public QObject {
     return Data;
   }
 
-  QTemporaryDir FConfig;
-  std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TAddCommand> FAdd;
 };
 
 QTEST_MAIN(TAddCommandTest)

@@ -7,7 +7,6 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QPushButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -15,15 +14,12 @@
 #include <fstream>
 #include <functional>
 
-#include "app/program_windows.h"
 #include "app/text_lookup.h"
-#include "ops/add_dialog_command.h"
-#include "ops/translation.h"
-#include "tests/app/box_files.h"
 #include "tests/app/item_clicks.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/ops/box_adding.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_add_dialog.h"
 #include "ui_main_window.h"
 
@@ -90,14 +86,21 @@ void SelectInList(ops::TAdd& Dialog, const QStringList& Names) {
 
 }  // namespace
 
-class TAddDialogTest : public QObject {
+class TAddDialogTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+  void initTestCase() { SetUpProgram(lgChinese); }
+  // The files to add, in a folder of their own: a.txt, b.txt, .hidden,
+  // 照片.txt and the folder pics (pics/x/b.jpg, the empty pics/empty).
+  void init() {
+    SetUpTest();
+    QVERIFY(FSources.emplace().isValid());
+    for (const char* Name : {"a.txt", "b.txt", ".hidden", "照片.txt", "pics/x/b.jpg"})
+      WriteFile(Source(QString::fromUtf8(Name)));
+    QVERIFY(QDir().mkpath(Source(QStringLiteral("pics/empty"))));
   }
+  void cleanup() { StopProgram(); }
 
   // The chosen files land under the box folder on show by their bare names,
   // a chosen folder with its own name and its empty folders; the component
@@ -189,7 +192,7 @@ class TAddDialogTest : public QObject {
     Main.Archiver1.SetPathStorage(psNone);
     const TOptions Options = Main.Archiver1.Options();
     const QByteArray Box = Content(Main.ExeDir + QStringLiteral("Tavelin.dat"));
-    FAdd->AddToCurrentFolder = false;
+    Program().Add.AddToCurrentFolder = false;
     Add([&](ops::TAdd& Dialog) {
       SelectInList(Dialog, {"a.txt", "pics"});
       Dialog.Controls().cbComprLevel->setCurrentIndex(clNone);
@@ -206,7 +209,7 @@ class TAddDialogTest : public QObject {
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.CompressionLevel(), clNormal);
     QCOMPARE(Main.Archiver1.PathStorage(), psNone);
-    QVERIFY(!FAdd->AddToCurrentFolder);
+    QVERIFY(!Program().Add.AddToCurrentFolder);
   }
 
   // An add that left the current folder out (its hidden carrier cleared)
@@ -221,7 +224,7 @@ class TAddDialogTest : public QObject {
       SelectInList(Dialog, {"a.txt"});
       QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
     });
-    QVERIFY(!FAdd->AddToCurrentFolder);
+    QVERIFY(!Program().Add.AddToCurrentFolder);
     QVERIFY(DropOn(Main, *UrlData({Source(QStringLiteral("b.txt"))})));
     QCOMPARE(StoredNames(Main.Archiver1), (QStringList{"a.txt", "photos\\b.txt", "photos\\old.txt"}));
   }
@@ -280,7 +283,7 @@ class TAddDialogTest : public QObject {
     Open({"old.txt"});
     const QString Gone = FSources->filePath(QStringLiteral("gone"));
     QVERIFY(QDir().mkpath(Gone));
-    FAddDialog->Dialog().ShowFolder(Gone);
+    Program().AddDialog.Dialog().ShowFolder(Gone);
     const TMessageBoxRecorder Answers;
     Add([&](ops::TAdd& Dialog) {
       // The shown folder became a file meanwhile.
@@ -310,10 +313,8 @@ class TAddDialogTest : public QObject {
   void TheBoxDecidesWhatMayChange() {
     QFETCH(bool, Compressed);
     QFETCH(bool, CryptedWhole);
-    FFolder.emplace();
-    FSources.emplace();
-    Start(FFolder->path());
-    TMain& Main = FWindows->Main;
+    TMain& Main = BuildProgram().Windows.Main;
+    ShowTheSources();
     TOptions Options = Main.Archiver1.Options();
     Main.Archiver1.SetOptions(Options.Set(oCompress, Compressed).Set(oCrypt, CryptedWhole));
     {
@@ -321,6 +322,7 @@ class TAddDialogTest : public QObject {
       QVERIFY(Main.OpenBox());
       QVERIFY(Keys.AllUsed());
     }
+    Windows().Start();
     Add([&](ops::TAdd& Dialog) {
       QCOMPARE(Dialog.Controls().cbComprLevel->isEnabled(), Compressed);
       QCOMPARE(Dialog.Controls().cbCryptFiles->isEnabled(), !CryptedWhole);
@@ -338,9 +340,9 @@ class TAddDialogTest : public QObject {
     Main.Archiver1.OnFileAdded = [&](TArchiverRoot& Sender, const TFileEntry& Entry) {
       if (!Sent) {
         Sent = true;
-        QTimer::singleShot(0, &FAddDialog->Dialog(), [&] {
-          Shown = FAddDialog->Dialog().isVisible();
-          FAddDialog->Dialog().reject();
+        QTimer::singleShot(0, &Program().AddDialog.Dialog(), [&] {
+          Shown = Program().AddDialog.Dialog().isVisible();
+          Program().AddDialog.Dialog().reject();
         });
         Main.Controls().ACAdd->trigger();
       }
@@ -354,44 +356,23 @@ class TAddDialogTest : public QObject {
     QCOMPARE(StoredNames(Main.Archiver1), (QStringList{"a.txt", "old.txt"}));
   }
 
-  void cleanup() {
-    FAddDialog.reset();
-    FAdd.reset();
-    FWindows.reset();
-    FSources.reset();
-    FFolder.reset();
-  }
-
  private:
-  // The program with its box holding Names, the files to add beside it:
-  // a.txt, b.txt, .hidden, 照片.txt and the folder pics (pics/x/b.jpg, the empty
-  // pics/empty), which the dialog shows.
+  // The program as started, with its box holding Names; the Add dialog
+  // shows the files to add.
   TMain& Open(const std::vector<std::string>& Names) {
-    FFolder.emplace();
-    FSources.emplace();
-    WriteBox(FFolder->path(), Names);
-    Start(FFolder->path());
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return FWindows->Main;
+    StartWithBox(Names);
+    ShowTheSources();
+    return Main();
   }
 
-  void Start(const QString& Folder) {
-    for (const char* Name : {"a.txt", "b.txt", ".hidden", "照片.txt", "pics/x/b.jpg"})
-      WriteFile(Source(QString::fromUtf8(Name)));
-    QDir().mkpath(Source(QStringLiteral("pics/empty")));
-    FWindows.emplace(Folder);
-    FAdd.emplace(FWindows->Main, FWindows->FrmMin);
-    FAddDialog.emplace(FWindows->Main, *FAdd);
-    FAddDialog->Dialog().ShowFolder(FSources->path());
-    ops::TranslateProgram(lgChinese);
-  }
+  void ShowTheSources() { Program().AddDialog.Dialog().ShowFolder(FSources->path()); }
 
   QString Source(const QString& Name) const { return FSources->filePath(Name); }
 
   // Runs the command through its action, with Steps played on the dialog
   // once it is on screen.
   void Add(const std::function<void(ops::TAdd&)>& Steps) {
-    ops::TAdd& Dialog = FAddDialog->Dialog();
+    ops::TAdd& Dialog = Program().AddDialog.Dialog();
     bool Played = false;
     QTimer::singleShot(0, &Dialog, [&] {
       Played = true;
@@ -399,16 +380,11 @@ class TAddDialogTest : public QObject {
       // A failed step leaves the dialog open: close it so the test ends.
       if (Dialog.isVisible()) Dialog.reject();
     });
-    FWindows->Main.Controls().ACAdd->trigger();
+    Main().Controls().ACAdd->trigger();
     QVERIFY(Played);
   }
 
-  QTemporaryDir FConfig;
-  std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TAddCommand> FAdd;
-  std::optional<ops::TAddDialogCommand> FAddDialog;
 };
 
 QTEST_MAIN(TAddDialogTest)

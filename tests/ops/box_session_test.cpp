@@ -8,11 +8,10 @@
 
 #include <optional>
 
-#include "ops/program.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/message_box_answer.h"
-#include "tests/app/program_folder.h"
 #include "tests/ops/box_adding.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
 
 using namespace zindora;
@@ -40,7 +39,7 @@ QStringList TreeBelow(const QString& Folder) {
 
 }  // namespace
 
-class TBoxSessionTest : public QObject, TProgramFolderFixture {
+class TBoxSessionTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -50,7 +49,7 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
     FSources.emplace();
     QVERIFY(FSources->isValid());
   }
-  void cleanup() { FProgram.reset(); }
+  void cleanup() { StopProgram(); }
 
   void SelectedEntriesAreWhatGoes_data() {
     QTest::addColumn<bool>("Restart");
@@ -80,10 +79,7 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
   void EmptyFoldersShowAsFolders() {
     DropOneByOne();
     for (const bool Restarted : {false, true}) {
-      if (Restarted) {
-        FProgram.reset();
-        Start();
-      }
+      if (Restarted) StartProgram();
       Main().GoToTypedPath(QStringLiteral("压缩箱\\A\\"));
       QCOMPARE(Captions(), (QStringList{"a1.txt", "empty"}));
       Main().GoToTypedPath(QStringLiteral("压缩箱\\A\\empty\\"));
@@ -97,10 +93,7 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
     QFETCH(QStringList, Selected);
     QFETCH(QStringList, Expected);
     DropOneByOne();
-    if (Restart) {
-      FProgram.reset();
-      Start();
-    }
+    if (Restart) StartProgram();
     SelectRows(Main(), Selected);
     if (Action == "delete") {
       TMessageBoxRecorder Answers(QMessageBox::Yes);
@@ -110,7 +103,7 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
       const QString Out = FSources->filePath("out");
       Main().Archiver1.SetExtractPath(Out.toStdString());
       QString Failure;
-      QVERIFY(FProgram->Extract.ExtractEntries(Main().SelectedEntries(),
+      QVERIFY(Program().Extract.ExtractEntries(Main().SelectedEntries(),
                                                [&](const std::string& Text) { Failure = QString::fromStdString(Text); }));
       QCOMPARE(Failure, QString());
       QCOMPARE(TreeBelow(Out), Expected);
@@ -122,7 +115,7 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
   // A folder holding a file and an empty folder, then two files, each by a
   // drop of its own, as a person drags them over one after the other.
   void DropOneByOne() {
-    Start();
+    StartProgram();
     WriteFile(FSources->filePath("A/a1.txt"), "a1");
     QVERIFY(QDir().mkpath(FSources->filePath("A/empty")));
     WriteFile(FSources->filePath("b.txt"), "bb");
@@ -130,11 +123,6 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
     for (const char* Name : {"A", "b.txt", "c.txt"})
       QVERIFY(DropOn(Main(), *UrlData({FSources->filePath(QString::fromLatin1(Name))})));
   }
-  void Start() {
-    FProgram.emplace(Exe());
-    QVERIFY(Main().OpenBox());
-  }
-  app::TMain& Main() { return FProgram->Windows.Main; }
   QStringList Captions() {
     QStringList Names;
     for (int Row = 0; Row < Main().BoxModel().rowCount(); ++Row)
@@ -148,7 +136,6 @@ class TBoxSessionTest : public QObject, TProgramFolderFixture {
   }
 
   std::optional<QTemporaryDir> FSources;
-  std::optional<ops::TProgram> FProgram;
 };
 
 QTEST_MAIN(TBoxSessionTest)

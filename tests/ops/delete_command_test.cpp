@@ -3,20 +3,14 @@
 // wildcard matcher the find and delete commands share.
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/drive_view.h"
-#include "app/program_windows.h"
-#include "app/text_lookup.h"
-#include "ops/delete_command.h"
 #include "ops/wildcard.h"
-#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
-#include "tests/app/numbered_texts.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -27,15 +21,13 @@ const QString kQuestion = QStringLiteral("text 3051");
 
 }  // namespace
 
-class TDeleteCommandTest : public QObject {
+class TDeleteCommandTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetTextSource(NumberedTextStandIn);
-  }
+  void initTestCase() { SetUpProgram(); }
+  void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void MatchWildcardAnswers_data() {
     QTest::addColumn<QString>("Pattern");
@@ -119,8 +111,8 @@ class TDeleteCommandTest : public QObject {
     TProgramWindows& Windows = Open({"c.txt"});
     Windows.Main.LeaveBox();
     TMessageBoxRecorder Answers(QMessageBox::No);
-    QFile(FFolder->filePath(QStringLiteral("loose.txt"))).open(QIODevice::WriteOnly);
-    QVERIFY(Windows.Main.DriveView().SetFolder(FFolder->path()));
+    QFile(ExeFile(QStringLiteral("loose.txt"))).open(QIODevice::WriteOnly);
+    QVERIFY(Windows.Main.DriveView().SetFolder(Exe()));
     QAbstractItemView* List = Windows.Main.Controls().DirView1->CurrentView();
     const auto Loose = [List] {
       const QModelIndex First = List->model()->index(0, 0, List->rootIndex());
@@ -132,31 +124,17 @@ class TDeleteCommandTest : public QObject {
     Windows.Main.Controls().Delete1->trigger();
     QCOMPARE(Answers.Shown.size(), 2);
     QCOMPARE(Answers.Shown.at(1), QStringLiteral("text 3115"));
-    QVERIFY(QFile::exists(FFolder->filePath(QStringLiteral("loose.txt"))));
+    QVERIFY(QFile::exists(ExeFile(QStringLiteral("loose.txt"))));
     QVERIFY(Windows.Main.OpenBox());
     QCOMPARE(StoredNames(Windows.Main.Archiver1), QStringList{"c.txt"});
   }
 
-  void cleanup() {
-    FDelete.reset();
-    FWindows.reset();
-    FFolder.reset();
-  }
-
  private:
+  // The program as started, with its box holding Names.
   TProgramWindows& Open(const std::vector<std::string>& Names) {
-    FFolder.emplace();
-    WriteBox(FFolder->path(), Names);
-    FWindows.emplace(FFolder->path());
-    FDelete.emplace(FWindows->Main);
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return *FWindows;
+    StartWithBox(Names);
+    return Windows();
   }
-
-  QTemporaryDir FConfig;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TDeleteCommand> FDelete;
 };
 
 QTEST_MAIN(TDeleteCommandTest)

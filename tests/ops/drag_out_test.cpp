@@ -4,25 +4,18 @@
 // a damaged entry gives the target a valid, empty list, and that the key of
 // an encrypted entry is asked before the drag, never inside it.
 #include <QRandomGenerator>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 #include <fstream>
-#include <optional>
 
-#include "app/program_windows.h"
-#include "app/qt_dialogs.h"
-#include "ops/drag_out.h"
-#include "ops/extract_command.h"
 #include "support/dialogs.h"
 #include "support/temp_files.h"
-#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
 
 using namespace zindora;
@@ -104,14 +97,17 @@ class TChildCounter : public QObject {
 
 }  // namespace
 
-class TDragOutTest : public QObject {
+class TDragOutTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetDialogHandler(&FDialogs);
+    SetUpProgram();
+  }
+  void init() { SetUpTest(); }
+  void cleanup() {
+    StopProgram();
+    QVERIFY(DragFolders().isEmpty());
   }
 
   // While the pointer moves the list names the dragged rows in the drag's
@@ -140,14 +136,14 @@ class TDragOutTest : public QObject {
     SelectRows(Main, Selected);
     const TOptions Options = Main.Archiver1.Options();
 
-    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = Program().DragOut.DragData();
     QVERIFY(Data->hasUrls());
     const QList<QUrl> Urls = Data->urls();
     QVERIFY(DragFolders().isEmpty());
     QVERIFY(Data->Drop());
     QCOMPARE(Data->urls(), Urls);
-    QCOMPARE(FDragOut->TempCleanupList().size(), 1);
-    const QString Folder = FDragOut->TempCleanupList().first();
+    QCOMPARE(Program().DragOut.TempCleanupList().size(), 1);
+    const QString Folder = Program().DragOut.TempCleanupList().first();
     QVERIFY(Folder.startsWith(QString::fromStdString(PrivateTempFolder())));
     QStringList Names;
     for (const QUrl& Url : Urls) Names << Url.toLocalFile().mid(Folder.size());
@@ -165,7 +161,7 @@ class TDragOutTest : public QObject {
 
     Main.LeaveBox();
     QVERIFY(!QFileInfo::exists(Folder));
-    QVERIFY(FDragOut->TempCleanupList().isEmpty());
+    QVERIFY(Program().DragOut.TempCleanupList().isEmpty());
     QVERIFY(DragFolders().isEmpty());
   }
 
@@ -186,18 +182,17 @@ class TDragOutTest : public QObject {
     QFETCH(QString, BoxFolder);
     QFETCH(QStringList, Selected);
     QFETCH(QStringList, Listed);
-    FFolder.emplace();
-    WriteBoxOfContents(FFolder->path(), {{"up\\..\\..\\evil.txt", "evil"}, {"up\\kept.txt", "kept"}});
-    TMain& Main = Start();
+    WriteBoxOfContents(Exe(), {{"up\\..\\..\\evil.txt", "evil"}, {"up\\kept.txt", "kept"}});
+    TMain& Main = StartProgram();
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
     // The refused file is passed over, as a user who goes on after its error would.
     Main.Archiver1.SetErrorAction(eaContinue);
 
-    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = Program().DragOut.DragData();
     QVERIFY(Data->Drop());
     const QList<QUrl> Urls = Data->urls();
-    const QString Folder = FDragOut->TempCleanupList().value(0);
+    const QString Folder = Program().DragOut.TempCleanupList().value(0);
     QStringList Names;
     for (const QUrl& Url : Urls) {
       QVERIFY2(QFileInfo::exists(Url.toLocalFile()), qPrintable(Url.toString()));
@@ -212,13 +207,13 @@ class TDragOutTest : public QObject {
   void NothingIsWrittenBeforeTheDrop() {
     TMain& Main = Open();
     SelectRows(Main, {"a", "e.txt"});
-    std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    std::unique_ptr<ops::TDragOutData> Data = Program().DragOut.DragData();
     QCOMPARE(Data->formats(), QStringList{"text/uri-list"});
     for (int Request = 0; Request < 3; ++Request) QCOMPARE(Data->urls().size(), 2);
     Data.reset();
     QVERIFY(DragFolders().isEmpty());
 
-    Data = FDragOut->DragData();
+    Data = Program().DragOut.DragData();
     Main.LeaveBox();
     QVERIFY(Main.OpenBox());
     QVERIFY(!Data->Drop());
@@ -231,19 +226,18 @@ class TDragOutTest : public QObject {
   // reaches the user once the drag is over, with no question inside it, and
   // the Extract dialog's next extraction takes what it chose.
   void ADamagedEntryGivesTheTargetAnEmptyList() {
-    FFolder.emplace();
-    WriteBoxOfContents(FFolder->path(), Box());
-    Damage(FFolder->filePath(QStringLiteral("Tavelin.dat")), Box().back().second);
-    TMain& Main = Start();
+    WriteBoxOfContents(Exe(), Box());
+    Damage(ExeFile(QStringLiteral("Tavelin.dat")), Box().back().second);
+    TMain& Main = StartProgram();
     SelectRows(Main, {"a", "e.txt"});
     TMessageBoxRecorder Answers;
-    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData();
+    const std::unique_ptr<ops::TDragOutData> Data = Program().DragOut.DragData();
     QVERIFY(!Data->Drop());
     QVERIFY(Answers.Shown.isEmpty());
     QVERIFY(!Data->data(QStringLiteral("text/uri-list")).isEmpty());
     QVERIFY(Data->urls().isEmpty());
     QVERIFY(DragFolders().isEmpty());
-    QVERIFY(FDragOut->TempCleanupList().isEmpty());
+    QVERIFY(Program().DragOut.TempCleanupList().isEmpty());
     // One message (its caption and text), naming the damaged file.
     QTRY_COMPARE(Answers.Shown.size(), 2);
     QVERIFY2(Answers.Shown.last().contains(QStringLiteral("e.txt")), qPrintable(Answers.Shown.last()));
@@ -251,10 +245,10 @@ class TDragOutTest : public QObject {
     QCOMPARE(Main.Archiver1.ErrorAction(), eaAsk);
 
     SelectRows(Main, {"a"});
-    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    const QString Later = ExeFile(QStringLiteral("later"));
     QVERIFY(QDir().mkpath(Later));
     Main.Archiver1.SetExtractPath(Later.toStdString());
-    QVERIFY(FExtract->ExtractEntries(Main.SelectedEntries()));
+    QVERIFY(Program().Extract.ExtractEntries(Main.SelectedEntries()));
     QCOMPARE(FilesBelow(Later), (QStringList{"a/b/c.txt", "a/x.txt"}));
   }
 
@@ -262,20 +256,19 @@ class TDragOutTest : public QObject {
   // plain file without a prompt. A drag that needs it asks before it begins,
   // and a cancelled prompt starts no drag.
   void AnEncryptedEntryTakesTheKeyGivenBeforeTheDrag() {
-    FFolder.emplace();
     const std::string Secret = "secret " + RandomBytes(5000);
-    WriteEncryptedBox(FFolder->path(), {{"secret.bin", Secret}});
-    TMain& Main = Start();
+    WriteEncryptedBox(Exe(), {{"secret.bin", Secret}});
+    TMain& Main = StartProgram();
     SelectRows(Main, {"secret.bin"});
     TAnswers Answers({kCancel});
-    const std::unique_ptr<ops::TDragOutData> Data = FDragOut->DragData(kKey);
+    const std::unique_ptr<ops::TDragOutData> Data = Program().DragOut.DragData(kKey);
     QVERIFY(Data->Drop());
     QVERIFY(Answers.Seen.isEmpty());
     QCOMPARE(Data->urls().size(), 1);
     QCOMPARE(Content(Data->urls().first().toLocalFile()), QByteArray::fromStdString(Secret));
 
-    TChildCounter Drags(*FDragOut);
-    FDragOut->StartDrag();
+    TChildCounter Drags(Program().DragOut);
+    Program().DragOut.StartDrag();
     QCOMPARE(Answers.Seen.size(), 1);
     QCOMPARE(Drags.Count, 0);
   }
@@ -314,7 +307,7 @@ class TDragOutTest : public QObject {
     const QPoint Press = PressRow >= 0 ? List->visualRect(Main.BoxModel().index(PressRow, 0)).center()
                                        : LastRow.center() + QPoint(0, 3 * LastRow.height());
     // Each drag is a child of the drag-out while it runs; off screen it ends at once.
-    TChildCounter Drags(*FDragOut);
+    TChildCounter Drags(Program().DragOut);
     QTest::mousePress(List->viewport(), Qt::LeftButton, Modifiers, Press);
     QMouseEvent Moved(QEvent::MouseMove, Press + Move, List->viewport()->mapToGlobal(Press + Move), Qt::NoButton,
                       Qt::LeftButton, Modifiers);
@@ -324,37 +317,13 @@ class TDragOutTest : public QObject {
     QVERIFY(DragFolders().isEmpty());
   }
 
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
-
-  void cleanup() {
-    FDragOut.reset();
-    FExtract.reset();
-    FWindows.reset();
-    FFolder.reset();
-    QVERIFY(DragFolders().isEmpty());
-  }
-
  private:
+  // The program as started, on a box holding Box().
   TMain& Open() {
-    FFolder.emplace();
-    WriteBoxOfContents(FFolder->path(), Box());
-    return Start();
+    WriteBoxOfContents(Exe(), Box());
+    return StartProgram();
   }
 
-  TMain& Start() {
-    FWindows.emplace(FFolder->path());
-    FExtract.emplace(FWindows->Main);
-    FDragOut.emplace(FWindows->Main, *FExtract);
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return FWindows->Main;
-  }
-
-  QTemporaryDir FConfig;
-  TQtDialogs FDialogs;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TExtractCommand> FExtract;
-  std::optional<ops::TDragOut> FDragOut;
 };
 
 QTEST_MAIN(TDragOutTest)

@@ -7,21 +7,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 #include <functional>
 
-#include "app/program_windows.h"
-#include "ops/extract_command.h"
-#include "ops/translation.h"
-#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/disk_files.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/common/exfat_stick.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_extract_dialog.h"
 #include "ui_main_window.h"
 
@@ -41,7 +36,7 @@ void ClickTo(QAbstractButton& Box, bool Checked) {
 
 }  // namespace
 
-class TExtractCommandTest : public QObject {
+class TExtractCommandTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  public slots:
@@ -50,9 +45,13 @@ class TExtractCommandTest : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetUpProgram(lgChinese);
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "RecordOpened");
+  }
+  void init() { SetUpTest(); }
+  void cleanup() {
+    FOpened.clear();
+    StopProgram();
   }
 
   // What a choice takes and where it lands, in a folder the dialog creates.
@@ -80,10 +79,10 @@ class TExtractCommandTest : public QObject {
     QFETCH(bool, AllFiles);
     QFETCH(bool, UseFolderNames);
     QFETCH(QStringList, Expected);
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
-    const QString Destination = FFolder->filePath(QStringLiteral("out/new"));
+    const QString Destination = ExeFile(QStringLiteral("out/new"));
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbSelectedFiles->isChecked());
       Type(*Dialog.edExtractPath, Destination);
@@ -96,29 +95,35 @@ class TExtractCommandTest : public QObject {
     QCOMPARE(FOpened, QStringList{Destination});
   }
 
-  // What happens to a file that exists already, by the list's choice.
+  // What happens to a file that exists already, by the list's choice; only
+  // "ask" puts a question to the user, naming the file, and a question
+  // closed unanswered keeps it.
   void TheRestoreActionTreatsExistingFiles_data() {
     QTest::addColumn<int>("Action");
     QTest::addColumn<QByteArray>("Kept");
     QTest::addColumn<QStringList>("Expected");
-    QTest::newRow("overwrite") << int{raOverwrite} << QByteArray("content")
-                               << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
-    QTest::newRow("skip") << int{raSkip} << QByteArray("old")
-                          << QStringList{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
-    QTest::newRow("existing files only") << int{raExistingOnly} << QByteArray("content") << QStringList{"e.txt"};
+    QTest::addColumn<bool>("Asked");
+    const QStringList All{"a/b/c.txt", "a/x.txt", "ab/d.txt", "e.txt"};
+    QTest::newRow("overwrite") << int{raOverwrite} << QByteArray("content") << All << false;
+    QTest::newRow("skip") << int{raSkip} << QByteArray("old") << All << false;
+    QTest::newRow("existing files only") << int{raExistingOnly} << QByteArray("content") << QStringList{"e.txt"}
+                                         << false;
+    QTest::newRow("ask") << int{raAsk} << QByteArray("old") << All << true;
   }
 
   void TheRestoreActionTreatsExistingFiles() {
     QFETCH(int, Action);
     QFETCH(QByteArray, Kept);
     QFETCH(QStringList, Expected);
-    TMain& Main = Open(kBox);
-    const QString Destination = FFolder->filePath(QStringLiteral("out"));
+    QFETCH(bool, Asked);
+    TMain& Main = StartWithBox(kBox);
+    const QString Destination = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Destination));
     QFile Existing(Destination + QStringLiteral("/e.txt"));
     QVERIFY(Existing.open(QIODevice::WriteOnly) && Existing.write("old") == 3);
     Existing.close();
     SelectRows(Main, {});
+    const TMessageBoxRecorder Questions;
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbAllFiles->isChecked());
       QCOMPARE(Dialog.cbRestore->count(), 6);
@@ -127,6 +132,8 @@ class TExtractCommandTest : public QObject {
       ClickTo(*Dialog.CBOpen, false);
       QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
     });
+    QCOMPARE(Questions.Shown.size(), Asked ? 2 : 0);
+    if (Asked) QVERIFY2(Questions.Shown.at(1).contains(Existing.fileName()), qPrintable(Questions.Shown.at(1)));
     QCOMPARE(Content(Existing.fileName()), Kept);
     QCOMPARE(FilesBelow(Destination), Expected);
     QCOMPARE(Main.Archiver1.RestoreAction(), static_cast<TRestoreAction>(Action));
@@ -136,8 +143,8 @@ class TExtractCommandTest : public QObject {
   // A folder that cannot be made is named with the cause and keeps the
   // dialog open; cancel then extracts nothing.
   void AFolderThatCannotBeMadeKeepsTheDialogOpen() {
-    Open(kBox);
-    const QString Blocker = FFolder->filePath(QStringLiteral("a file"));
+    StartWithBox(kBox);
+    const QString Blocker = ExeFile(QStringLiteral("a file"));
     QVERIFY(QFile(Blocker).open(QIODevice::WriteOnly));
     const QString Destination = Blocker + QStringLiteral("/out");
     TMessageBoxRecorder Answers;
@@ -158,9 +165,9 @@ class TExtractCommandTest : public QObject {
   // new-folder button makes one below the tree's folder; cancel then leaves
   // the component's settings as they were and extracts nothing.
   void TheFolderButtonsMakeFoldersAndCancelExtractsNothing() {
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     const TOptions Options = Main.Archiver1.Options();
-    const QString Shown = FFolder->filePath(QStringLiteral("shown/here"));
+    const QString Shown = ExeFile(QStringLiteral("shown/here"));
     Extract([&](Ui::TExtract& Dialog) {
       QCOMPARE(Main.Controls().ACExt->text(), QStringLiteral("取出"));
       QCOMPARE(Dialog.edExtractPath->window()->windowTitle(), QStringLiteral("解压缩"));
@@ -179,7 +186,7 @@ class TExtractCommandTest : public QObject {
     });
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
-    QCOMPARE(FilesBelow(FFolder->filePath(QStringLiteral("shown"))), QStringList());
+    QCOMPARE(FilesBelow(ExeFile(QStringLiteral("shown"))), QStringList());
     QCOMPARE(Main.Archiver1.Options(), Options);
     QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
     QVERIFY(FOpened.isEmpty());
@@ -198,7 +205,7 @@ class TExtractCommandTest : public QObject {
     QFETCH(int, MoreRefused);
     std::vector<std::string> Names = {"man\\Algorithm::Merge.3pm", "Case.txt", "case.txt"};
     for (int Number = 0; Number < MoreRefused; ++Number) Names.push_back("more\\" + std::to_string(Number) + ":x");
-    TMain& Main = Open(Names);
+    TMain& Main = StartWithBox(Names);
     const QTemporaryDir Scratch;
     const testing::TExfatStick Stick(Scratch.path().toStdString());
     if (!Stick.SkipReason().empty()) QSKIP(Stick.SkipReason().c_str());
@@ -230,22 +237,22 @@ class TExtractCommandTest : public QObject {
   // the dialog's choice of selected files steers its own extraction only,
   // not a later one of every entry (as opening a file makes).
   void TheDriveViewExtractsFromTheBoxAndChoicesDoNotLinger() {
-    TMain& Main = Open(kBox);
+    TMain& Main = StartWithBox(kBox);
     SelectRows(Main, {"e.txt"});
-    const QString First = FFolder->filePath(QStringLiteral("first"));
+    const QString First = ExeFile(QStringLiteral("first"));
     Extract([&](Ui::TExtract& Dialog) {
       Type(*Dialog.edExtractPath, First);
       QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
     });
     QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
 
-    const QString Later = FFolder->filePath(QStringLiteral("later"));
+    const QString Later = ExeFile(QStringLiteral("later"));
     Main.Archiver1.SetExtractPath(Later.toStdString());
     Main.Archiver1.ExtractFiles();
     QCOMPARE(FilesBelow(Later).size(), int(kBox.size()));
 
     Main.LeaveBox();
-    const QString Whole = FFolder->filePath(QStringLiteral("whole"));
+    const QString Whole = ExeFile(QStringLiteral("whole"));
     Extract([&](Ui::TExtract& Dialog) {
       QVERIFY(Dialog.rbAllFiles->isChecked());
       Type(*Dialog.edExtractPath, Whole);
@@ -257,28 +264,11 @@ class TExtractCommandTest : public QObject {
 
   void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
-  void cleanup() {
-    FOpened.clear();
-    FExtract.reset();
-    FWindows.reset();
-    FFolder.reset();
-  }
-
  private:
-  TMain& Open(const std::vector<std::string>& Names) {
-    FFolder.emplace();
-    WriteBox(FFolder->path(), Names);
-    FWindows.emplace(FFolder->path());
-    FExtract.emplace(FWindows->Main);
-    ops::TranslateProgram(lgChinese);
-    [&] { QVERIFY(FWindows->Main.OpenBox()); }();
-    return FWindows->Main;
-  }
-
   // Runs the command through its action, with Steps played on the dialog
   // once it is on screen.
   void Extract(const std::function<void(Ui::TExtract&)>& Steps) {
-    ops::TExtract& Dialog = FExtract->Dialog();
+    ops::TExtract& Dialog = Program().Extract.Dialog();
     bool Played = false;
     QTimer::singleShot(0, &Dialog, [&] {
       Played = true;
@@ -286,7 +276,7 @@ class TExtractCommandTest : public QObject {
       // A failed step leaves the dialog open: close it so the test ends.
       if (Dialog.isVisible()) Dialog.reject();
     });
-    FWindows->Main.Controls().ACExt->trigger();
+    Main().Controls().ACExt->trigger();
     QVERIFY(Played);
   }
 
@@ -296,11 +286,7 @@ class TExtractCommandTest : public QObject {
     QCOMPARE(Edit.text(), Text);
   }
 
-  QTemporaryDir FConfig;
   QStringList FOpened;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<ops::TExtractCommand> FExtract;
 };
 
 QTEST_MAIN(TExtractCommandTest)

@@ -20,13 +20,9 @@
 
 #include <fstream>
 
-#include "app/program_windows.h"
 #include "ops/file_collector.h"
-#include "ops/find_command.h"
-#include "ops/find_window.h"
-#include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
-#include "tests/app/program_folder.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_find_window.h"
 #include "ui_floating_window.h"
 #include "ui_main_window.h"
@@ -62,7 +58,7 @@ void ChooseScope(Ui::TFrmFind& Controls, TFindScope Scope) {
 
 }  // namespace
 
-class TFindWindowTest : public QObject, private TProgramFolderFixture {
+class TFindWindowTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -82,6 +78,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QVERIFY(QFile::link(QStringLiteral(".."), ExeFile(QStringLiteral("alpha/loop"))));
     WriteBox(Exe(), {"docs\\a.txt", "a.txt", "notes.doc", "old\\A.TXT"});
   }
+  void cleanup() { StopProgram(); }
 
   // Drive lines are written relative to the program folder; box lines as shown.
   void FindsByScopeInWalkOrder_data() {
@@ -117,8 +114,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QFETCH(QStringList, Expected);
     for (QString& Line : Expected)
       if (!Line.startsWith(kBoxLine)) Line = ExeFile(Line);
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.show();
     ChooseScope(Find.Controls(), Scope);
     QTest::keyClicks(Find.Controls().EdtFile, Pattern);
@@ -128,22 +124,20 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
 
   // The box part opens the box when it is closed, which shows the box view.
   void TheBoxPartOpensTheBox() {
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.show();
-    QVERIFY(Main.Archiver1.FileName().empty());
+    QVERIFY(Main().Archiver1.FileName().empty());
     Find.Controls().EdtFile->setText(QStringLiteral("notes.doc"));
     QTest::keyClick(Find.Controls().EdtFile, Qt::Key_Return);
     QCOMPARE(Lines(*Find.Controls().LBFind), QStringList{kBoxLine + "notes.doc"});
-    QVERIFY(Main.InBoxView());
+    QVERIFY(Main().InBoxView());
   }
 
   void AnUnreadableFolderIsPassedOver() {
     if (geteuid() == 0) QSKIP("root reads any folder, so none can be made unreadable");
     WriteFile(ExeFile(QStringLiteral("locked/hidden_away.txt")));
     QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::Permissions{}));
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.Controls().RG1Drive->setChecked(true);
     Find.Controls().EdtFile->setText(QStringLiteral("*.doc"));
     Find.BtnFindClick();
@@ -172,10 +166,8 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   // The window is shown beside the others by the main window's button and
   // by the floating window's menu; closing it keeps what it held.
   void OpenedWithoutBlockingAndClosedKeepingResults() {
-    TProgramWindows Windows(Exe());
-    TFindCommand Command(Windows.Main, Windows.FrmMin);
-    TFrmFind& Find = Command.Window();
-    Windows.Main.Controls().ACFind->trigger();
+    TFrmFind& Find = StartFind();
+    Main().Controls().ACFind->trigger();
     QVERIFY(Find.isVisible());
     QVERIFY(!Find.isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -186,7 +178,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QCOMPARE(Found.size(), 2);
     QTest::mouseClick(Find.Controls().Button2, Qt::LeftButton);
     QVERIFY(!Find.isVisible());
-    Windows.FrmMin.Controls().Find1->trigger();
+    Windows().FrmMin.Controls().Find1->trigger();
     QVERIFY(Find.isVisible());
     QCOMPARE(Lines(*Find.Controls().LBFind), Found);
     QCOMPARE(Find.Controls().EdtFile->text(), QStringLiteral("*.doc"));
@@ -196,8 +188,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   // The walk handles input at each folder: a second find and a close that
   // arrive meanwhile leave the first search to finish alone.
   void InputDuringTheWalkIsSafe() {
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.show();
     Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
     bool ArrivedDuringWalk = false;
@@ -220,15 +211,13 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
 
   // The program ending stops the walk; the box is then not searched.
   void TheProgramEndingStopsTheWalk() {
-    TProgramWindows Windows(Exe());
-    TFindCommand Command(Windows.Main, Windows.FrmMin);
-    TFrmFind& Find = Command.Window();
+    TFrmFind& Find = StartFind();
     Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
-    QTimer::singleShot(0, &Find, [&Windows] { emit Windows.Main.Closed(); });
+    QTimer::singleShot(0, &Find, [this] { emit Main().Closed(); });
     Find.BtnFindClick();
     const QStringList Found = Lines(*Find.Controls().LBFind);
     QCOMPARE(Found, QStringList{});
-    QVERIFY(Windows.Main.Archiver1.FileName().empty());
+    QVERIFY(Main().Archiver1.FileName().empty());
     // The next find runs in full again.
     Find.BtnFindClick();
     QCOMPARE(Lines(*Find.Controls().LBFind).size(), 10);
@@ -239,8 +228,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   void ADriveNameLikeABoxLineIsDragged() {
     const QString Odd = ExeFile(QStringLiteral("压缩箱：备忘.txt"));
     WriteFile(Odd);
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.Controls().RG1Drive->setChecked(true);
     Find.Controls().EdtFile->setText(QStringLiteral("压缩箱*"));
     Find.BtnFindClick();
@@ -256,8 +244,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
   void ANameInAnotherEncodingIsDraggedAsItIs() {
     const QByteArray Raw = QFile::encodeName(Exe()) + "/\xB1\xB8.bin";
     std::ofstream(Raw.toStdString()) << "x";
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.Controls().RG1Drive->setChecked(true);
     Find.Controls().EdtFile->setText(QStringLiteral("*.bin"));
     Find.BtnFindClick();
@@ -308,8 +295,7 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     QFETCH(QList<int>, SelectedRows);
     QFETCH(QStringList, Urls);
     QFETCH(int, Refusals);
-    TMain Main(Exe());
-    TFrmFind Find(Main);
+    TFrmFind& Find = StartFind();
     Find.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Find));
     Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
@@ -337,6 +323,16 @@ class TFindWindowTest : public QObject, private TProgramFolderFixture {
     for (int Count = 0; Count < Refusals; ++Count) ExpectedBoxes << kRefusal;
     QCOMPARE(Boxes.Shown, ExpectedBoxes);
     QCOMPARE(List.selectedItems().size(), SelectedRows.size());
+  }
+
+ private:
+  // The program as started, with the box closed as the drive view closes it:
+  // its find window, not yet shown.
+  TFrmFind& StartFind() {
+    StartProgram();
+    Main().LeaveBox();
+    [this] { QTRY_VERIFY(Main().Archiver1.FileName().empty()); }();
+    return Program().Find.Window();
   }
 };
 

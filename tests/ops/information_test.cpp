@@ -5,22 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
 #include <random>
 
-#include "app/program_windows.h"
 #include "app/size_text.h"
-#include "ops/information_command.h"
-#include "ops/translation.h"
 #include "support/temp_files.h"
-#include "tests/app/box_files.h"
 #include "tests/app/box_list_rows.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/ops/desktop_setup.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_attributes_dialog.h"
 #include "ui_information_dialog.h"
 
@@ -48,7 +44,7 @@ QByteArray Noise(int Size) {
 
 }  // namespace
 
-class TInformationTest : public QObject {
+class TInformationTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -58,23 +54,15 @@ class TInformationTest : public QObject {
     // that nothing written there escapes the check.
     QVERIFY(FTemp.isValid());
     qputenv("TMPDIR", FTemp.path().toUtf8());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDesktop.ConfigFolder());
+    SetUpProgram(lgChinese);
   }
 
   void init() {
-    QVERIFY(FFolder.emplace().isValid());
+    SetUpTest();
     QVERIFY(FSources.emplace().isValid());
-    FWindows.emplace(FFolder->path());
-    FCommand.emplace(FWindows->Main);
-    TranslateProgram(lgChinese);
   }
 
-  void cleanup() {
-    FCommand.reset();
-    FWindows.reset();
-    FSources.reset();
-    FFolder.reset();
-  }
+  void cleanup() { StopProgram(); }
 
   // The box's own size and date, the header's file count and compression;
   // the segment line only for a box of several segments.
@@ -91,7 +79,7 @@ class TInformationTest : public QObject {
     QFETCH(QList<QByteArray>, Contents);
     QFETCH(QString, Files);
     QFETCH(bool, Compressible);
-    QVERIFY(FWindows->Main.OpenBox());
+    StartProgram();
     QStringList Paths;
     for (int Index = 0; Index < Contents.size(); ++Index) {
       Paths << FSources->filePath(QStringLiteral("file%1.txt").arg(Index));
@@ -99,12 +87,12 @@ class TInformationTest : public QObject {
     }
     std::vector<std::string> List;
     for (const QString& Path : Paths) List.push_back(Path.toStdString());
-    if (!List.empty()) QVERIFY(FWindows->Main.Archiver1.AddFiles(List));
+    if (!List.empty()) QVERIFY(Main().Archiver1.AddFiles(List));
 
-    TInformation& Dialog = FCommand->Information();
+    TInformation& Dialog = Program().Information.Information();
     QTimer::singleShot(0, &Dialog, [&Dialog] { Dialog.accept(); });
-    FCommand->Information1Click();
-    const QFileInfo Box(FFolder->filePath(QStringLiteral("Tavelin.dat")));
+    Program().Information.Information1Click();
+    const QFileInfo Box(ExeFile(QStringLiteral("Tavelin.dat")));
     Ui::TInformation& Shown = Dialog.Controls();
     QCOMPARE(Shown.lFiles->text(), Files);
     QCOMPARE(Shown.lSize->text(), GroupedNumber(Box.size()));
@@ -124,16 +112,16 @@ class TInformationTest : public QObject {
     WriteBytes(Source, QByteArray(5000, 'x'));
     {
       TArchiver Writer;
-      Writer.SetFileName(FFolder->filePath(QStringLiteral("solid.dat")).toStdString());
+      Writer.SetFileName(ExeFile(QStringLiteral("solid.dat")).toStdString());
       Writer.SetOptions(Writer.Options().Include(oCreateSolidArchives));
       QVERIFY(Writer.AddFiles({Source.toStdString()}));
     }
-    TArchiver& Archiver = FWindows->Main.Archiver1;
-    Archiver.SetFileName(FFolder->filePath(QStringLiteral("solid.dat")).toStdString());
+    TArchiver& Archiver = BuildProgram().Windows.Main.Archiver1;
+    Archiver.SetFileName(ExeFile(QStringLiteral("solid.dat")).toStdString());
     Archiver.Open();
     QVERIFY(Archiver.IsSolid());
-    FCommand->Information().Fill(Archiver);
-    Ui::TInformation& Shown = FCommand->Information().Controls();
+    Program().Information.Information().Fill(Archiver);
+    Ui::TInformation& Shown = Program().Information.Information().Controls();
     for (QLabel* Figure : {Shown.lSize, Shown.lCompression, Shown.lDate}) QCOMPARE(Figure->text(), QStringLiteral("无效"));
     QCOMPARE(Shown.lName->text(), QStringLiteral("solid.dat"));
     QCOMPARE(Shown.lFiles->text(), QStringLiteral("1"));
@@ -143,22 +131,25 @@ class TInformationTest : public QObject {
   // One segment of a segmented archive, opened alone: its own figures and
   // its number.
   void ASegmentShowsItsNumber() {
-    WriteSegmentedArchive(FFolder->filePath(QStringLiteral("parts.diz")));
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    WriteSegmentedArchive(ExeFile(QStringLiteral("parts.diz")));
+    TArchiver& Archiver = BuildProgram().Windows.Main.Archiver1;
     Archiver.SetOptions(Archiver.Options().Include(oOpenSingleSegment));
-    Archiver.SetFileName(FFolder->filePath(QStringLiteral("parts-003.diz")).toStdString());
+    Archiver.SetFileName(ExeFile(QStringLiteral("parts-003.diz")).toStdString());
     Archiver.Open();
-    FCommand->Information().Fill(Archiver);
-    Ui::TInformation& Shown = FCommand->Information().Controls();
+    Program().Information.Information().Fill(Archiver);
+    Ui::TInformation& Shown = Program().Information.Information().Controls();
     QCOMPARE(Shown.lSegNum->text(), QStringLiteral("#3"));
     QVERIFY(!Shown.lSegNum->isHidden());
     QCOMPARE(Shown.lFiles->text(), QString::number(Archiver.Header().SegmentInfo.FileCount));
-    QCOMPARE(Shown.lSize->text(), GroupedNumber(QFileInfo(FFolder->filePath(QStringLiteral("parts-003.diz"))).size()));
+    QCOMPARE(Shown.lSize->text(), GroupedNumber(QFileInfo(ExeFile(QStringLiteral("parts-003.diz"))).size()));
   }
 
   void WithoutABoxTheUserIsTold() {
+    StartProgram();
+    Main().LeaveBox();
+    QTRY_VERIFY(Main().Archiver1.FileName().empty());
     TAnswers Answers({});
-    FCommand->Information1Click();
+    Program().Information.Information1Click();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 请先打开压缩箱")});
   }
 
@@ -178,31 +169,31 @@ class TInformationTest : public QObject {
     QFETCH(QString, StoredName);
     QFETCH(QString, Folder);
     QFETCH(QString, Program);
-    QVERIFY(FWindows->Main.OpenBox());
+    StartProgram();
     const QString Source = FSources->filePath(QStringLiteral("source"));
     WriteBytes(Source, QByteArray(12345, 'q'));
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     Archiver.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) {
       Entry.Name = Archiver.NameEncoding().ToStored(StoredName.toStdString());
     };
     QVERIFY(Archiver.AddFiles({Source.toStdString()}));
     Archiver.OnAddFile = nullptr;
-    FWindows->Main.RefreshView();
-    if (!Folder.isEmpty()) FWindows->Main.GoToTypedPath(QStringLiteral("压缩箱\\") + Folder);
+    Main().RefreshView();
+    if (!Folder.isEmpty()) Main().GoToTypedPath(QStringLiteral("压缩箱\\") + Folder);
     const QString Name = StoredName.mid(Folder.size());
-    SelectRows(FWindows->Main, {Name});
+    SelectRows(Main(), {Name});
 
     const QStringList TempBefore = FilesBelow(FTemp.path());
-    const QStringList BoxFolderBefore = FilesBelow(FFolder->path());
-    TAttribForm& Dialog = FCommand->Attributes();
+    const QStringList BoxFolderBefore = FilesBelow(Exe());
+    TAttribForm& Dialog = this->Program().Information.Attributes();
     QString Caption;
     QTimer::singleShot(0, &Dialog, [&] {
       Caption = Dialog.windowTitle();
       Dialog.accept();
     });
-    FCommand->AttributesAction()->trigger();
+    this->Program().Information.AttributesAction()->trigger();
     QCOMPARE(FilesBelow(FTemp.path()), TempBefore);
-    QCOMPARE(FilesBelow(FFolder->path()), BoxFolderBefore);
+    QCOMPARE(FilesBelow(Exe()), BoxFolderBefore);
 
     const TFileEntry& Entry = Archiver.Files(0).Entry;
     Ui::TAttribForm& Shown = Dialog.Controls();
@@ -221,10 +212,7 @@ class TInformationTest : public QObject {
  private:
   TDesktopSetup FDesktop;
   QTemporaryDir FTemp;
-  std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
-  std::optional<TProgramWindows> FWindows;
-  std::optional<TInformationCommand> FCommand;
 };
 
 QTEST_MAIN(TInformationTest)

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -25,11 +24,8 @@
 #include <optional>
 #include <utility>
 
-#include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "ops/associated_program.h"
-#include "ops/program.h"
-#include "ops/translation.h"
 #include "ops/text_encoding.h"
 #include "support/dialogs.h"
 #include "support/opened_copy_record.h"
@@ -38,6 +34,7 @@
 #include "tests/app/box_list_rows.h"
 #include "tests/app/key_prompt_answers.h"
 #include "tests/ops/desktop_setup.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
 #include "ui_text_viewer.h"
 #include "ui_view_chooser.h"
@@ -173,7 +170,7 @@ pid_t DeadProcess() {
 
 }  // namespace
 
-class TOpenCommandTest : public QObject {
+class TOpenCommandTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -184,13 +181,11 @@ class TOpenCommandTest : public QObject {
     QVERIFY(FRuntime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(FRuntime.path()));
     qputenv("TMPDIR", QFile::encodeName(FRuntime.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FDesktop.ConfigFolder());
-    SetDialogHandler(&FDialogs);
+    // The windows as the program shows them, in its own language.
+    SetUpProgram(lgChinese);
     // A box that cannot grow fails the write instead of ending the test.
     std::signal(SIGXFSZ, SIG_IGN);
   }
-
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
 
   void QuoteIfSpacedQuotesOnce_data() {
     QTest::addColumn<QString>("Text");
@@ -317,23 +312,19 @@ class TOpenCommandTest : public QObject {
   }
 
   void init() {
-    QVERIFY(FFolder.emplace().isValid());
+    SetUpTest();
     QVERIFY(FSources.emplace().isValid());
     // The desktop's documents folder, where copies that did not go back are kept.
     QVERIFY(FDocuments.emplace().isValid());
     WriteBytes(FDesktop.ConfigFolder() + QStringLiteral("/user-dirs.dirs"),
                "XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(FDocuments->path()) + "\"\n");
-    FProgram.emplace(FFolder->path());
-    // The windows as the program shows them, in its own language.
-    TranslateProgram(lgChinese);
-    QVERIFY(FProgram->Windows.Main.OpenBox());
+    StartProgram();
   }
 
   void cleanup() {
     for (const char* Name : {"EDITOR_LEAVES", "EDITOR_LOG", "EDITOR_WAITS_FOR", "RAN_MARKER"}) qunsetenv(Name);
-    FProgram.reset();
+    StopProgram();
     FSources.reset();
-    FFolder.reset();
     FDocuments.reset();
     QCOMPARE(OpenedCopies(), QStringList());
   }
@@ -353,21 +344,21 @@ class TOpenCommandTest : public QObject {
     Store("docs\\readme.txt", Bytes);
     ShowBoxFolder(QStringLiteral("docs"));
     QString Shown, Caption, ProgramChoice;
-    TView& Chooser = FProgram->Open.Chooser();
+    TView& Chooser = Program().Open.Chooser();
     const auto ChooseViewer = WhenShown(Chooser, [&] {
       ProgramChoice = Chooser.Controls().rbAssociated->text();
       Chooser.Controls().rbViewer->setChecked(true);
       Chooser.Controls().btnOk->click();
     });
-    TTextViewer& Viewer = FProgram->Open.Viewer();
+    TTextViewer& Viewer = Program().Open.Viewer();
     const auto Read = WhenShown(Viewer, [&] {
       Shown = Viewer.Controls().Memo1->toPlainText();
       Caption = Viewer.windowTitle();
       QVERIFY(!OpenedCopies().isEmpty());
       Viewer.Controls().btnOk->click();
     });
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("readme.txt")});
-    FProgram->Open.ViewAction()->trigger();
+    SelectRows(Main(), {QStringLiteral("readme.txt")});
+    Program().Open.ViewAction()->trigger();
     QCOMPARE(Shown, Text);
     QCOMPARE(Caption, QStringLiteral("阅览: readme.txt"));
     QCOMPARE(ProgramChoice, QStringLiteral("登记关联的程序(&A) (my editor)"));
@@ -378,13 +369,13 @@ class TOpenCommandTest : public QObject {
   void CancelInTheChooserOpensNothing() {
     Store("notes.txt", "unchanged");
     bool ViewerShown = false;
-    const auto Cancel = WhenShown(FProgram->Open.Chooser(), [&] { FProgram->Open.Chooser().Controls().btnCancel->click(); });
-    const auto Viewer = WhenShown(FProgram->Open.Viewer(), [&] {
+    const auto Cancel = WhenShown(Program().Open.Chooser(), [&] { Program().Open.Chooser().Controls().btnCancel->click(); });
+    const auto Viewer = WhenShown(Program().Open.Viewer(), [&] {
       ViewerShown = true;
-      FProgram->Open.Viewer().reject();
+      Program().Open.Viewer().reject();
     });
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
-    FProgram->Open.View1Click();
+    SelectRows(Main(), {QStringLiteral("notes.txt")});
+    Program().Open.View1Click();
     QVERIFY(!ViewerShown);
     QCOMPARE(OpenedCopies(), QStringList());
     QCOMPARE(BoxContent("notes.txt"), QByteArray("unchanged"));
@@ -394,8 +385,8 @@ class TOpenCommandTest : public QObject {
   void ATypeWithoutApplicationIsNamed() {
     Store("blob.bin", QByteArray("\x00\x01\x02\xff", 4));
     TAnswers Answers({});
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("blob.bin")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("blob.bin")});
+    Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 1);
     QVERIFY2(Answers.Seen[0].startsWith(QStringLiteral("message: 找不到与文件类型 ")), qPrintable(Answers.Seen[0]));
     QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/opened-")) && Answers.Seen[0].endsWith(QStringLiteral("/blob.bin 关联的程序")),
@@ -407,8 +398,8 @@ class TOpenCommandTest : public QObject {
   void AProgramThatCannotStartIsNamed() {
     Store("broken.sh", "#!/nonexistent/interpreter\n");
     TAnswers Answers({}, QMessageBox::Yes);
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("broken.sh")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("broken.sh")});
+    Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 2);
     QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\n此文件或目录不存在")),
              qPrintable(Answers.Seen[1]));
@@ -428,8 +419,8 @@ class TOpenCommandTest : public QObject {
     FDesktop.SetTextApplications("vim.desktop;");
     Store("notes.txt", "first draft");
     TAnswers Answers({}, QMessageBox::No);
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("notes.txt")});
+    Program().Open.OpenSelected();
     FDesktop.SetTextApplications("editor.desktop;");
     // The editor changed the copy: the offer to put it back came after it ended.
     QCOMPARE(Answers.Seen.size(), 1);
@@ -488,8 +479,8 @@ class TOpenCommandTest : public QObject {
     qputenv("EDITOR_LEAVES", "1");
     Store(Name.toUtf8().constData(), Content, false, Mode);
     TAnswers Answers({}, Answer);
-    SelectRows(FProgram->Windows.Main, {Name});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {Name});
+    Program().Open.OpenSelected();
     QStringList Seen;
     for (const QString& Message : Answers.Seen) {
       if (Message.startsWith(QStringLiteral("message: 压缩箱里的“") + Name + QStringLiteral("”是一个程序。")))
@@ -541,11 +532,11 @@ class TOpenCommandTest : public QObject {
       if (!QFileInfo::exists(Log) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       StopWaiting.start();
-      FProgram->Windows.Main.Controls().Delete1->trigger();
+      Main().Controls().Delete1->trigger();
     });
     Probe.start();
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("notes.txt")});
+    Program().Open.OpenSelected();
     StopWaiting.stop();
     QVERIFY(StopOffered);
     const QStringList Copies = OpenedCopies();
@@ -554,15 +545,15 @@ class TOpenCommandTest : public QObject {
     QCOMPARE(ReadBytes(Copy), QByteArray("first draft"));
     {
       TAnswers Refusals({});
-      QVERIFY(!FProgram->Windows.Main.RefuseWhenBusy());
+      QVERIFY(!Main().RefuseWhenBusy());
       QCOMPARE(Refusals.Seen, QStringList());
     }
     WriteBytes(Release, "go");
     while (ReadBytes(Copy) != "first draft edited") QTest::qWait(20);
     TAnswers PutBack({}, QMessageBox::Yes);
-    FProgram->Windows.Main.LeaveBox();
+    Main().LeaveBox();
     QCOMPARE(PutBack.Seen.size(), 1);
-    QVERIFY(FProgram->Windows.Main.OpenBox());
+    QVERIFY(Main().OpenBox());
     QCOMPARE(BoxContent("notes.txt"), QByteArray("first draft edited"));
   }
 
@@ -583,22 +574,22 @@ class TOpenCommandTest : public QObject {
       if (!QFileInfo::exists(Marker) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       // Each command is refused before it asks anything.
-      FProgram->Windows.Main.Controls().Delete1->trigger();
-      FProgram->Windows.Main.Controls().ACExt->trigger();
-      FProgram->Windows.Main.LeaveBox();
+      Main().Controls().Delete1->trigger();
+      Main().Controls().ACExt->trigger();
+      Main().LeaveBox();
       WriteBytes(Release, "go");
     });
     Probe.start();
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("run.sh")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("run.sh")});
+    Program().Open.OpenSelected();
     // The question to run it, then the refusals.
     QCOMPARE(Answers.Seen.size(), 4);
     QCOMPARE(Answers.Seen.mid(1), QStringList(3, QStringLiteral("message: ") + TextById(739)));
-    QVERIFY(FProgram->Windows.Main.InBoxView());
-    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), QStringList{"tools\\run.sh"});
+    QVERIFY(Main().InBoxView());
+    QCOMPARE(StoredNames(Main().Archiver1), QStringList{"tools\\run.sh"});
     // The copy stays while the box is open; leaving the box removes it.
     QCOMPARE(OpenedCopies().size(), 1);
-    FProgram->Windows.Main.LeaveBox();
+    Main().LeaveBox();
     QCOMPARE(OpenedCopies(), QStringList());
   }
 
@@ -630,8 +621,8 @@ class TOpenCommandTest : public QObject {
     {
       // The extraction's key, then the new key twice for the put back one.
       TAnswers Answers(Encrypted ? QStringList(PutBack ? 3 : 1, kKey) : QStringList{}, Answer);
-      QAbstractItemView* List = FProgram->Windows.Main.Controls().lbView->CurrentView();
-      SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
+      QAbstractItemView* List = Main().Controls().lbView->CurrentView();
+      SelectRows(Main(), {QStringLiteral("notes.txt")});
       List->setCurrentIndex(List->selectionModel()->selectedIndexes().value(0));
       QTest::keyClick(List, Qt::Key_Return);
       // The plaintext of an encrypted entry goes as soon as its program has ended.
@@ -639,15 +630,15 @@ class TOpenCommandTest : public QObject {
       if (ChangedLater) {
         QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")), QStringList());
         EditTheOpenedCopy();
-        FProgram->Windows.Main.LeaveBox();
-        QVERIFY(FProgram->Windows.Main.OpenBox());
+        Main().LeaveBox();
+        QVERIFY(Main().OpenBox());
       }
       QCOMPARE(Answers.Seen.filter(QStringLiteral("message:")),
                QStringList{QStringLiteral("message: 从压缩箱打开的文件“docs\\notes.txt”已被修改。\n"
                                           "要把修改后的文件放回压缩箱，替换原来的文件吗？")});
       QVERIFY(Answers.AllUsed());
     }
-    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(IsEncrypted("docs\\notes.txt"), Encrypted);
     TAnswers Key(QStringList{kKey});
     QCOMPARE(BoxContent("docs\\notes.txt"), QByteArray(PutBack ? "first draft edited" : "first draft"));
@@ -674,7 +665,7 @@ class TOpenCommandTest : public QObject {
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
     ShowBoxFolder(QStringLiteral("docs"));
-    const QString Box = QString::fromStdString(FProgram->Windows.Main.Archiver1.FileName());
+    const QString Box = QString::fromStdString(Main().Archiver1.FileName());
     QString CopyPath;
     int Questions = 0;
     std::optional<TPutBackFailure> Failure;
@@ -689,18 +680,18 @@ class TOpenCommandTest : public QObject {
         Message.accept();
       }
     });
-    SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QStringLiteral("notes.txt")});
+    Program().Open.OpenSelected();
     Failure.reset();
     QCOMPARE(Questions, 1);
-    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft"});
     QCOMPARE(ReadBytes(CopyPath), QByteArray("first draft edited"));
     QVERIFY2(Answers.Seen.contains(QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
                                    CopyPath + QStringLiteral("\n关闭压缩箱时会再次询问。")),
              qPrintable(Answers.Seen.join(u'|')));
 
-    FProgram->Windows.Main.LeaveBox();
+    Main().LeaveBox();
     Failure.reset();
     QCOMPARE(Questions, 2);
     QCOMPARE(OpenedCopies(), QStringList());
@@ -711,8 +702,8 @@ class TOpenCommandTest : public QObject {
       QCOMPARE(Answers.Seen.last(), QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，已保存为：\n") + Kept);
       QCOMPARE(ReadBytes(Kept), QByteArray("first draft edited"));
     }
-    QVERIFY(FProgram->Windows.Main.OpenBox());
-    QCOMPARE(StoredNames(FProgram->Windows.Main.Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QVERIFY(Main().OpenBox());
+    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"),
              QByteArrayList{FixedAtClose ? QByteArray("first draft edited") : QByteArray("first draft")});
   }
@@ -732,20 +723,20 @@ class TOpenCommandTest : public QObject {
     Store("docs\\notes.txt", "version one");
     Store("docs\\notes.txt", "version two");
     ShowBoxFolder(QStringLiteral("docs"));
-    QItemSelectionModel* Selection = FProgram->Windows.Main.Controls().lbView->CurrentView()->selectionModel();
-    for (int Row = 0; Row < FProgram->Windows.Main.BoxModel().rowCount(); ++Row)
-      if (FProgram->Windows.Main.BoxModel().IsFileRow(Row) && FProgram->Windows.Main.BoxModel().FileIndexAt(Row) == Opened)
-        Selection->select(FProgram->Windows.Main.BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
+    QItemSelectionModel* Selection = Main().Controls().lbView->CurrentView()->selectionModel();
+    for (int Row = 0; Row < Main().BoxModel().rowCount(); ++Row)
+      if (Main().BoxModel().IsFileRow(Row) && Main().BoxModel().FileIndexAt(Row) == Opened)
+        Selection->select(Main().BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
     TAnswers Answers({}, QMessageBox::Yes);
-    FProgram->Open.OpenSelected();
+    Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: ") + kPutBackQuestion});
     QCOMPARE(BoxContents("docs\\notes.txt"), Contents);
     // The copy now stands for the entry it became: changed again, it replaces that one.
     const QStringList Copies = OpenedCopies();
     QCOMPARE(Copies.size(), 1);
     WriteBytes(QString::fromStdString(PrivateTempFolder()) + Copies[0] + QStringLiteral("/notes.txt"), "third");
-    FProgram->Windows.Main.LeaveBox();
-    QVERIFY(FProgram->Windows.Main.OpenBox());
+    Main().LeaveBox();
+    QVERIFY(Main().OpenBox());
     QCOMPARE(BoxContents("docs\\notes.txt"), (QByteArrayList{Contents[0], "third"}));
   }
 
@@ -765,7 +756,7 @@ class TOpenCommandTest : public QObject {
     QFETCH(bool, PutBack);
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
-    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     const QString Dead = QString::fromStdString(PrivateFoldersParent()) +
                          QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
     const QString Folder = Dead + QStringLiteral("opened-ghijkl/");
@@ -780,7 +771,7 @@ class TOpenCommandTest : public QObject {
     QVERIFY(QFileInfo::exists(Folder + QStringLiteral("notes.txt")));
 
     TAnswers Answers({}, PutBack ? QMessageBox::Yes : QMessageBox::No);
-    FProgram->Open.OfferCopiesLeftBehind();
+    Program().Open.OfferCopiesLeftBehind();
     const QString Kept = FDocuments->filePath(QStringLiteral("notes.txt"));
     const QString Question = QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
                                             "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。");
@@ -803,20 +794,18 @@ class TOpenCommandTest : public QObject {
     qputenv("EDITOR_LEAVES", "1");
     {
       TAnswers None({});
-      SelectRows(FProgram->Windows.Main, {QStringLiteral("notes.txt")});
-      FProgram->Open.OpenSelected();
+      SelectRows(Main(), {QStringLiteral("notes.txt")});
+      Program().Open.OpenSelected();
       QCOMPARE(None.Seen, QStringList());
     }
     EditTheOpenedCopy();
-    FProgram->Open.OpenedCopies().PutAsideChanged();
+    Program().Open.OpenedCopies().PutAsideChanged();
     QCOMPARE(OpenedCopies(), QStringList());
 
     // The next start.
-    FProgram.reset();
-    FProgram.emplace(FFolder->path());
-    QVERIFY(FProgram->Windows.Main.OpenBox());
+    StartProgram();
     TAnswers Answers({}, QMessageBox::Yes);
-    FProgram->Open.OfferCopiesLeftBehind();
+    Program().Open.OfferCopiesLeftBehind();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
                                                       "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft edited"});
@@ -833,8 +822,8 @@ class TOpenCommandTest : public QObject {
     Store(Name.c_str(), "first draft");
     ShowBoxFolder(QStringLiteral("docs"));
     TAnswers Answers({}, QMessageBox::Yes);
-    SelectRows(FProgram->Windows.Main, {QString::fromLatin1(kOpenedCopyRecordName)});
-    FProgram->Open.OpenSelected();
+    SelectRows(Main(), {QString::fromLatin1(kOpenedCopyRecordName)});
+    Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 1);
     QCOMPARE(BoxContents(Name), QByteArrayList{"first draft edited"});
   }
@@ -847,10 +836,10 @@ class TOpenCommandTest : public QObject {
     WriteBytes(Source, Bytes);
     QVERIFY(QFile::setPermissions(Source, Mode));
     TAnswers Keys(Encrypted ? QStringList{kKey, kKey} : QStringList{});
-    QVERIFY(FProgram->Add.AddAs(Source, FProgram->Windows.Main.Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
+    QVERIFY(Program().Add.AddAs(Source, Main().Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
     QVERIFY(Keys.AllUsed());
     QFile::remove(Source);
-    FProgram->Windows.Main.RefreshView();
+    Main().RefreshView();
   }
 
   // Edits the one opened copy, notes.txt, as a program that its launcher
@@ -864,11 +853,11 @@ class TOpenCommandTest : public QObject {
   }
 
   void ShowBoxFolder(const QString& Folder) {
-    FProgram->Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\") + Folder + QStringLiteral("\\"));
+    Main().GoToTypedPath(QStringLiteral("压缩箱\\") + Folder + QStringLiteral("\\"));
   }
 
   [[nodiscard]] std::optional<std::int32_t> IndexOf(const std::string& StoredName) {
-    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName) return Index;
     return std::nullopt;
@@ -876,7 +865,7 @@ class TOpenCommandTest : public QObject {
 
   bool IsEncrypted(const std::string& StoredName) {
     const auto Index = IndexOf(StoredName);
-    return Index && FProgram->Windows.Main.Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
+    return Index && Main().Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
   }
 
   // The content of the entry StoredName, extracted with the engine.
@@ -888,7 +877,7 @@ class TOpenCommandTest : public QObject {
   // The contents of every entry StoredName, in the box's order.
   QByteArrayList BoxContents(const std::string& StoredName) {
     QByteArrayList Contents;
-    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName)
         Contents << ContentAt(Index);
@@ -896,7 +885,7 @@ class TOpenCommandTest : public QObject {
   }
 
   QByteArray ContentAt(std::int32_t Index) {
-    TArchiver& Archiver = FProgram->Windows.Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     const TFileEntry Entry = Archiver.Files(Index).Entry;
     const QString Out = FSources->filePath(QStringLiteral("content"));
     QFile::remove(Out);
@@ -906,12 +895,8 @@ class TOpenCommandTest : public QObject {
 
   TDesktopSetup FDesktop;
   QTemporaryDir FRuntime;
-  TQtDialogs FDialogs;
-  std::optional<QTemporaryDir> FFolder;
   std::optional<QTemporaryDir> FSources;
   std::optional<QTemporaryDir> FDocuments;
-  // The program as main() builds it.
-  std::optional<TProgram> FProgram;
 };
 
 QTEST_MAIN(TOpenCommandTest)

@@ -11,24 +11,17 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QCheckBox>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
-#include <optional>
 
 #include "app/archive_commands.h"
-#include "app/main_window.h"
-#include "app/qt_dialogs.h"
 #include "ops/help_on_sfx.h"
-#include "ops/sfx_command.h"
 #include "ops/sfx_comments.h"
-#include "ops/translation.h"
-#include "tests/app/box_files.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_help_on_sfx.h"
 #include "ui_main_window.h"
 #include "ui_sfx_comments.h"
@@ -76,31 +69,20 @@ QByteArray Contents(const QString& File) {
 
 }  // namespace
 
-class TSFXTest : public QObject {
+class TSFXTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfigFolder.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfigFolder.path());
-    SetDialogHandler(&FDialogs);
+    SetUpProgram(lgChinese);
   }
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
-
   void init() {
-    QVERIFY(FFolder.emplace().isValid());
-    FMain.emplace(FFolder->path());
-    FCommand.emplace(*FMain);
-    TranslateProgram(lgChinese);
+    SetUpTest();
+    StartProgram();
     ShowActive();
-    QVERIFY(FMain->OpenBox());
   }
 
-  void cleanup() {
-    FCommand.reset();
-    FMain.reset();
-    FFolder.reset();
-  }
+  void cleanup() { StopProgram(); }
 
   // The command line is kept as "program|arguments" and shown split again;
   // the whole is cut to 80 characters, the caption to 60, and further by
@@ -126,9 +108,9 @@ class TSFXTest : public QObject {
     QFETCH(QString, Caption);
     QFETCH(QString, StoredCommand);
     QFETCH(QString, StoredCaption);
-    TSFXConfig& Config = FCommand->Config();
-    const TSFXTagInfo& Tag = FMain->SFXGenerator1.TagInfo();
-    const TNameEncoding& Encoding = FMain->Archiver1.NameEncoding();
+    TSFXConfig& Config = this->Program().SelfExtractor.Config();
+    const TSFXTagInfo& Tag = Main().SFXGenerator1.TagInfo();
+    const TNameEncoding& Encoding = Main().Archiver1.NameEncoding();
     Config.show();
     Ui::TSFXConfig& Controls = Config.Controls();
     // The edit takes at most 80 characters: typing cannot pass that.
@@ -153,12 +135,12 @@ class TSFXTest : public QObject {
 
   // The check boxes and lists load from the tag and store back into it.
   void ChoicesRoundTrip() {
-    TSFXTagInfo& Tag = FMain->SFXGenerator1.TagInfo();
+    TSFXTagInfo& Tag = Main().SFXGenerator1.TagInfo();
     Tag.UserChoosesFiles = false;
     Tag.OverwriteMode = somUpdate;
     Tag.LanguageCode = lgGerman;
     Tag.ExtractFolder = "<PF>Stuff";
-    TSFXConfig& Config = FCommand->Config();
+    TSFXConfig& Config = this->Program().SelfExtractor.Config();
     Config.show();
     Ui::TSFXConfig& Controls = Config.Controls();
     QVERIFY(Controls.cbExecFile->isChecked());
@@ -195,13 +177,13 @@ class TSFXTest : public QObject {
     QFETCH(bool, Accepted);
     QFETCH(int, Flags);
     SetComments(Before, After, Accepted);
-    QCOMPARE(FMain->SFXGenerator1.TagInfo().CommentFlags, Flags);
+    QCOMPARE(Main().SFXGenerator1.TagInfo().CommentFlags, Flags);
   }
 
   // The comment dialog shows the texts kept last; its clear button empties
   // what is on screen, which OK then keeps.
   void CommentsAreKeptAndCleared() {
-    TSFXComments& Comments = FCommand->Config().Comments();
+    TSFXComments& Comments = this->Program().SelfExtractor.Config().Comments();
     Comments.show();
     Comments.Controls().mmBefore->setPlainText(QStringLiteral("before"));
     Comments.Controls().mmAfter->setPlainText(QStringLiteral("after"));
@@ -230,21 +212,21 @@ class TSFXTest : public QObject {
       QCOMPARE(Help.Controls().lExampleText->text(), QStringLiteral("<PF>MyCompany\\MyStuff"));
       Click(Help.Controls().btnOk);
     });
-    FCommand->Config().show();
-    Click(FCommand->Config().Controls().btnHelp);
-    QVERIFY(!FCommand->Config().Help().isVisible());
+    this->Program().SelfExtractor.Config().show();
+    Click(this->Program().SelfExtractor.Config().Controls().btnHelp);
+    QVERIFY(!this->Program().SelfExtractor.Config().Help().isVisible());
   }
 
   // Ctrl+K writes Tavelin.exe beside the box: zindora-cli tests it, and run
   // it extracts the box's files.
   void MakeEXEfileWritesAProgramThatExtractsItself() {
-    const QString Source = FFolder->filePath(QStringLiteral("readme.txt"));
+    const QString Source = ExeFile(QStringLiteral("readme.txt"));
     const QByteArray Text = "what the self-extractor gives back\n";
     QFile Writer(Source);
     QVERIFY(Writer.open(QIODevice::WriteOnly));
     Writer.write(Text);
     Writer.close();
-    QVERIFY(FMain->Archiver1.AddFiles({Source.toStdString()}));
+    QVERIFY(Main().Archiver1.AddFiles({Source.toStdString()}));
     QString Title;
     QString OkText;
     AnswerDialog<TSFXConfig>([&](TSFXConfig& Config) {
@@ -256,11 +238,11 @@ class TSFXTest : public QObject {
       Click(Config.Controls().btnOk);
     });
     TMessageBoxRecorder Boxes;
-    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Title, QStringLiteral("建立一个自解压文件"));
     QCOMPARE(OkText, QStringLiteral("建立"));
     QCOMPARE(Boxes.Shown, QStringList());
-    const QString Program = FFolder->filePath(QStringLiteral("Tavelin.exe"));
+    const QString Program = ExeFile(QStringLiteral("Tavelin.exe"));
     QVERIFY(QFile::exists(Program));
     QCOMPARE(Run(QStringLiteral(ZINDORA_CLI_PATH), {QStringLiteral("t"), Program}), 0);
     QTemporaryDir Out;
@@ -278,15 +260,15 @@ class TSFXTest : public QObject {
   // An archive that is a self-extracting program already cannot be made one:
   // text 735, and nothing is written.
   void MakeEXEfileOnAProgramShowsTheRefusal() {
-    TArchiver& Archiver = FMain->Archiver1;
-    FMain->CloseArchive();
-    const QString Program = FFolder->filePath(QStringLiteral("setup.exe"));
+    TArchiver& Archiver = Main().Archiver1;
+    Main().CloseArchive();
+    const QString Program = ExeFile(QStringLiteral("setup.exe"));
     Archiver.SetFileName(Program.toStdString());
     Archiver.Open();
     const QByteArray Before = Contents(Program);
     AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Config.Controls().btnOk); });
     TMessageBoxRecorder Boxes;
-    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("无法建立自解压文件 !")}));
     QCOMPARE(Contents(Program), Before);
   }
@@ -294,40 +276,40 @@ class TSFXTest : public QObject {
   // A segmented archive cannot be made a program: the component says why,
   // and nothing is written.
   void MakeEXEfileOnASegmentedArchiveShowsTheReason() {
-    const QString First = FFolder->filePath(QStringLiteral("parts.diz"));
+    const QString First = ExeFile(QStringLiteral("parts.diz"));
     WriteSegmentedArchive(First);
-    TArchiver& Archiver = FMain->Archiver1;
-    FMain->CloseArchive();
+    TArchiver& Archiver = Main().Archiver1;
+    Main().CloseArchive();
     Archiver.SetFileName(First.toStdString());
     Archiver.Open();
     QVERIFY(Archiver.IsSegmented());
     AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Config.Controls().btnOk); });
     TMessageBoxRecorder Boxes;
-    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown.size(), 2);
     QVERIFY2(Boxes.Shown.at(1).contains(QString::fromStdString(Archiver.Messages().CantPerformThisOp)),
              qPrintable(Boxes.Shown.at(1)));
-    QVERIFY(!QFile::exists(FFolder->filePath(QStringLiteral("parts.exe"))));
+    QVERIFY(!QFile::exists(ExeFile(QStringLiteral("parts.exe"))));
   }
 
   // In the drive view no archive is open: Ctrl+K says so, as Ctrl+I does,
   // before the settings are asked for, and nothing is written.
   void MakeEXEfileWithoutAnArchiveAsksForOne() {
-    FMain->LeaveBox();
+    Main().LeaveBox();
     // The closed archive lets go of its name when the loop turns.
-    QTRY_VERIFY(FMain->Archiver1.FileName().empty());
+    QTRY_VERIFY(Main().Archiver1.FileName().empty());
     bool Asked = false;
     AnswerDialog<TSFXConfig>([&Asked](TSFXConfig& Config) {
       Asked = true;
       Click(Config.Controls().btnCancel);
     });
     TMessageBoxRecorder Boxes;
-    QTest::keyClick(&*FMain, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("请先打开压缩箱")}));
     QVERIFY(!Asked);
-    QCOMPARE(QDir(FFolder->path()).entryList(QDir::Files), QStringList{QStringLiteral("Tavelin.dat")});
+    QCOMPARE(QDir(Exe()).entryList(QDir::Files), QStringList{QStringLiteral("Tavelin.dat")});
     // The dialog's watch is not left running into the next test.
-    FCommand->Config().open();
+    this->Program().SelfExtractor.Config().open();
     QTRY_VERIFY(Asked);
   }
 
@@ -349,13 +331,13 @@ class TSFXTest : public QObject {
     QFETCH(QString, Comment);
     SetComments(Before, After, true);
     ShowActive();
-    const QString Program = FFolder->filePath(QStringLiteral("new.exe"));
+    const QString Program = ExeFile(QStringLiteral("new.exe"));
     QString Title;
     AnswerFileDialog(Program, Title);
     // The action itself: the settings dialog just closed, and which window
     // the desktop makes active next is its own affair.
-    FMain->Controls().New1->trigger();
-    TArchiver& Archiver = FMain->Archiver1;
+    Main().Controls().New1->trigger();
+    TArchiver& Archiver = Main().Archiver1;
     QCOMPARE(QString::fromStdString(Archiver.FileName()), Program);
     QCOMPARE(QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Header().Comment)), Comment);
   }
@@ -364,7 +346,7 @@ class TSFXTest : public QObject {
   // Types Before and After in the comment dialog opened from the settings
   // dialog, leaves it with OK (Accepted) or Cancel, then the settings with OK.
   void SetComments(const QString& Before, const QString& After, bool Accepted) {
-    TSFXConfig& Config = FCommand->Config();
+    TSFXConfig& Config = this->Program().SelfExtractor.Config();
     Config.show();
     AnswerDialog<TSFXComments>([&](TSFXComments& Comments) {
       Comments.Controls().mmBefore->setPlainText(Before);
@@ -377,16 +359,11 @@ class TSFXTest : public QObject {
 
   // The window's shortcuts answer while it is the active window.
   void ShowActive() {
-    FMain->show();
-    FMain->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&*FMain));
+    Main().show();
+    Main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Main()));
   }
 
-  QTemporaryDir FConfigFolder;
-  TQtDialogs FDialogs;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TMain> FMain;
-  std::optional<TSelfExtractorCommand> FCommand;
 };
 
 QTEST_MAIN(TSFXTest)

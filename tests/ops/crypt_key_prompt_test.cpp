@@ -14,12 +14,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/program_windows.h"
-#include "app/qt_dialogs.h"
 #include "app/text_lookup.h"
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
 #include "tests/app/key_prompt_answers.h"
+#include "tests/ops/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -48,33 +47,27 @@ int RunCli(const QStringList& Arguments, const QString& Key) {
 
 }  // namespace
 
-class TCryptKeyPromptTest : public QObject {
+class TCryptKeyPromptTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
+    SetUpProgram();
     QVERIFY(FConfig.isValid());
     // The key suffix and the window settings are read from here, by this
     // program and by zindora-cli: the traditional suffix.
     qputenv("XDG_CONFIG_HOME", FConfig.path().toUtf8());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-    SetDialogHandler(&FDialogs);
   }
 
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
-
   void init() {
-    QVERIFY(FFolder.emplace().isValid());
-    FWindows.emplace(FFolder->path());
-    QVERIFY(FWindows->Main.OpenBox());
-    FSource = FFolder->filePath(QStringLiteral("secret.txt"));
+    SetUpTest();
+    StartProgram();
+    FSource = ExeFile(QStringLiteral("secret.txt"));
     std::ofstream(FSource.toStdString()) << kContent;
   }
 
-  void cleanup() {
-    FWindows.reset();
-    FFolder.reset();
-  }
+  void cleanup() { StopProgram(); }
 
   // What a typed key becomes, checked from both sides: a key typed here
   // opens the box in zindora-cli, with the suffix added there by the same
@@ -90,27 +83,27 @@ class TCryptKeyPromptTest : public QObject {
     QFETCH(QString, Typed);
     QFETCH(QString, ComponentKey);
     AddEncrypted({Typed, Typed});
-    const QString Box = FFolder->filePath(QStringLiteral("Tavelin.dat"));
-    FWindows->Main.Archiver1.Close();
-    QCOMPARE(RunCli({QStringLiteral("x"), Box, QStringLiteral("-o"), FFolder->filePath(QStringLiteral("typed"))}, Typed), 0);
-    QCOMPARE(ReadFile(FFolder->filePath(QStringLiteral("typed/secret.txt"))), kContent);
+    const QString Box = ExeFile(QStringLiteral("Tavelin.dat"));
+    Main().Archiver1.Close();
+    QCOMPARE(RunCli({QStringLiteral("x"), Box, QStringLiteral("-o"), ExeFile(QStringLiteral("typed"))}, Typed), 0);
+    QCOMPARE(ReadFile(ExeFile(QStringLiteral("typed/secret.txt"))), kContent);
     QCOMPARE(RunCli({QStringLiteral("x"), QStringLiteral("--raw-key"), Box, QStringLiteral("-o"),
-                     FFolder->filePath(QStringLiteral("raw"))},
+                     ExeFile(QStringLiteral("raw"))},
                     ComponentKey),
              0);
-    QCOMPARE(ReadFile(FFolder->filePath(QStringLiteral("raw/secret.txt"))), kContent);
+    QCOMPARE(ReadFile(ExeFile(QStringLiteral("raw/secret.txt"))), kContent);
   }
 
   // The reverse: zindora-cli encrypts, the prompt's key reads it back.
   void ABoxEncryptedByTheCliOpensWithTheSameTypedKey() {
-    FWindows->Main.Archiver1.Close();
-    const QString Box = FFolder->filePath(QStringLiteral("Tavelin.dat"));
+    Main().Archiver1.Close();
+    const QString Box = ExeFile(QStringLiteral("Tavelin.dat"));
     QCOMPARE(RunCli({QStringLiteral("a"), QStringLiteral("--encrypt"), Box, FSource}, QStringLiteral("short")), 0);
-    QVERIFY(FWindows->Main.OpenBox());
+    QVERIFY(Main().OpenBox());
     TAnswers Answers({QStringLiteral("short")});
     Extract();
     QVERIFY(Answers.AllUsed());
-    QCOMPARE(ReadFile(FFolder->filePath(QStringLiteral("out/secret.txt"))), kContent);
+    QCOMPARE(ReadFile(ExeFile(QStringLiteral("out/secret.txt"))), kContent);
   }
 
   // New keys: too short, too long for the cipher, and a confirmation that
@@ -134,23 +127,23 @@ class TCryptKeyPromptTest : public QObject {
   void NewKeysAreRefusedUntilTheyQualifyAndAgree() {
     QFETCH(QStringList, Keys);
     QFETCH(QStringList, Seen);
-    const TArchMessages& Messages = FWindows->Main.Archiver1.Messages();
+    const TArchMessages& Messages = Main().Archiver1.Messages();
     for (QString& Text : Seen)
       Text.replace(QStringLiteral("text KeyLengthUnsupported"),
                    QString::fromStdString(NewKeyRefusal(std::string(70, 'k'), std::string(70, 'k'), Messages)));
     const QStringList Answered = AddEncrypted(Keys);
     QCOMPARE(Answered, Seen);
-    QCOMPARE(FWindows->Main.Archiver1.FileCount(), 1);
+    QCOMPARE(Main().Archiver1.FileCount(), 1);
   }
 
   // Cancel at the reading prompt stops the extraction without a message.
   void CancelWhileExtractingEndsSilently() {
     AddEncrypted({QStringLiteral("abcdefghij"), QStringLiteral("abcdefghij")});
     TAnswers Answers({kCancel});
-    const QString Out = FFolder->filePath(QStringLiteral("out"));
+    const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
-    FWindows->Main.Archiver1.SetExtractPath(Out.toStdString());
-    QVERIFY_THROWS_EXCEPTION(EAbort, FWindows->Main.Archiver1.ExtractFiles());
+    Main().Archiver1.SetExtractPath(Out.toStdString());
+    QVERIFY_THROWS_EXCEPTION(EAbort, Main().Archiver1.ExtractFiles());
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("prompt: 输入解密键值:")});
     QVERIFY(QDir(Out).isEmpty());
   }
@@ -159,7 +152,7 @@ class TCryptKeyPromptTest : public QObject {
   // Adds the source file encrypted, answering the prompts with Keys; what
   // the prompts and messages said.
   QStringList AddEncrypted(const QStringList& Keys) {
-    TArchiver& Archiver = FWindows->Main.Archiver1;
+    TArchiver& Archiver = Main().Archiver1;
     TOptions Options = Archiver.Options();
     Options.Include(oEncryptFiles);
     Archiver.SetOptions(Options);
@@ -172,16 +165,13 @@ class TCryptKeyPromptTest : public QObject {
   }
 
   void Extract() {
-    const QString Out = FFolder->filePath(QStringLiteral("out"));
+    const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
-    FWindows->Main.Archiver1.SetExtractPath(Out.toStdString());
-    FWindows->Main.Archiver1.ExtractFiles();
+    Main().Archiver1.SetExtractPath(Out.toStdString());
+    Main().Archiver1.ExtractFiles();
   }
 
   QTemporaryDir FConfig;
-  TQtDialogs FDialogs;
-  std::optional<QTemporaryDir> FFolder;
-  std::optional<TProgramWindows> FWindows;
   QString FSource;
 };
 

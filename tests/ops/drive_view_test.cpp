@@ -23,7 +23,7 @@
 #include "app/text_lookup.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/path_typing.h"
-#include "tests/app/program_folder.h"
+#include "tests/ops/program_fixture.h"
 
 using namespace zindora::app;
 
@@ -105,7 +105,7 @@ class TDesktopOpener : public QObject {
   void Open(const QUrl& Url) { Opened << Url; }
 };
 
-class TDriveViewTest : public QObject, private TProgramFolderFixture {
+class TDriveViewTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -125,6 +125,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     qputenv("XDG_DATA_HOME", QFile::encodeName(FDataHome.path()));
   }
   void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void VolumesThatAreListed_data() {
     QTest::addColumn<QString>("Root");
@@ -158,7 +159,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
   }
 
   void ComputerLevelListsHomeThenEveryVolume() {
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     TypePath(Main, kComputer);
     QVERIFY(Main.DriveView().AtComputerLevel());
@@ -177,7 +178,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
   }
 
   void ComputerLevelIsEnteredAndLeft() {
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     TypePath(Main, kComputer);
     ActivateRowNamed(Main, QStringLiteral("/"));
@@ -205,7 +206,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
     Touch(ExeFile(QStringLiteral("sub")), QStringLiteral("note.txt"));
     const QFile Note(ExeFile(QStringLiteral("sub/note.txt")));
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     TDesktopOpener Desktop;
     ActivateRowNamed(Main, QStringLiteral("sub"));
@@ -234,7 +235,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
     QVERIFY(QDir(FDataHome.filePath(QStringLiteral("Trash"))).removeRecursively());
     Touch(Exe(), QStringLiteral("old.txt"));
     Touch(Exe(), QStringLiteral("kept.txt"));
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Main.LeaveBox();
@@ -258,7 +259,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
 
   void RenameInPlace() {
     Touch(Exe(), QStringLiteral("old.txt"));
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     Main.LeaveBox();
@@ -279,7 +280,7 @@ class TDriveViewTest : public QObject, private TProgramFolderFixture {
 
   // The computer's rows are places, not files: nothing to rename or trash.
   void ComputerRowsOnlyOpen() {
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     TypePath(Main, kComputer);
     TMessageBoxRecorder Boxes(QMessageBox::Yes);

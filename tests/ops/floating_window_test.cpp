@@ -6,23 +6,23 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QSettings>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "app/program_windows.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_floating_window.h"
 #include "ui_main_window.h"
 
 using zindora::app::TFrmMin;
 using zindora::app::TProgramWindows;
 
-class TFloatingWindowTest : public QObject {
+class TFloatingWindowTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase();
+  void initTestCase() { SetUpProgram(); }
+  void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void StandsSmallAtTheRightEdgeAboveOtherWindows();
   void DoubleClickTogglesTheMainWindow();
@@ -35,17 +35,15 @@ class TFloatingWindowTest : public QObject {
   void OnlyExitEndsTheProgram();
 
  private:
-  QTemporaryDir FConfig;
+  // The program as main() starts it: the floating window on screen.
+  TProgramWindows& Started() {
+    StartProgram();
+    return Windows();
+  }
 };
 
-void TFloatingWindowTest::initTestCase() {
-  QVERIFY(FConfig.isValid());
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
-}
-
 void TFloatingWindowTest::StandsSmallAtTheRightEdgeAboveOtherWindows() {
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
   const QRect Screen = Windows.FrmMin.screen()->geometry();
   QCOMPARE(Windows.FrmMin.geometry(), QRect(Screen.width() - 90, 50, 40, 40));
@@ -57,8 +55,7 @@ void TFloatingWindowTest::StandsSmallAtTheRightEdgeAboveOtherWindows() {
 }
 
 void TFloatingWindowTest::DoubleClickTogglesTheMainWindow() {
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
   QLabel* Picture = Windows.FrmMin.Controls().Image1;
   QTest::mouseDClick(Picture, Qt::LeftButton);
@@ -82,8 +79,7 @@ void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance_data() {
 void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance() {
   QFETCH(int, Travel);
   QFETCH(bool, Moves);
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   TFrmMin& Window = Windows.FrmMin;
   QVERIFY(QTest::qWaitForWindowExposed(&Window));
   const QPoint Before = Window.pos();
@@ -113,8 +109,7 @@ void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance() {
 }
 
 void TFloatingWindowTest::DoubleClickAfterAClickStillToggles() {
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
   QWidget* Picture = Windows.FrmMin.Controls().Image1;
   QTest::mouseClick(Picture, Qt::LeftButton);
@@ -124,8 +119,7 @@ void TFloatingWindowTest::DoubleClickAfterAClickStillToggles() {
 }
 
 void TFloatingWindowTest::ShowMainEntryTogglesTheMainWindow() {
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QAction* ShowMain = Windows.FrmMin.Controls().ShowMain1;
   QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(ShowMain));
   // The menu offers the main window's own add command.
@@ -156,8 +150,7 @@ void TFloatingWindowTest::PasteIsOfferedForFilesOnly() {
   if (!Format.isEmpty()) Clipped->setData(Format, Data);
   QGuiApplication::clipboard()->setMimeData(Clipped);
 
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QMenu* Menu = Windows.FrmMin.PopupMenu();
   Menu->popup(Windows.FrmMin.geometry().center());
   QVERIFY(QTest::qWaitForWindowExposed(Menu));
@@ -166,8 +159,7 @@ void TFloatingWindowTest::PasteIsOfferedForFilesOnly() {
 }
 
 void TFloatingWindowTest::OnlyExitEndsTheProgram() {
-  TProgramWindows Windows;
-  Windows.Start();
+  TProgramWindows& Windows = Started();
   QSignalSpy Closed(&Windows.Main, &zindora::app::TMain::Closed);
   // Closing the floating window itself (the window manager's close) leaves
   // it on screen and the program running.

@@ -21,12 +21,10 @@
 #include <map>
 #include <random>
 
-#include "app/main_window.h"
 #include "engine/archive_format.h"
 #include "engine/archiver.h"
-#include "tests/app/box_files.h"
 #include "tests/app/message_box_answer.h"
-#include "tests/app/program_folder.h"
+#include "tests/ops/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::app;
@@ -93,7 +91,7 @@ QByteArray BytesOf(const QString& Name) {
 
 Q_DECLARE_METATYPE(TDamage)
 
-class TBoxRescueTest : public QObject, private TProgramFolderFixture {
+class TBoxRescueTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
@@ -105,6 +103,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
          {3174, QStringLiteral("修复完成：保存了 %d 个文件，%d 处无法恢复。\n损坏的压缩箱保存为 %s")}}));
   }
   void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void DamagedBoxIsRescuedAtStart_data() {
     QTest::addColumn<TDamage>("How");
@@ -122,7 +121,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     Damage(Box, How);
     const QByteArray Damaged = BytesOf(Box);
 
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     TMessageBoxRecorder Answers(QMessageBox::Yes);
     QVERIFY(Main.OpenBox());
     QCOMPARE(Answers.Shown.size(), 6);  // the message, the question, what was saved
@@ -155,7 +154,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     const QString Box = ExeFile(kBoxName);
     Damage(Box, TDamage::Signature);
     const QByteArray Damaged = BytesOf(Box);
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     TMessageBoxRecorder Answers(QMessageBox::No);
     QVERIFY(!Main.OpenBox());
     QCOMPARE(Answers.Shown.size(), 4);  // the message and the question
@@ -179,7 +178,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     const int Holder = ::open(QFile::encodeName(Box).constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(Holder >= 0);
     QCOMPARE(::flock(Holder, LOCK_EX | LOCK_NB), 0);
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     TMessageBoxRecorder Answers(QMessageBox::Yes);
     const bool Opened = Main.OpenBox();
     ::close(Holder);
@@ -213,7 +212,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
     QVERIFY2(QDir(Exe()).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden).size() == 1,
              qPrintable(QDir(Exe()).entryList(QDir::Files | QDir::Hidden).join('|')));
 
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     TMessageBoxRecorder Answers(Again ? QMessageBox::Yes : QMessageBox::No);
     QCOMPARE(Main.OpenBox(), Again);
     QVERIFY(Answers.Shown.size() >= 2);
@@ -254,7 +253,7 @@ class TBoxRescueTest : public QObject, private TProgramFolderFixture {
       ::setrlimit(RLIMIT_CORE, &NoCore);
       ::setrlimit(RLIMIT_FSIZE, &Small);
       std::signal(SIGXFSZ, SIG_DFL);
-      TMain Main(Exe());
+      TMain& Main = BuildProgram().Windows.Main;
       TMessageBoxRecorder Answers(QMessageBox::Yes);
       (void)Main.OpenBox();
       ::_exit(0);  // not reached: the repair writes more than the limit

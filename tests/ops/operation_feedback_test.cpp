@@ -8,10 +8,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,12 +19,12 @@
 #include <random>
 
 #include "app/operation_feedback.h"
-#include "app/program_windows.h"
 #include "app/text_lookup.h"
 #include "app/timing_panel.h"
 #include "engine/exceptions.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/numbered_texts.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
 #include "ui_progress_window.h"
 #include "ui_timing_panel.h"
@@ -76,15 +74,16 @@ void ArmForFirstProgress(const std::function<void()>& During) {
 
 }  // namespace
 
-class TOperationFeedbackTest : public QObject {
+class TOperationFeedbackTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
-    QVERIFY(FConfig.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, FConfig.path());
+    SetUpProgram();
     SetTextSource(StandInExcept(kStatusTexts));
   }
+  void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void CommandsAreRefusedWhileAnAddRuns_data() {
     QTest::addColumn<int>("Command");
@@ -95,12 +94,10 @@ class TOperationFeedbackTest : public QObject {
 
   void CommandsAreRefusedWhileAnAddRuns() {
     QFETCH(int, Command);
-    const QTemporaryDir Folder;
-    TMain Main(Folder.path());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     Main.show();
     const QSignalSpy Closed(&Main, &TMain::Closed);
-    const std::string Source = WriteNoise(Folder.path(), QStringLiteral("noise.bin"), 1 << 20);
+    const std::string Source = WriteNoise(Exe(), QStringLiteral("noise.bin"), 1 << 20);
     QStringList Shown;
     bool RanDuringAdd = false;
     ArmForFirstProgress([&] {
@@ -127,12 +124,11 @@ class TOperationFeedbackTest : public QObject {
   // The user works from the floating window: the progress window takes the
   // progress area's place while the main window is hidden, and gives it back.
   void TheProgressWindowStandsInForTheHiddenMainWindow() {
-    const QTemporaryDir Folder;
-    TProgramWindows Windows(Folder.path());
+    StartProgram();
+    TProgramWindows& Windows = this->Windows();
     TMain& Main = Windows.Main;
     TFrmPross& Progress = Windows.FrmPross;
-    QVERIFY(Main.OpenBox());
-    const std::string Source = WriteNoise(Folder.path(), QStringLiteral("noise.bin"), 1 << 20);
+    const std::string Source = WriteNoise(Exe(), QStringLiteral("noise.bin"), 1 << 20);
     bool ShownAtStart = false;
     QString Caption;
     QPoint Place;
@@ -186,14 +182,13 @@ class TOperationFeedbackTest : public QObject {
 
   void AnExtractionIsStoppedFromEitherButton() {
     QFETCH(bool, MainWindowShown);
-    const QTemporaryDir Folder;
-    TProgramWindows Windows(Folder.path());
+    StartProgram();
+    TProgramWindows& Windows = this->Windows();
     TMain& Main = Windows.Main;
-    QVERIFY(Main.OpenBox());
     std::vector<std::string> Sources;
-    for (int I = 0; I < 4; ++I) Sources.push_back(WriteNoise(Folder.path(), QStringLiteral("f%1.bin").arg(I), 1 << 18));
+    for (int I = 0; I < 4; ++I) Sources.push_back(WriteNoise(Exe(), QStringLiteral("f%1.bin").arg(I), 1 << 18));
     QVERIFY(Main.Archiver1.AddFiles(Sources));
-    const QString Out = Folder.filePath(QStringLiteral("out"));
+    const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
     Main.Archiver1.SetExtractPath(Out.toStdString());
     if (MainWindowShown) Main.ShowMainWindow();
@@ -243,12 +238,10 @@ class TOperationFeedbackTest : public QObject {
 
   // The status bar: the box's totals, the selection, the free space, hints.
   void TheStatusBarTellsTotalsSelectionFreeSpaceAndHints() {
-    const QTemporaryDir Folder;
-    TMain Main(Folder.path());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     std::vector<std::string> Sources;
     for (const char* Name : {"a.txt", "b.txt"}) {
-      Sources.push_back(Folder.filePath(QString::fromLatin1(Name)).toStdString());
+      Sources.push_back(ExeFile(QString::fromLatin1(Name)).toStdString());
       std::ofstream(Sources.back()) << "2048 bytes? no: eleven";
     }
     QVERIFY(Main.Archiver1.AddFiles(Sources));
@@ -269,12 +262,10 @@ class TOperationFeedbackTest : public QObject {
 
   // Select all, none and the inverse act on the box list and tell the status bar.
   void SelectionCommandsActOnTheList() {
-    const QTemporaryDir Folder;
-    TMain Main(Folder.path());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     std::vector<std::string> Sources;
     for (const char* Name : {"a.txt", "b.txt", "c.txt"}) {
-      Sources.push_back(Folder.filePath(QString::fromLatin1(Name)).toStdString());
+      Sources.push_back(ExeFile(QString::fromLatin1(Name)).toStdString());
       std::ofstream(Sources.back()) << "x";
     }
     QVERIFY(Main.Archiver1.AddFiles(Sources));
@@ -291,9 +282,6 @@ class TOperationFeedbackTest : public QObject {
     QCOMPARE(SelectedRowCount(*Selection), 0);
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("3 个文件, 3 Bytes"));
   }
-
- private:
-  QTemporaryDir FConfig;
 };
 
 QTEST_MAIN(TOperationFeedbackTest)

@@ -14,13 +14,10 @@
 
 #include "app/arch_comment.h"
 #include "app/archive_commands.h"
-#include "app/main_window.h"
-#include "app/qt_dialogs.h"
 #include "engine/archiver.h"
-#include "tests/app/box_files.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
-#include "tests/app/program_folder.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_arch_comment.h"
 #include "ui_main_window.h"
 
@@ -51,13 +48,12 @@ QStringList ListedNames(TMain& Main) {
 
 }  // namespace
 
-class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
+class TArchiveCommandsTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
     SetUpProgram();
-    SetDialogHandler(&FDialogs);
     // The texts that carry the file name keep their placeholder; the
     // table writes line breaks "\n\r".
     SetTextSource([](int Id) {
@@ -66,8 +62,8 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
       return NumberedTextStandIn(Id);
     });
   }
-  void cleanupTestCase() { SetDialogHandler(nullptr); }
   void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void DialogFiltersFromTextPairs_data() {
     QTest::addColumn<QString>("Pairs");
@@ -110,9 +106,8 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     QFETCH(QStringList, Listed);
     const QString Name = ExeFile(QStringLiteral("chosen.diz"));
     if (Exists) WriteArchive(Name);
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     ShowActive(Main);
-    QVERIFY(Main.OpenBox());
     QString ShownTitle;
     AnswerFileDialog(Name, ShownTitle);
     TMessageBoxRecorder Boxes;
@@ -134,9 +129,8 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     WriteSegmentedArchive(First);
     const QString Third = ExeFile(QStringLiteral("parts-003.diz"));
     QVERIFY(QFile::exists(Third));
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     ShowActive(Main);
-    QVERIFY(Main.OpenBox());
     QString Title;
     AnswerFileDialog(Third, Title);
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
@@ -154,9 +148,8 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
   }
 
   void CloseEndsTheArchiveAndItsCommand() {
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     ShowActive(Main);
-    QVERIFY(Main.OpenBox());
     QVERIFY(Main.Controls().Close1->isEnabled());
     QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(!Main.Archiver1.Active());
@@ -167,7 +160,7 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
   void OpenedArchivesCommentIsShown() {
     const QString Other = ExeFile(QStringLiteral("commented.diz"));
     WriteArchive(Other, "第一行\nsecond line");
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     ShowActive(Main);
     QString Title;
     AnswerFileDialog(Other, Title);
@@ -199,7 +192,6 @@ class TArchiveCommandsTest : public QObject, private TProgramFolderFixture {
     QVERIFY(QTest::qWaitForWindowActive(&Main));
   }
 
-  TQtDialogs FDialogs;
 };
 
 QTEST_MAIN(TArchiveCommandsTest)

@@ -19,13 +19,12 @@
 #include <map>
 #include <memory>
 
-#include "app/program_windows.h"
-#include "tests/app/box_files.h"
-#include "tests/app/message_box_answer.h"
-#include "tests/app/path_typing.h"
-#include "tests/app/program_folder.h"
 #include "app/text_lookup.h"
 #include "engine/archiver.h"
+#include "tests/app/message_box_answer.h"
+#include "tests/app/path_typing.h"
+#include "tests/ops/desktop_setup.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_main_window.h"
 
 using namespace zindora;
@@ -47,32 +46,36 @@ void EnterRow(TMain& Main, const QString& Name) {
 
 }  // namespace
 
-class TBoxViewTest : public QObject, private TProgramFolderFixture {
+class TBoxViewTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { SetUpProgram(); }
+  void initTestCase() {
+    // A file of the box entered with Enter is opened: with no program for
+    // it on the test's desktop, nothing is started.
+    if (!FDesktop.Ready()) QSKIP("the MIME database (shared-mime-info) is not installed");
+    FDesktop.SetTextApplications("");
+    SetUpProgram();
+  }
   void init() { SetUpTest(); }
+  void cleanup() { StopProgram(); }
 
   void FirstStartInAnEmptyFolderCreatesTheBox() {
-    TProgramWindows Windows(Exe());
-    QVERIFY(Windows.Main.OpenBox());
-    Windows.Start();
+    StartProgram();
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("Tavelin.dat"))));
-    QCOMPARE(Windows.VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
-    QVERIFY(Windows.Main.InBoxView());
-    QCOMPARE(Windows.Main.Controls().FileArea->currentWidget(), Windows.Main.Controls().lbView);
-    QVERIFY(Windows.Main.Controls().ACSelf->isChecked());
-    QCOMPARE(PathText(Windows.Main), kBoxRootPath);
-    QCOMPARE(Windows.Main.BoxModel().rowCount(), 0);
+    QCOMPARE(Windows().VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
+    QVERIFY(Main().InBoxView());
+    QCOMPARE(Main().Controls().FileArea->currentWidget(), Main().Controls().lbView);
+    QVERIFY(Main().Controls().ACSelf->isChecked());
+    QCOMPARE(PathText(Main()), kBoxRootPath);
+    QCOMPARE(Main().BoxModel().rowCount(), 0);
   }
 
   void ReadOnlyBoxIsMadeWritableUnderItsName() {
     WriteBox(Exe(), {"a.txt"});
     QFile Box(ExeFile(QStringLiteral("Tavelin.dat")));
     QVERIFY(Box.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    TMain Main(Exe());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     QCOMPARE(Box.permissions() & (QFileDevice::WriteOwner | QFileDevice::ReadGroup),
              QFileDevice::WriteOwner | QFileDevice::ReadGroup);
     QCOMPARE(Main.BoxModel().rowCount(), 1);
@@ -80,7 +83,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
 
   void UnreadableBoxIsReported() {
     std::ofstream((ExeFile(QStringLiteral("Tavelin.dat"))).toStdString()) << "no archive at all";
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     // The rescue that follows the message is declined.
     TMessageBoxRecorder Answers(QMessageBox::No);
     QVERIFY(!Main.OpenBox());
@@ -91,16 +94,20 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
 
   void FoldersAreEnteredAndLeftUpwards() {
     WriteBox(Exe(), {"a\\b\\deep.txt", "a\\mid.txt", "top.txt"});
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
-    QVERIFY(Main.OpenBox());
     QCOMPARE(Main.BoxModel().rowCount(), 2);
     EnterRow(Main, QStringLiteral("a"));
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\"));
     EnterRow(Main, QStringLiteral("b"));
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
     QCOMPARE(Main.BoxModel().rowCount(), 1);
-    EnterRow(Main, QStringLiteral("deep.txt"));  // a file: nothing to enter
+    {
+      // A file is opened, not entered: here the desktop has no program for it.
+      TMessageBoxRecorder Boxes;
+      EnterRow(Main, QStringLiteral("deep.txt"));
+      QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 741")}));
+    }
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
 
     QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
@@ -120,9 +127,8 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
 
   void BoxButtonReturnsToTheFolderLeft() {
     WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
-    QVERIFY(Main.OpenBox());
     EnterRow(Main, QStringLiteral("a"));
     EnterRow(Main, QStringLiteral("b"));
     Main.Controls().ACSelf->trigger();
@@ -149,8 +155,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
     QFETCH(QString, Typed);
     QFETCH(QString, Reached);
     WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
-    TMain Main(Exe());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     TypePath(Main, Typed);
     QVERIFY(Main.InBoxView());
@@ -160,8 +165,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
   void TypedDrivePaths() {
     WriteBox(Exe(), {"top.txt"});
     QVERIFY(QDir(Exe()).mkdir(QStringLiteral("sub")));
-    TMain Main(Exe());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     const QString Sub = ExeFile(QStringLiteral("sub"));
     TypePath(Main, Sub);
     QVERIFY(!Main.InBoxView());
@@ -180,10 +184,9 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
 
   void MissingTypedFolderIsReportedOnceAndChangesNothing() {
     QFETCH(bool, FromTheBox);
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
-    QVERIFY(Main.OpenBox());
     if (!FromTheBox) Main.LeaveBox();
     Main.Controls().CBPath->lineEdit()->setFocus();
     const QString Missing = ExeFile(QStringLiteral("no such folder"));
@@ -201,7 +204,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
   }
 
   void PathHistoryKeepsTenEntriesWithTheBlankOneLast() {
-    TMain Main(Exe());
+    TMain& Main = BuildProgram().Windows.Main;
     QDir Root(Exe());
     for (int Index = 0; Index < 12; ++Index) {
       QVERIFY(Root.mkdir(QString::number(Index)));
@@ -233,11 +236,10 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
   void CommandsWaitWhileAProgramFromTheBoxRuns() {
     QFETCH(int, Command);
     WriteBox(Exe(), {"a\\b\\deep.txt", "top.txt"});
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.show();
     Main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main));
-    QVERIFY(Main.OpenBox());
     EnterRow(Main, QStringLiteral("a"));
     Main.SetLaunchedProgramRunning(true);
     TMessageBoxRecorder Boxes;
@@ -262,8 +264,7 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
   void BoxFileNeverShowsInTheDriveView() {
     WriteBox(Exe(), {"top.txt"});
     std::ofstream(ExeFile(QStringLiteral("other.txt")).toStdString()) << "x";
-    TMain Main(Exe());
-    QVERIFY(Main.OpenBox());
+    TMain& Main = StartProgram();
     Main.LeaveBox();
     QAbstractItemView* View = Main.Controls().DirView1->CurrentView();
     const auto Names = [View] {
@@ -278,16 +279,18 @@ class TBoxViewTest : public QObject, private TProgramFolderFixture {
 
   void HeaderClickSortsTheBoxList() {
     WriteBox(Exe(), {"b.txt", "a.txt", "c.txt"});
-    TMain Main(Exe());
+    TMain& Main = StartProgram();
     Main.SetViewStyle(TViewStyle::Details);
     Main.show();
-    QVERIFY(Main.OpenBox());
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("a.txt"));
     QHeaderView* Header = Main.Controls().lbView->DetailsView()->header();
     QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
                       QPoint(Header->sectionViewportPosition(bcName) + 5, Header->height() / 2));
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("c.txt"));
   }
+
+ private:
+  TDesktopSetup FDesktop;
 };
 
 QTEST_MAIN(TBoxViewTest)
