@@ -88,6 +88,17 @@ bool TBlockDecodeAhead::ReadAt(std::int64_t Position, void* Dest, std::size_t Co
 }
 
 void TBlockDecodeAhead::Refill() {
+  // Topped up half a window at a time: the workers wake once for many
+  // small files, and still have half a window in hand meanwhile.
+  if (!FJobs.empty() && FJobs.size() > FWindow / 2) return;
+  // However this ends, the workers learn of every job queued.
+  struct TWakeWorkers {
+    TBlockPipeline& Pipeline;
+    bool Needed = false;
+    ~TWakeWorkers() {
+      if (Needed) Pipeline.WakeWorkers();
+    }
+  } Wake{*FPipeline};
   while (FHandle >= 0 && FJobs.size() < FWindow && FCursor < FDataEnd) {
     std::uint8_t LengthBytes[4];
     if (!ReadAt(FCursor, LengthBytes, sizeof LengthBytes)) break;
@@ -114,9 +125,10 @@ void TBlockDecodeAhead::Refill() {
       continue;
     }
     TJob& Handed = *Job;
-    Job->Done = FPipeline->SubmitDecoding([this, &Handed](TBlockDecompressor& Decompressor) {
+    Job->Done = FPipeline->QueueDecoding([this, &Handed](TBlockDecompressor& Decompressor) {
       if (!Handed.Claimed.exchange(true)) DecodeSlot(Decompressor, FSettings, Handed.Slot);
     });
+    Wake.Needed = true;
     FJobs.push_back(std::move(Job));
   }
   // Stopped short of a full window: damage or the end, so nothing more to
