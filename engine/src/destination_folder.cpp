@@ -43,19 +43,15 @@ bool FitsPathLimits(const std::string& Path) {
 TDestinationFolder::~TDestinationFolder() { Leave(); }
 
 int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder) {
-  if (FHandle >= 0 && Folder == FPath && Root == FRoot) return FHandle;
-  int Handle = -1;
-  std::size_t Walked = 0;
-  // A folder below the current one of the same walk goes on from it.
-  if (FHandle >= 0 && Root == FRoot && Folder.starts_with(FPath)) {
-    Handle = std::exchange(FHandle, -1);
-    Walked = FPath.size();
-  } else {
-    CloseFolder();
-    Handle = OpenRoot(Root);
-    Walked = Root.size();
+  if (Root != FRoot) CloseFolder();
+  if (FLevels.empty()) {
+    FLevels.push_back({Root, OpenRoot(Root)});
+    FRoot = Root;
   }
-  FPath.clear();
+  if (FLevels.back().Path == Folder && FSwept.contains(Folder)) return FLevels.back().Handle;
+  // Back to the deepest folder kept open that holds Folder, and down from there.
+  while (FLevels.size() > 1 && !Folder.starts_with(FLevels.back().Path)) CloseLevel(FLevels.size() - 1);
+  std::size_t Walked = FLevels.back().Path.size();
   bool Created = false;
   while (Walked < Folder.size()) {
     std::size_t End = Folder.find(kNativeSeparator, Walked);
@@ -63,19 +59,29 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
     const std::string Name = Folder.substr(Walked, End - Walked);
     Walked = End + 1;
     if (Name.empty() || Name == ".") continue;
-    Handle = OpenLevel(Handle, Name, Folder.substr(0, End), Created);
+    std::string Path = Folder.substr(0, End) + kNativeSeparator;
+    // In a folder this operation made, only what it made itself can be:
+    // anything else is made straight away instead of looked for first.
+    const bool Missing = FMade.contains(FLevels.back().Path) && !FMade.contains(Path);
+    const int Handle = OpenLevel(FLevels.back().Handle, Name, Folder.substr(0, End), Missing, Created);
+    // A folder this operation made holds nothing of a killed extraction.
+    if (Created) {
+      FMade.insert(Path);
+      FSwept.insert(Path);
+    }
+    FLevels.push_back({std::move(Path), Handle});
+    // Deep trees keep the upper levels and the current one, not every level.
+    if (FLevels.size() > kKeptLevels) CloseLevel(FLevels.size() - 2);
   }
-  FHandle = Handle;
-  FPath = Folder;
-  FRoot = Root;
-  if (!Created && FSwept.insert(Folder).second) RemoveStalePartFiles(FHandle);
-  return FHandle;
+  if (FSwept.insert(Folder).second) RemoveStalePartFiles(FLevels.back().Handle);
+  return FLevels.back().Handle;
 }
 
-int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created) {
+int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool Missing,
+                                  bool& Created) {
   Created = false;
-  int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
-  if (Handle < 0 && errno == ENOENT) {
+  int Handle = Missing ? -1 : ::openat(Parent, Name.c_str(), kLevelFlags);
+  if (Missing || (Handle < 0 && errno == ENOENT)) {
     Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
     // Why the folder could not be made (a read-only or full file system, a
     // name it refuses) is the reason to report, not that it is missing.
@@ -83,13 +89,9 @@ int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std
     Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
     if (Handle < 0 && errno == ENOENT && MakeError != 0) errno = MakeError;
   }
-  if (Handle >= 0) {
-    ::close(Parent);
-    return Handle;
-  }
+  if (Handle >= 0) return Handle;
   const int Reason = errno;
   const bool Link = (Reason == ELOOP || Reason == ENOTDIR) && IsLink(Parent, Name);
-  ::close(Parent);
   errno = Reason;
   if (Link) throw EDestinationFault(EDestinationFault::TKind::LinkInTheWay, Path);
   FailCreate(Path);
@@ -107,15 +109,20 @@ int TDestinationFolder::OpenRoot(const std::string& Root) {
   return Handle;
 }
 
+void TDestinationFolder::CloseLevel(std::size_t Level) {
+  ::close(FLevels[Level].Handle);
+  FLevels.erase(FLevels.begin() + static_cast<std::ptrdiff_t>(Level));
+}
+
 void TDestinationFolder::CloseFolder() {
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
-  FPath.clear();
+  while (!FLevels.empty()) CloseLevel(FLevels.size() - 1);
+  FRoot.clear();
 }
 
 void TDestinationFolder::Leave() {
   CloseFolder();
   FSwept.clear();
+  FMade.clear();
   FMaskRead = false;
 }
 

@@ -6,11 +6,14 @@
 // with O_NOFOLLOW | O_DIRECTORY (and made with mkdirat when missing), so a
 // link in the way is refused, never followed. The root is the caller's
 // choice and may be reached through links. Files are then created and
-// renamed relative to the folder's descriptor, which stays open for the
-// files that follow in the same folder until Leave.
+// renamed relative to the folder's descriptor. The descriptors of the
+// folders walked stay open until Leave (the upper levels and the current
+// one of a deep tree), so that the next folder is reached from the
+// nearest one that holds it, as a tree's entries come folder by folder.
 //
 // The first time an operation enters a folder that existed before, the
-// temporary files that killed extractions left in it are removed.
+// temporary files that killed extractions left in it are removed; a folder
+// the operation made has none.
 //
 // The folder also keeps the identity of the files this component left
 // unfinished (a file whose later parts lie in segments read on their own):
@@ -29,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zindora::detail {
 
@@ -81,15 +85,24 @@ class TDestinationFolder {
  private:
   // Opens Root, making it with its parents when missing.
   [[nodiscard]] static int OpenRoot(const std::string& Root);
-  // Opens Name below the folder Parent (closed in every case), making it
-  // when missing; Created tells whether it was made here.
-  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created);
+  // Opens Name below the folder Parent, making it when missing (first, when
+  // Missing says it is); Created tells whether it was made here.
+  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool Missing,
+                                     bool& Created);
+  void CloseLevel(std::size_t Level);
   void CloseFolder();
 
-  std::string FPath;
-  std::string FRoot;  // of the walk that reached FPath
-  int FHandle = -1;
-  std::set<std::string> FSwept;
+  struct TLevel {
+    std::string Path;  // with a trailing "/"
+    int Handle;
+  };
+  // Levels of the last walk from FRoot (FLevels[0]) to the current folder
+  // (the last), each a prefix of the ones after it.
+  std::vector<TLevel> FLevels;
+  std::string FRoot;
+  static constexpr std::size_t kKeptLevels = 16;
+  std::set<std::string> FSwept;  // also the folders this operation made
+  std::set<std::string> FMade;
   mode_t FCreationMask = 0;
   bool FMaskRead = false;
   std::set<TFileIdentity> FUnfinished;
