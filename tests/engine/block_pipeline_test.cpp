@@ -304,8 +304,8 @@ TEST_F(SmallFiles, FilesTheEventSkipsLeaveTheOthersWhole) {
 }
 
 // Many times the read-ahead window, so that the workers are handed
-// files in several rounds while the walk takes them, and some are passed
-// over.
+// files in several rounds while the walk takes them, some are passed over,
+// and a stop leaves tasks behind.
 TEST(SmallFileRuns, ComeOutWholeOverManyRoundsOfDecodingAhead) {
   testing::TTempFolder Scratch;
   std::map<std::string, std::string> Contents;
@@ -334,6 +334,15 @@ TEST(SmallFileRuns, ComeOutWholeOverManyRoundsOfDecodingAhead) {
       else
         EXPECT_EQ(ReadWholeFile(Destination + "/" + Name), Content) << Name;
     }
+    // Stopped with files handed out, and the component gone at once.
+    Archive.OnExtractFile = nullptr;
+    Archive.SetExtractPath(Scratch / ("stopped" + std::to_string(Threads)));
+    int Extracted = 0;
+    Archive.OnFileExtracted = [&](TArchiverRoot& Self, const TFileEntry&, const std::string&) {
+      if (++Extracted == 150) Self.RequestAbort();
+    };
+    EXPECT_THROW(Archive.ExtractFiles(), EAbort);
+    EXPECT_EQ(testing::RegularFilesBelow(Scratch / ("stopped" + std::to_string(Threads))).size(), 150u);
   }
 }
 
