@@ -342,6 +342,8 @@ void TArchiverRoot::OpenArchiveFile() {
     FReadOnlyFile = true;
     FStream = OpenFile(FFileName, TArchiveOpenMode::ReadDenyWrite);
   }
+  // A reader's shared lock keeps every writer of an archive out.
+  if (FReadOnlyFile || !IsWritable(GetOpenMode())) FStream->AssumeUnchanged();
   ReadOpenedHeader();
 }
 

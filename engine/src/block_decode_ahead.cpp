@@ -32,6 +32,10 @@ std::size_t ReadUpTo(int Handle, std::int64_t Position, std::uint8_t* Dest, std:
   return Done;
 }
 
+enum : std::uint32_t { kQueued = 0, kClaimed = 1, kDecoded = 2 };
+
+std::uint32_t StateOf(std::uint32_t Round, std::uint32_t Step) { return Round << 2 | Step; }
+
 }  // namespace
 
 TBlockDecodeAhead::TBlockDecodeAhead(std::shared_ptr<TBlockPipeline> Pipeline, std::int32_t BlockSize,
@@ -40,7 +44,50 @@ TBlockDecodeAhead::TBlockDecodeAhead(std::shared_ptr<TBlockPipeline> Pipeline, s
   FSettings.BlockSize = BlockSize;
 }
 
-TBlockDecodeAhead::~TBlockDecodeAhead() { Stop(); }
+TBlockDecodeAhead::~TBlockDecodeAhead() {
+  Stop();
+  std::atomic<int>& Running = *FTasksRunning;
+  for (int Count = Running.load(std::memory_order_acquire); Count != 0; Count = Running.load(std::memory_order_acquire))
+    Running.wait(Count, std::memory_order_acquire);
+}
+
+bool TBlockDecodeAhead::Claim(TJob& Job, std::uint32_t Round) {
+  std::uint32_t Expected = StateOf(Round, kQueued);
+  return Job.State.compare_exchange_strong(Expected, StateOf(Round, kClaimed), std::memory_order_acquire);
+}
+
+void TBlockDecodeAhead::Decode(TBlockDecompressor& Decompressor, TJob& Job, std::uint32_t Round) const {
+  DecodeSlot(Decompressor, FSettings, Job.Slot);
+  Job.State.store(StateOf(Round, kDecoded), std::memory_order_release);
+  Job.State.notify_all();
+}
+
+void TBlockDecodeAhead::AwaitDecoded(const TJob& Job) {
+  const std::uint32_t Decoded = StateOf(Job.Round, kDecoded);
+  for (std::uint32_t State = Job.State.load(std::memory_order_acquire); State != Decoded;
+       State = Job.State.load(std::memory_order_acquire))
+    Job.State.wait(State, std::memory_order_acquire);
+}
+
+void TBlockDecodeAhead::Hand(std::vector<THandedJob> Jobs) {
+  const auto Tasks = std::min<std::size_t>(static_cast<std::size_t>(FPipeline->Threads()), Jobs.size());
+  for (std::size_t Task = 0; Task < Tasks; ++Task) {
+    // Every Tasks-th job, so that all workers go through the next files first.
+    std::vector<THandedJob> Share;
+    for (std::size_t Index = Task; Index < Jobs.size(); Index += Tasks) Share.push_back(Jobs[Index]);
+    // Whether it ran is told by FTasksRunning, counted once it is queued;
+    // the future would cost a wake-up of its own.
+    (void)FPipeline->QueueDecoding(
+        [this, Running = FTasksRunning, Share = std::move(Share)](TBlockDecompressor& Decompressor) {
+          for (const auto& [Job, Round] : Share)
+            if (Claim(*Job, Round)) Decode(Decompressor, *Job, Round);
+          Running->fetch_sub(1, std::memory_order_release);
+          Running->notify_all();
+        });
+    FTasksRunning->fetch_add(1, std::memory_order_relaxed);
+  }
+  if (Tasks > 0) FPipeline->WakeWorkers();
+}
 
 bool TBlockDecodeAhead::Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize,
                                 std::size_t BufferSize) const {
@@ -88,6 +135,10 @@ bool TBlockDecodeAhead::ReadAt(std::int64_t Position, void* Dest, std::size_t Co
 }
 
 void TBlockDecodeAhead::Refill() {
+  // Topped up half a window at a time: the workers wake once for many
+  // small files, and still have half a window in hand meanwhile.
+  if (!FJobs.empty() && FJobs.size() > FWindow / 2) return;
+  std::vector<THandedJob> Handed;
   while (FHandle >= 0 && FJobs.size() < FWindow && FCursor < FDataEnd) {
     std::uint8_t LengthBytes[4];
     if (!ReadAt(FCursor, LengthBytes, sizeof LengthBytes)) break;
@@ -113,12 +164,11 @@ void TBlockDecodeAhead::Refill() {
       FSpare.push_back(std::move(Job));
       continue;
     }
-    TJob& Handed = *Job;
-    Job->Done = FPipeline->SubmitDecoding([this, &Handed](TBlockDecompressor& Decompressor) {
-      if (!Handed.Claimed.exchange(true)) DecodeSlot(Decompressor, FSettings, Handed.Slot);
-    });
+    Job->State.store(StateOf(Job->Round, kQueued), std::memory_order_release);
+    Handed.emplace_back(Job.get(), Job->Round);
     FJobs.push_back(std::move(Job));
   }
+  Hand(std::move(Handed));
   // Stopped short of a full window: damage or the end, so nothing more to
   // read ahead in this file.
   if (FJobs.size() < FWindow) FCursor = FDataEnd;
@@ -156,8 +206,10 @@ const TDecodeSlot* TBlockDecodeAhead::Take(std::int64_t Position, std::int64_t R
   FTaken = std::move(FJobs.front());
   FJobs.pop_front();
   // Rather than wait for a worker to get to it, decode it here.
-  if (!FTaken->Claimed.exchange(true)) DecodeSlot(FCallerDecompressor, FSettings, FTaken->Slot);
-  FTaken->Done.wait();
+  if (Claim(*FTaken, FTaken->Round))
+    Decode(FCallerDecompressor, *FTaken, FTaken->Round);
+  else
+    AwaitDecoded(*FTaken);
   Refill();
   const TDecodeSlot& Slot = FTaken->Slot;
   return Slot.Outcome == TBlockOutcome::Done && Slot.RecordLength == RecordLength ? &Slot : nullptr;
@@ -172,13 +224,18 @@ std::unique_ptr<TBlockDecodeAhead::TJob> TBlockDecodeAhead::SpareJob() {
   }
   std::unique_ptr<TJob> Job = std::move(FSpare.back());
   FSpare.pop_back();
-  Job->Claimed = false;
+  // A new round, not yet to be claimed while it is filled.
+  ++Job->Round;
+  Job->State.store(StateOf(Job->Round, kClaimed), std::memory_order_relaxed);
   return Job;
 }
 
 void TBlockDecodeAhead::Retire(std::unique_ptr<TJob> Job) {
-  Job->Claimed = true;
-  if (Job->Done.valid()) Job->Done.wait();
+  // Dropped unless a worker is on it already; then it is waited for.
+  if (Claim(*Job, Job->Round))
+    Job->State.store(StateOf(Job->Round, kDecoded), std::memory_order_relaxed);
+  else
+    AwaitDecoded(*Job);
   FSpare.push_back(std::move(Job));
 }
 

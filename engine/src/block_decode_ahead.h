@@ -1,9 +1,10 @@
 // Decode-ahead for the walks that extract or check every file. While the
 // calling thread writes one file, the workers of the block pipeline already
 // check and inflate the blocks of the files after it: the calling thread
-// reads the entry records ahead through a handle of its own, hands each file
-// stored in a single block to a worker, and later takes the decoded block
-// when the walk reaches that record.
+// reads the entry records ahead through a handle of its own, hands the
+// files stored in a single block to the workers half a window at a time
+// (one wake-up for many files), and later takes the decoded block when
+// the walk reaches that record, decoding it itself when no worker has yet.
 //
 // Nothing here can fail a walk: a block is only used when it decoded
 // soundly, and anything else (a damaged record, a block that fails its
@@ -16,8 +17,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "block_pipeline.h"
@@ -52,10 +53,24 @@ class TBlockDecodeAhead {
     std::int64_t Position = 0;
     TDecodeSlot Slot;
     // Whoever claims the job decodes it: a worker, or the calling thread
-    // when it comes to the block before any worker did.
-    std::atomic<bool> Claimed = false;
-    std::future<void> Done;
+    // when it comes to the block before any worker did. The state carries
+    // the round of the job's use above its two low bits, so that a worker
+    // still going through an earlier round never claims it again.
+    std::atomic<std::uint32_t> State = 0;
+    std::uint32_t Round = 0;
   };
+  // A round's job as a worker is given it.
+  using THandedJob = std::pair<TJob*, std::uint32_t>;
+
+  // Claims Job for decoding in Round; false when someone else has it.
+  [[nodiscard]] static bool Claim(TJob& Job, std::uint32_t Round);
+  // Decodes a claimed job and tells whoever waits for it.
+  void Decode(TBlockDecompressor& Decompressor, TJob& Job, std::uint32_t Round) const;
+  // Waits until the current round of Job is decoded (or dropped).
+  static void AwaitDecoded(const TJob& Job);
+  // Hands Jobs to the workers, spread over as many tasks as there are
+  // workers, with one wake-up for all.
+  void Hand(std::vector<THandedJob> Jobs);
 
   // Reads entry records from the cursor and hands single-block files to the
   // workers until the window is full or the data ends.
@@ -84,6 +99,10 @@ class TBlockDecodeAhead {
   std::vector<std::uint8_t> FChunk;
   std::int64_t FChunkStart = 0;
   std::size_t FChunkLength = 0;
+  // Tasks handed to the workers and not finished; the jobs must outlive
+  // them. Shared with the tasks, which tell of their end after the last
+  // moment they may touch this object.
+  std::shared_ptr<std::atomic<int>> FTasksRunning = std::make_shared<std::atomic<int>>(0);
   std::deque<std::unique_ptr<TJob>> FJobs;
   std::unique_ptr<TJob> FTaken;
   std::vector<std::unique_ptr<TJob>> FSpare;

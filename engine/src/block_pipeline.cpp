@@ -33,15 +33,20 @@ TWorkerPool::~TWorkerPool() {
 }
 
 std::future<void> TWorkerPool::Submit(std::function<void(int)> Job) {
-  std::packaged_task<void(int)> Task(std::move(Job));
-  std::future<void> Result = Task.get_future();
-  {
-    const std::lock_guard<std::mutex> Guard(FLock);
-    FJobs.push_back(std::move(Task));
-  }
+  std::future<void> Result = Queue(std::move(Job));
   FWake.notify_one();
   return Result;
 }
+
+std::future<void> TWorkerPool::Queue(std::function<void(int)> Job) {
+  std::packaged_task<void(int)> Task(std::move(Job));
+  std::future<void> Result = Task.get_future();
+  const std::lock_guard<std::mutex> Guard(FLock);
+  FJobs.push_back(std::move(Task));
+  return Result;
+}
+
+void TWorkerPool::WakeAll() { FWake.notify_all(); }
 
 void TWorkerPool::Work(int Index) {
   for (;;) {
@@ -125,8 +130,8 @@ std::future<void> TBlockPipeline::SubmitEncoding(std::function<void(TBlockCompre
       [this, Job = std::move(Job)](int Worker) { Job(*FCompressors[static_cast<std::size_t>(Worker)]); });
 }
 
-std::future<void> TBlockPipeline::SubmitDecoding(std::function<void(TBlockDecompressor&)> Job) {
-  return FPool.Submit(
+std::future<void> TBlockPipeline::QueueDecoding(std::function<void(TBlockDecompressor&)> Job) {
+  return FPool.Queue(
       [this, Job = std::move(Job)](int Worker) { Job(*FDecompressors[static_cast<std::size_t>(Worker)]); });
 }
 

@@ -35,6 +35,11 @@ class TWorkerPool {
   [[nodiscard]] int Size() const { return static_cast<int>(FWorkers.size()); }
   // Runs Job(WorkerIndex) on a worker; the future carries its exception.
   [[nodiscard]] std::future<void> Submit(std::function<void(int)> Job);
+  // Submit without waking a worker: jobs queued together are handed out
+  // with one WakeAll, so that a run of small jobs costs the workers one
+  // wake-up instead of one each. A worker already awake takes them anyway.
+  [[nodiscard]] std::future<void> Queue(std::function<void(int)> Job);
+  void WakeAll();
 
  private:
   void Work(int Index);
@@ -114,7 +119,9 @@ class TBlockPipeline {
   // Run Job on a worker with that worker's compressor or decompressor,
   // beside any ordered run; the future carries its exception.
   [[nodiscard]] std::future<void> SubmitEncoding(std::function<void(TBlockCompressor&)> Job);
-  [[nodiscard]] std::future<void> SubmitDecoding(std::function<void(TBlockDecompressor&)> Job);
+  // Queues Job for the workers without waking them (WakeWorkers).
+  [[nodiscard]] std::future<void> QueueDecoding(std::function<void(TBlockDecompressor&)> Job);
+  void WakeWorkers() { FPool.WakeAll(); }
 
   // Encodes the blocks Produce fills (false: no more) and hands them to
   // Consume in order. An exception of Produce is raised after the blocks

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 
 #include "extracted_file.h"
 #include "refused_names.h"
@@ -23,11 +24,11 @@ bool IsLink(int Parent, const std::string& Name) {
   return ::fstatat(Parent, Name.c_str(), &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(Info.st_mode);
 }
 
-// Opens Name below Parent, making it when missing; -1 with errno set when
-// neither works.
-int OpenOrMake(int Parent, const std::string& Name, bool& Created) {
-  int Handle = ::openat(Parent, Name.c_str(), kLevelFlags);
-  if (Handle < 0 && errno == ENOENT) {
+// Opens Name below Parent, making it when missing (first, when Missing
+// says it is); -1 with errno set when neither works.
+int OpenOrMake(int Parent, const std::string& Name, bool Missing, bool& Created) {
+  int Handle = Missing ? -1 : ::openat(Parent, Name.c_str(), kLevelFlags);
+  if (Missing || (Handle < 0 && errno == ENOENT)) {
     Created = ::mkdirat(Parent, Name.c_str(), 0777) == 0;
     // Why the folder could not be made (a read-only or full file system, a
     // name it refuses) is the reason to report, not that it is missing.
@@ -59,22 +60,15 @@ bool FitsPathLimits(const std::string& Path) {
 TDestinationFolder::~TDestinationFolder() { Leave(); }
 
 int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder) {
-  if (FHandle >= 0 && Folder == FPath && Root == FRoot) return FHandle;
-  int Handle = -1;
-  std::size_t Walked = 0;
-  std::string Placed;
-  // A folder below the current one of the same walk goes on from it.
-  if (FHandle >= 0 && Root == FRoot && Folder.starts_with(FPath)) {
-    Handle = std::exchange(FHandle, -1);
-    Walked = FPath.size();
-    Placed = FPlacedPath;
-  } else {
-    CloseFolder();
-    Handle = OpenRoot(Root);
-    Walked = Root.size();
-    Placed = Root;
+  if (Root != FRoot) CloseFolder();
+  if (FLevels.empty()) {
+    FLevels.push_back({Root, Root, OpenRoot(Root)});
+    FRoot = Root;
   }
-  FPath.clear();
+  if (FLevels.back().Path == Folder && FSwept.contains(Folder)) return FLevels.back().Handle;
+  // Back to the deepest folder kept open that holds Folder, and down from there.
+  while (FLevels.size() > 1 && !Folder.starts_with(FLevels.back().Path)) CloseLevel(FLevels.size() - 1);
+  std::size_t Walked = FLevels.back().Path.size();
   bool Created = false;
   while (Walked < Folder.size()) {
     std::size_t End = Folder.find(kNativeSeparator, Walked);
@@ -82,29 +76,38 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
     const std::string Name = Folder.substr(Walked, End - Walked);
     Walked = End + 1;
     if (Name.empty() || Name == ".") continue;
+    std::string Path = Folder.substr(0, End) + kNativeSeparator;
+    // In a folder this operation made, only what it made itself can be:
+    // anything else is made straight away instead of looked for first.
+    const bool Missing = FMade.contains(FLevels.back().Path) && !FMade.contains(Path);
     std::string PlacedName;
-    Handle = OpenLevel(Handle, Name, Folder.substr(0, End), Created, PlacedName);
-    Placed += PlacedName + kNativeSeparator;
+    const int Handle = OpenLevel(FLevels.back().Handle, Name, Folder.substr(0, End), Missing, Created, PlacedName);
+    std::string Placed = FLevels.back().Placed + PlacedName + kNativeSeparator;
     if (PlacedName != Name && FToldRenamed.insert(Folder.substr(0, End)).second)
       FRenamed.emplace_back(Folder.substr(0, End), Placed.substr(0, Placed.size() - 1));
+    // A folder this operation made holds nothing of a killed extraction.
+    if (Created) {
+      FMade.insert(Path);
+      FSwept.insert(Path);
+    }
+    FLevels.push_back({std::move(Path), std::move(Placed), Handle});
+    // Deep trees keep the upper levels and the current one, not every level.
+    if (FLevels.size() > kKeptLevels) CloseLevel(FLevels.size() - 2);
   }
-  FPlacedPath = Placed;
-  FHandle = Handle;
-  FPath = Folder;
-  FRoot = Root;
-  if (!Created && FSwept.insert(Folder).second) RemoveStalePartFiles(FHandle);
-  return FHandle;
+  if (FSwept.insert(Folder).second) RemoveStalePartFiles(FLevels.back().Handle);
+  return FLevels.back().Handle;
 }
 
-int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created,
-                                  std::string& Placed) {
+int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool Missing,
+                                  bool& Created, std::string& Placed) {
   Created = false;
   Placed = Name;
-  int Handle = OpenOrMake(Parent, Name, Created);
+  int Handle = OpenOrMake(Parent, Name, Missing, Created);
   if (Handle < 0 && IsRefusedName(errno)) {
     const int Refusal = errno;
     for (const std::string& StandIn : StandInNames(Name)) {
-      Handle = OpenOrMake(Parent, StandIn, Created);
+      // A stand-in may be there from an earlier extraction: looked for first.
+      Handle = OpenOrMake(Parent, StandIn, false, Created);
       if (Handle >= 0 || !IsRefusedName(errno)) {
         Placed = StandIn;
         break;
@@ -112,13 +115,9 @@ int TDestinationFolder::OpenLevel(int Parent, const std::string& Name, const std
     }
     if (Handle < 0 && IsRefusedName(errno)) errno = Refusal;
   }
-  if (Handle >= 0) {
-    ::close(Parent);
-    return Handle;
-  }
+  if (Handle >= 0) return Handle;
   const int Reason = errno;
   const bool Link = (Reason == ELOOP || Reason == ENOTDIR) && IsLink(Parent, Placed);
-  ::close(Parent);
   errno = Reason;
   if (Link) throw EDestinationFault(EDestinationFault::TKind::LinkInTheWay, Path);
   FailCreate(Path);
@@ -136,19 +135,24 @@ int TDestinationFolder::OpenRoot(const std::string& Root) {
   return Handle;
 }
 
-void TDestinationFolder::CloseFolder() {
-  if (FHandle >= 0) ::close(FHandle);
-  FHandle = -1;
-  FPath.clear();
-}
-
 std::vector<std::pair<std::string, std::string>> TDestinationFolder::TakeRenamedFolders() {
   return std::exchange(FRenamed, {});
+}
+
+void TDestinationFolder::CloseLevel(std::size_t Level) {
+  ::close(FLevels[Level].Handle);
+  FLevels.erase(FLevels.begin() + static_cast<std::ptrdiff_t>(Level));
+}
+
+void TDestinationFolder::CloseFolder() {
+  while (!FLevels.empty()) CloseLevel(FLevels.size() - 1);
+  FRoot.clear();
 }
 
 void TDestinationFolder::Leave() {
   CloseFolder();
   FSwept.clear();
+  FMade.clear();
   FToldRenamed.clear();
   FRenamed.clear();
   FMaskRead = false;

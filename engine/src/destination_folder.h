@@ -6,15 +6,18 @@
 // with O_NOFOLLOW | O_DIRECTORY (and made with mkdirat when missing), so a
 // link in the way is refused, never followed. The root is the caller's
 // choice and may be reached through links. Files are then created and
-// renamed relative to the folder's descriptor, which stays open for the
-// files that follow in the same folder until Leave.
+// renamed relative to the folder's descriptor. The descriptors of the
+// folders walked stay open until Leave (the upper levels and the current
+// one of a deep tree), so that the next folder is reached from the
+// nearest one that holds it, as a tree's entries come folder by folder.
 //
 // A folder whose name the file system refuses is made under a stand-in
 // (refused_names.h); each such folder is told once per operation
 // (TakeRenamedFolders).
 //
 // The first time an operation enters a folder that existed before, the
-// temporary files that killed extractions left in it are removed.
+// temporary files that killed extractions left in it are removed; a folder
+// the operation made has none.
 //
 // The folder also keeps the identity of the files this component left
 // unfinished (a file whose later parts lie in segments read on their own):
@@ -77,7 +80,7 @@ class TDestinationFolder {
   void Leave();
   // Where the folder of the last Enter is: its path with the stand-ins of
   // refused names, with a trailing "/".
-  [[nodiscard]] const std::string& PlacedPath() const { return FPlacedPath; }
+  [[nodiscard]] const std::string& PlacedPath() const { return FLevels.back().Placed; }
   // The folders made or found under a stand-in since the last call, each
   // once per operation: (the path wanted, the path used).
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> TakeRenamedFolders();
@@ -92,20 +95,28 @@ class TDestinationFolder {
  private:
   // Opens Root, making it with its parents when missing.
   [[nodiscard]] static int OpenRoot(const std::string& Root);
-  // Opens Name below the folder Parent (closed in every case), making it
-  // when missing, under a stand-in when the system refuses Name; Created
-  // tells whether it was made here, Placed the name used.
-  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool& Created,
-                                     std::string& Placed);
+  // Opens Name below the folder Parent, making it when missing (first, when
+  // Missing says it is), under a stand-in when the system refuses Name;
+  // Created tells whether it was made here, Placed the name used.
+  [[nodiscard]] static int OpenLevel(int Parent, const std::string& Name, const std::string& Path, bool Missing,
+                                     bool& Created, std::string& Placed);
+  void CloseLevel(std::size_t Level);
   void CloseFolder();
 
-  std::string FPath;
-  std::string FRoot;  // of the walk that reached FPath
-  std::string FPlacedPath;
+  struct TLevel {
+    std::string Path;    // with a trailing "/"
+    std::string Placed;  // Path with the stand-ins used, with a trailing "/"
+    int Handle;
+  };
+  // Levels of the last walk from FRoot (FLevels[0]) to the current folder
+  // (the last), each a prefix of the ones after it.
+  std::vector<TLevel> FLevels;
+  std::string FRoot;
+  static constexpr std::size_t kKeptLevels = 16;
+  std::set<std::string> FSwept;  // also the folders this operation made
+  std::set<std::string> FMade;
   std::set<std::string> FToldRenamed;
   std::vector<std::pair<std::string, std::string>> FRenamed;
-  int FHandle = -1;
-  std::set<std::string> FSwept;
   mode_t FCreationMask = 0;
   bool FMaskRead = false;
   std::set<TFileIdentity> FUnfinished;

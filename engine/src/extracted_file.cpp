@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -26,10 +29,25 @@ constexpr char kTempPrefix[] = ".zindora-";
 constexpr char kTempSuffix[] = ".part";
 constexpr std::size_t kTempRandomDigits = 8;
 
+std::atomic<long> GProcessId = 0;
+
+// The process id, asked of the system once per process rather than once per
+// file; a forked child asks again.
+long OwnProcessId() {
+  static const bool ForgottenOnFork =
+      ::pthread_atfork(nullptr, nullptr, [] { GProcessId.store(0, std::memory_order_relaxed); }) == 0;
+  long Id = GProcessId.load(std::memory_order_relaxed);
+  if (Id == 0 || !ForgottenOnFork) {
+    Id = ::getpid();
+    GProcessId.store(Id, std::memory_order_relaxed);
+  }
+  return Id;
+}
+
 std::string TempName() {
   thread_local std::mt19937 Generator{std::random_device{}()};
   char Name[64];
-  std::snprintf(Name, sizeof Name, "%s%ld-%08x%s", kTempPrefix, static_cast<long>(::getpid()),
+  std::snprintf(Name, sizeof Name, "%s%ld-%08x%s", kTempPrefix, OwnProcessId(),
                 static_cast<unsigned>(Generator()), kTempSuffix);
   return Name;
 }
@@ -61,13 +79,17 @@ bool IsRegularFile(int Handle) {
 TExtractedFile::TExtractedFile(int FolderHandle, std::string DestName, std::string TempName, int Handle)
     : FFolderHandle(FolderHandle), FDestName(std::move(DestName)), FTempName(std::move(TempName)), FHandle(Handle) {}
 
-std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const std::string& DestName) {
+std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const std::string& DestName,
+                                                         std::uint32_t Mode) {
   for (int Attempt = 0; Attempt < kTempNameAttempts; ++Attempt) {
     std::string Name = TempName();
-    const int Handle =
-        ::openat(FolderHandle, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (Handle >= 0)
-      return std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
+    const int Handle = ::openat(FolderHandle, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                static_cast<mode_t>(Mode));
+    if (Handle >= 0) {
+      auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
+      File->FMode = Mode;
+      return File;
+    }
     if (errno != EEXIST) break;
   }
   ThrowSystemError<EFOpenError>("Cannot create a file beside \"" + DestName + "\"");
@@ -94,7 +116,7 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
     const timespec Times[2] = {{0, UTIME_OMIT}, {LastWrite, 0}};
     if (::futimens(FHandle, Times) != 0) FailWrite("Cannot set the date of");
   }
-  if (Mode && ::fchmod(FHandle, static_cast<mode_t>(*Mode)) != 0) FailWrite("Cannot set the mode of");
+  if (Mode && Mode != FMode && ::fchmod(FHandle, static_cast<mode_t>(*Mode)) != 0) FailWrite("Cannot set the mode of");
   if (FTempName.empty()) {
     if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
     return;
@@ -123,25 +145,30 @@ void TExtractedFile::FailWrite(const std::string& What) const {
   ThrowSystemError<EWriteError>(What + " \"" + FDestName + "\"");
 }
 
+// Reads and writes name their position, so that placing a file's first
+// block costs no system call.
 std::size_t TExtractedFile::Read(void* Buffer, std::size_t Count) {
   ssize_t Got = 0;
-  while ((Got = ::read(FHandle, Buffer, Count)) < 0)
+  while ((Got = ::pread(FHandle, Buffer, Count, static_cast<off_t>(FPosition))) < 0)
     if (errno != EINTR) ThrowSystemError<EReadError>("Read error on \"" + FDestName + "\"");
+  FPosition += Got;
   return static_cast<std::size_t>(Got);
 }
 
 std::size_t TExtractedFile::Write(const void* Buffer, std::size_t Count) {
   ssize_t Put = 0;
-  while ((Put = ::write(FHandle, Buffer, Count)) < 0)
+  while ((Put = ::pwrite(FHandle, Buffer, Count, static_cast<off_t>(FPosition))) < 0)
     if (errno != EINTR) FailWrite("Write error on");
+  FPosition += Put;
   return static_cast<std::size_t>(Put);
 }
 
 std::int64_t TExtractedFile::Seek(std::int64_t Offset, TSeekOrigin Origin) {
-  const int Whence = Origin == TSeekOrigin::Beginning ? SEEK_SET : Origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
-  const off_t Result = ::lseek(FHandle, static_cast<off_t>(Offset), Whence);
-  if (Result < 0) ThrowSystemError<EStreamError>("Seek error on \"" + FDestName + "\"");
-  return Result;
+  const std::int64_t Base = Origin == TSeekOrigin::Beginning ? 0 : Origin == TSeekOrigin::Current ? FPosition : Size();
+  if (Offset < -Base || Offset > std::numeric_limits<std::int64_t>::max() - Base)
+    throw EStreamError(WithSystemReason("Seek error on \"" + FDestName + "\"", EINVAL), EINVAL);
+  FPosition = Base + Offset;
+  return FPosition;
 }
 
 std::int64_t TExtractedFile::Size() {
@@ -172,7 +199,7 @@ void RemoveStalePartFiles(int FolderHandle) {
     ::close(Listed);
     return;
   }
-  const long Self = ::getpid();
+  const long Self = OwnProcessId();
   while (const dirent* Entry = ::readdir(Listing)) {
     const long Owner = TempNameOwner(Entry->d_name);
     if (Owner == 0 || Owner == Self || IsProcessRunning(Owner)) continue;

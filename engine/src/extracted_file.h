@@ -18,9 +18,10 @@
 // so that the files of a killed extraction can be told from those of one
 // still running; RemoveStalePartFiles removes the former.
 //
-//   auto File = TExtractedFile::CreateIn(FolderHandle, "/out/docs/a.txt");
+//   const std::uint32_t Mode = ExtractedFileMode(Entry.Attr, Mask);
+//   auto File = TExtractedFile::CreateIn(FolderHandle, "/out/docs/a.txt", Mode);
 //   File->WriteBuffer(Data, Size);
-//   File->Commit(Entry.Date, ExtractedFileMode(Entry.Attr, Mask));
+//   File->Commit(Entry.Date, Mode);
 #pragma once
 
 #include <cstdint>
@@ -36,9 +37,12 @@ namespace zindora::detail {
 
 class TExtractedFile final : public TStream {
  public:
-  // A new, empty temporary file (mode 0600) in the folder FolderHandle,
-  // where it becomes DestName's file at Commit. Raises EFOpenError.
-  [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateIn(int FolderHandle, const std::string& DestName);
+  // A new, empty temporary file in the folder FolderHandle, where it
+  // becomes DestName's file at Commit. Mode: its permissions, the creation
+  // mask already taken off (ExtractedFileMode), so that Commit need not set
+  // them again. Raises EFOpenError.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateIn(int FolderHandle, const std::string& DestName,
+                                                                std::uint32_t Mode);
   // DestName's existing file in the folder FolderHandle, for writing without
   // truncating it. Raises EFOpenError, also when it is no regular file.
   [[nodiscard]] static std::unique_ptr<TExtractedFile> OpenExisting(int FolderHandle, const std::string& DestName);
@@ -46,8 +50,8 @@ class TExtractedFile final : public TStream {
   TExtractedFile(const TExtractedFile&) = delete;
   TExtractedFile& operator=(const TExtractedFile&) = delete;
 
-  // Sets the last-write time (left alone when Date is 0) and, when given,
-  // the mode; then closes the file and moves a new one to its destination,
+  // Sets the last-write time (left alone when Date is 0) and, when given
+  // and not the one the file was created with, the mode; then closes the file and moves a new one to its destination,
   // replacing what is there. Raises EWriteError when that fails.
   void Commit(TDateTime Date, std::optional<std::uint32_t> Mode);
   // After a Commit whose move failed (AwaitsPlace): moves the new file to
@@ -76,6 +80,8 @@ class TExtractedFile final : public TStream {
   std::string FDestName;
   std::string FTempName;  // empty when writing into the destination itself
   int FHandle;
+  std::optional<std::uint32_t> FMode;  // the permissions CreateIn gave
+  std::int64_t FPosition = 0;          // where the next read or write goes
 };
 
 // The mode of a file extracted with the stored attributes Attr, less the

@@ -26,6 +26,9 @@ namespace {
 
 using detail::TExtractedFile;
 
+// The copy of a solid archive's inner archive is its owner's alone.
+constexpr std::uint32_t kPrivateFileMode = 0600;
+
 // Dates have a 2-second resolution; a second of slack absorbs rounding.
 constexpr TDateTime kOneSecond = 1.0 / 86400.0;
 
@@ -232,7 +235,11 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   const int FolderHandle = EnterDestinationFolder(DestName, Root);
   TellRenamedFolders();
   if (FCurrentEntry.Flags.Contains(efEmptyFolder)) return;
-  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, Target);
+  // The private copy of an inner archive keeps its private mode.
+  std::optional<std::uint32_t> Mode;
+  if (!FState.Contains(asUnpackingSolid))
+    Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask());
+  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, Target, Mode.value_or(kPrivateFileMode));
   ExtractFileData(Output.get());
   ++FFilesProcessed;
   // A file whose later parts lie in segments read on their own stays open
@@ -241,10 +248,7 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   // Looked at only for a file of several parts.
   std::optional<detail::TFileIdentity> Identity;
   if (Unfinished || FCurrentEntry.PartStart != 0) Identity = Output->Identity();
-  // The private copy of an inner archive keeps its private mode.
-  std::optional<std::uint32_t> Mode;
-  if (!FState.Contains(asUnpackingSolid))
-    Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask()) | (Unfinished ? S_IWUSR : 0u);
+  if (Mode && Unfinished) *Mode |= S_IWUSR;
   const std::string Written = FDestination->PlacedPath() + CommitOutput(*Output, Target, Mode);
   FWrittenNames->Remember(DestName, Written);
   if (ExtractFileName(Written) != ExtractFileName(DestName) && OnNameReplaced)
@@ -306,12 +310,13 @@ int TCustomExtractor::EnterDestinationFolder(const std::string& DestName, const 
   }
 }
 
-std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, const std::string& DestName) {
+std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, const std::string& DestName,
+                                                             std::uint32_t Mode) {
   // A first part always makes a new file, which replaces what is there.
   const bool Continues = FCurrentEntry.PartStart != 0 && DestinationExistsIn(FolderHandle, ExtractFileName(DestName));
   std::unique_ptr<TExtractedFile> Output;
   try {
-    Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName) : TExtractedFile::CreateIn(FolderHandle, DestName);
+    Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName) : TExtractedFile::CreateIn(FolderHandle, DestName, Mode);
   } catch (const EStreamError& Error) {
     Fail(WithSystemReason(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}),
                           Error.SystemError()));

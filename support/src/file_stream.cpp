@@ -71,17 +71,36 @@ TFileStream::~TFileStream() {
 
 // Reads and writes name their position, so that moving costs no system call.
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
+  const std::size_t Got = FUnchanged && Count < kReadAheadSize ? ReadAhead(Buffer, Count) : ReadAt(Buffer, Count, FPosition);
+  FPosition += static_cast<std::int64_t>(Got);
+  return Got;
+}
+
+std::size_t TFileStream::ReadAhead(void* Buffer, std::size_t Count) {
+  const bool InBuffer = FPosition >= FReadAheadStart &&
+                        FPosition < FReadAheadStart + static_cast<std::int64_t>(FReadAheadLength);
+  if (!InBuffer) {
+    FReadAhead.resize(kReadAheadSize);
+    FReadAheadLength = 0;  // a failed read leaves nothing stale behind
+    FReadAheadStart = FPosition;
+    FReadAheadLength = ReadAt(FReadAhead.data(), FReadAhead.size(), FPosition);
+  }
+  const auto Offset = static_cast<std::size_t>(FPosition - FReadAheadStart);
+  const std::size_t Got = std::min(Count, FReadAheadLength - Offset);
+  std::memcpy(Buffer, FReadAhead.data() + Offset, Got);
+  return Got;
+}
+
+std::size_t TFileStream::ReadAt(void* Buffer, std::size_t Count, std::int64_t Position) {
   for (;;) {
-    const ssize_t Got = ::pread(FHandle, Buffer, Count, static_cast<off_t>(FPosition));
-    if (Got >= 0) {
-      FPosition += Got;
-      return static_cast<std::size_t>(Got);
-    }
+    const ssize_t Got = ::pread(FHandle, Buffer, Count, static_cast<off_t>(Position));
+    if (Got >= 0) return static_cast<std::size_t>(Got);
     if (errno != EINTR) ThrowSystemError<EReadError>("Read error on \"" + FFileName + "\"");
   }
 }
 
 std::size_t TFileStream::Write(const void* Buffer, std::size_t Count) {
+  ForgetReadAhead();
   for (;;) {
     const ssize_t Put = ::pwrite(FHandle, Buffer, Count, static_cast<off_t>(FPosition));
     if (Put >= 0) {
@@ -102,13 +121,21 @@ std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
   return FPosition;
 }
 
+void TFileStream::ForgetReadAhead() {
+  FReadAheadLength = 0;
+  FKnownSize = -1;
+}
+
 std::int64_t TFileStream::Size() {
+  if (FKnownSize >= 0) return FKnownSize;
   struct stat Info {};
   if (::fstat(FHandle, &Info) != 0) ThrowSystemError<EStreamError>("Cannot read the size of \"" + FFileName + "\"");
+  if (FUnchanged) FKnownSize = Info.st_size;
   return Info.st_size;
 }
 
 void TFileStream::SetSize(std::int64_t NewSize) {
+  ForgetReadAhead();
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0)
     ThrowSystemError<EWriteError>("Cannot resize \"" + FFileName + "\"");
 }

@@ -81,9 +81,24 @@ TDateTime UnixTimeToDateTime(std::time_t UnixTime) {
 
 std::time_t DateTimeToUnixTime(TDateTime Value) {
   if (Value == 0) return -1;
-  TLocalParts Local = LocalPartsOf(Value);
+  const TLocalParts Local = LocalPartsOf(Value);
   if (!Local.Valid) return -1;
-  return std::mktime(&Local.Parts);
+  // Not mktime: it looks at the time zone file again on every call, a
+  // system call for each extracted file. The local time read as UTC, less
+  // the zone's offset at that moment; a second step settles a date next to
+  // a change of the offset (summer time).
+  const std::tm& Parts = Local.Parts;
+  const std::int64_t AsUtc =
+      DaysFromCivil(Parts.tm_year + 1900, static_cast<unsigned>(Parts.tm_mon + 1), static_cast<unsigned>(Parts.tm_mday)) *
+          86400 +
+      Parts.tm_hour * 3600 + Parts.tm_min * 60 + Parts.tm_sec;
+  auto Result = static_cast<std::time_t>(AsUtc);
+  for (int Step = 0; Step < 2; ++Step) {
+    std::tm Zone{};
+    if (localtime_r(&Result, &Zone) == nullptr) return -1;
+    Result = static_cast<std::time_t>(AsUtc - Zone.tm_gmtoff);
+  }
+  return Result;
 }
 
 std::string DateTimeToString(TDateTime Value) {

@@ -303,5 +303,48 @@ TEST_F(SmallFiles, FilesTheEventSkipsLeaveTheOthersWhole) {
   ExpectExtracted(Skipped);
 }
 
+// Many times the read-ahead window, so that the workers are handed
+// files in several rounds while the walk takes them, some are passed over,
+// and a stop leaves tasks behind.
+TEST(SmallFileRuns, ComeOutWholeOverManyRoundsOfDecodingAhead) {
+  testing::TTempFolder Scratch;
+  std::map<std::string, std::string> Contents;
+  std::vector<std::string> Sources;
+  for (int Index = 0; Index < 400; ++Index) {
+    const std::string Name = "f" + std::to_string(1000 + Index) + ".txt";
+    Contents[Name] = Index % 5 == 0 ? Noise(200 + Index, Index) : Text(30 + Index);
+    Sources.push_back(Scratch.WriteFile("src/" + Name, Contents[Name]));
+  }
+  for (const int Threads : {1, 2}) {
+    SCOPED_TRACE(Threads);
+    TArchiver Archive;
+    Archive.SetBlockSize(kTinyBlock);
+    Archive.SetThreads(Threads);
+    Archive.SetFileName(Scratch / ("box" + std::to_string(Threads) + ".diz"));
+    ASSERT_TRUE(Archive.AddFiles(Sources));
+    const std::string Destination = Scratch / ("out" + std::to_string(Threads));
+    Archive.SetExtractPath(Destination);
+    Archive.OnExtractFile = [](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
+      Accept = !Entry.Name.ends_with("7.txt");
+    };
+    Archive.ExtractFiles();
+    for (const auto& [Name, Content] : Contents) {
+      if (Name.ends_with("7.txt"))
+        EXPECT_FALSE(std::filesystem::exists(Destination + "/" + Name)) << Name;
+      else
+        EXPECT_EQ(ReadWholeFile(Destination + "/" + Name), Content) << Name;
+    }
+    // Stopped with files handed out, and the component gone at once.
+    Archive.OnExtractFile = nullptr;
+    Archive.SetExtractPath(Scratch / ("stopped" + std::to_string(Threads)));
+    int Extracted = 0;
+    Archive.OnFileExtracted = [&](TArchiverRoot& Self, const TFileEntry&, const std::string&) {
+      if (++Extracted == 150) Self.RequestAbort();
+    };
+    EXPECT_THROW(Archive.ExtractFiles(), EAbort);
+    EXPECT_EQ(testing::RegularFilesBelow(Scratch / ("stopped" + std::to_string(Threads))).size(), 150u);
+  }
+}
+
 }  // namespace
 }  // namespace zindora

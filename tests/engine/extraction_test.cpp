@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,51 @@ TEST_F(Extraction, ALinkWhereAFolderBelongsIsRefusedForItsEntriesOnly) {
   EXPECT_EQ(testing::RegularFilesBelow(Destination), std::set<std::string>{"real/kept.txt"});
   EXPECT_TRUE(std::filesystem::is_empty(Scratch / "outside"));
   for (const auto& Link : Links) EXPECT_TRUE(std::filesystem::is_symlink(Destination + "/" + Link.Link));
+}
+
+TEST_F(Extraction, FilesLandInTheirFoldersHoweverTheEntriesJumpBetweenThem) {
+  std::string Deep;
+  for (int Level = 0; Level < 24; ++Level) Deep += "l" + std::to_string(Level) + "\\";
+  const std::string Names[] = {
+      "a\\b\\c\\1.txt", "a\\d\\2.txt", "a\\b\\c\\3.txt",  // down, across, back
+      "ab\\4.txt",                                 // a name that merely begins like "a"
+      "a\\5.txt",          "6.txt",                // up to a level kept, up to the root
+      Deep + "7.txt",        "l0\\l1\\8.txt",       // deeper than the levels kept, then up
+      Deep + "more\\9.txt", "a\\b\\c\\10.txt",
+  };
+  std::vector<TFixtureFile> Files;
+  std::set<std::string> Expected;
+  for (const std::string& Name : Names) {
+    Files.push_back(File(Name, Name));
+    std::string Path = Name;
+    std::replace(Path.begin(), Path.end(), '\\', '/');
+    Expected.insert(Path);
+  }
+  Write(Files);
+  Archive.ExtractFiles();
+  EXPECT_TRUE(Errors.empty());
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), Expected);
+  for (const std::string& Name : Names) {
+    std::string Path = Name;
+    std::replace(Path.begin(), Path.end(), '\\', '/');
+    EXPECT_EQ(testing::ReadWholeFile(Destination + "/" + Path), Name);
+  }
+}
+
+TEST_F(Extraction, ALinkPlantedInAFolderAlreadyWalkedIsRefusedThere) {
+  Write({File("a\\x\\1.txt", "1"), File("a\\y\\2.txt", "2"), File("a\\x\\3.txt", "3")});
+  std::filesystem::create_directories(Scratch / "outside");
+  // "a" is open from the first file on when the link appears below it.
+  Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool&) {
+    if (Entry.Name == "a\\y\\2.txt") std::filesystem::create_directory_symlink(Scratch / "outside", Destination + "/a/y");
+  };
+  Archive.ExtractFiles();
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0].Name, "a\\y\\2.txt");
+  EXPECT_EQ(Errors[0].Message,
+            "The destination folder " + Destination + "/a/y is a symbolic link; extraction does not follow it");
+  EXPECT_TRUE(std::filesystem::is_empty(Scratch / "outside"));
+  EXPECT_EQ(testing::RegularFilesBelow(Destination), (std::set<std::string>{"a/x/1.txt", "a/x/3.txt"}));
 }
 
 TEST_F(Extraction, LinksTheCallerChoseAreFollowed) {

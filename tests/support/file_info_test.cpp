@@ -14,27 +14,34 @@
 namespace zindora {
 namespace {
 
-// Dates are local time; pin the zone so the expected values hold anywhere.
-class LocalTimeIsUtc : public ::testing::Test {
- protected:
-  void SetUp() override {
+// Dates are local time; a test pins the zone so the expected values hold anywhere.
+class TPinnedZone {
+ public:
+  explicit TPinnedZone(const char* Zone) {
     const char* Previous = std::getenv("TZ");
     FPrevious = Previous ? Previous : "";
     FHadPrevious = Previous != nullptr;
-    ::setenv("TZ", "UTC", 1);
+    ::setenv("TZ", Zone, 1);
     ::tzset();
   }
-  void TearDown() override {
+  ~TPinnedZone() {
     if (FHadPrevious)
       ::setenv("TZ", FPrevious.c_str(), 1);
     else
       ::unsetenv("TZ");
     ::tzset();
   }
+  TPinnedZone(const TPinnedZone&) = delete;
+  TPinnedZone& operator=(const TPinnedZone&) = delete;
 
  private:
   std::string FPrevious;
   bool FHadPrevious = false;
+};
+
+class LocalTimeIsUtc : public ::testing::Test {
+ private:
+  TPinnedZone FZone{"UTC"};
 };
 
 using OleTime = LocalTimeIsUtc;
@@ -57,6 +64,49 @@ TEST_F(OleTime, ConvertsOleDatesBackAndFormatsThem) {
   EXPECT_EQ(DateTimeToString(36526.5), "2000-01-01 12:00:00");
   const std::time_t Now = 1765584000 + 12345 * 2;
   EXPECT_EQ(DateTimeToUnixTime(UnixTimeToDateTime(Now)), Now);
+}
+
+struct TZoneCase {
+  const char* Zone;
+  TDateTime Local;
+  std::time_t Expected;
+};
+
+// Zones whose offset changes in the year, or is not whole hours, around
+// the moments where a naive conversion takes the wrong offset.
+TEST(OleTimeInZones, TakesTheOffsetInForceAtTheLocalTime) {
+  constexpr double kSecondsPerDay = 86400.0;
+  const TZoneCase Cases[] = {
+      {"Europe/Berlin", 46037.5, 1768474800},                                  // 2026-01-15 12:00 CET
+      {"Europe/Berlin", 46218.5, 1784109600},                                  // 2026-07-15 12:00 CEST
+      {"Europe/Berlin", 46110.0 + (1 * 3600 + 58 * 60) / kSecondsPerDay, 1774745880},  // 01:58, before the change
+      {"Europe/Berlin", 46110.125, 1774746000},                                // 03:00, the first summer hour
+      {"Australia/Lord_Howe", 46037.5, 1768438800},                            // +11:00
+      {"Australia/Lord_Howe", 46218.5, 1784079000},                            // +10:30
+      {"Asia/Kolkata", 46218.5, 1784097000},                                   // +05:30
+      {"America/New_York", 36525.0 + 86398 / kSecondsPerDay, 946702798},       // 1999-12-31 23:59:58
+  };
+  for (const TZoneCase& Case : Cases) {
+    const TPinnedZone Zone(Case.Zone);
+    EXPECT_EQ(DateTimeToUnixTime(Case.Local), Case.Expected) << Case.Zone << " " << Case.Local;
+  }
+}
+
+TEST(OleTimeInZones, GivesBackEveryTimeAwayFromAChangeOfOffset) {
+  for (const char* Name : {"Europe/Berlin", "Australia/Lord_Howe", "America/New_York"}) {
+    const TPinnedZone Zone(Name);
+    const auto OffsetAt = [](std::time_t Time) {
+      std::tm Parts{};
+      (void)localtime_r(&Time, &Parts);
+      return Parts.tm_gmtoff;
+    };
+    // Every 61 minutes and 2 seconds of 2026; the hour around a change is
+    // ambiguous or missing in local time and has cases of its own above.
+    for (std::time_t Time = 1767225600; Time < 1798761600; Time += 3662) {
+      if (OffsetAt(Time - 3600) != OffsetAt(Time + 3600)) continue;
+      ASSERT_EQ(DateTimeToUnixTime(UnixTimeToDateTime(Time)), Time) << Name;
+    }
+  }
 }
 
 TEST(DurationTime, KeepsMillisecondsInTheTimeOfDay) {

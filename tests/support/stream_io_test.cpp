@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "common/temp_folder.h"
@@ -81,6 +82,62 @@ TEST(FileStream, MissingFileRaisesWithItsName) {
   } catch (const EFOpenError& Error) {
     EXPECT_NE(std::string(Error.what()).find(Name), std::string::npos) << Error.what();
   }
+}
+
+// Bytes that differ from one offset to the next, so that a read from the
+// wrong place shows.
+std::vector<std::uint8_t> Pattern(std::size_t Length) {
+  std::vector<std::uint8_t> Data(Length);
+  for (std::size_t Index = 0; Index < Length; ++Index) Data[Index] = static_cast<std::uint8_t>(Index * 7 + Index / 251);
+  return Data;
+}
+
+TEST(FileStream, ReadingAheadGivesTheFileBytesWhereverTheReadsGo) {
+  testing::TTempFolder Folder;
+  const std::string Name = Folder / "records.bin";
+  const std::vector<std::uint8_t> Data = Pattern(3 * TFileStream::kReadAheadSize + 1000);
+  TFileStream(Name, TFileMode::Create).WriteBuffer(Data.data(), Data.size());
+  TFileStream In(Name, TFileMode::Read);
+  In.AssumeUnchanged();
+  constexpr std::int64_t Chunk = TFileStream::kReadAheadSize;
+  const struct {
+    std::int64_t Position;
+    std::size_t Count;
+  } Reads[] = {
+      {0, 4},           {4, 60},           {Chunk - 3, 10},  // across the end of the buffer
+      {10, 8},                                              // back before it
+      {Chunk, Chunk},                                       // too large to go through it
+      {2 * Chunk + 5, 1}, {3 * Chunk + 990, 10},             // the last bytes
+  };
+  for (const auto& Read : Reads) {
+    std::vector<std::uint8_t> Got(Read.Count);
+    In.SetPosition(Read.Position);
+    In.ReadBuffer(Got.data(), Got.size());
+    EXPECT_TRUE(std::equal(Got.begin(), Got.end(), Data.begin() + Read.Position)) << "at " << Read.Position;
+    EXPECT_EQ(In.Position(), Read.Position + static_cast<std::int64_t>(Read.Count));
+  }
+  EXPECT_EQ(In.Size(), static_cast<std::int64_t>(Data.size()));
+  std::uint8_t Beyond[2];
+  In.SetPosition(static_cast<std::int64_t>(Data.size()) - 1);
+  EXPECT_THROW(In.ReadBuffer(Beyond, sizeof Beyond), EReadError);
+}
+
+TEST(FileStream, ReadingAheadSeesWhatTheStreamItselfWrites) {
+  testing::TTempFolder Folder;
+  const std::string Name = Folder / "changed.bin";
+  TFileStream Stream(Name, TFileMode::Create);
+  Stream.WriteBuffer(Pattern(100).data(), 100);
+  Stream.AssumeUnchanged();
+  Stream.SetPosition(0);
+  EXPECT_EQ(ReadInt32(Stream), static_cast<std::int32_t>(LoadUInt32(Pattern(4).data())));
+  EXPECT_EQ(Stream.Size(), 100);
+  Stream.SetPosition(0);
+  WriteInt32(Stream, 4664);
+  Stream.SetPosition(100);
+  WriteInt32(Stream, 7);
+  Stream.SetPosition(0);
+  EXPECT_EQ(ReadInt32(Stream), 4664);
+  EXPECT_EQ(Stream.Size(), 104);
 }
 
 TEST(FileStream, CopiesBetweenStreamsAndResizes) {

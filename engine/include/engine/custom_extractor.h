@@ -331,10 +331,12 @@ class TCustomExtractor : public TArchiverRoot {
   // as ExtractEntry says. Raises EArchiver for a name beyond the system's
   // limits, a link in the way or a folder that cannot be made.
   [[nodiscard]] int EnterDestinationFolder(const std::string& DestName, const std::string& Root);
-  // The file CurrentEntry's data goes into: a new one, or for a later part
+  // The file CurrentEntry's data goes into: a new one with the permissions
+  // Mode, or for a later part
   // the file an earlier part of this component left unfinished. Raises
   // EArchiver.
-  [[nodiscard]] std::unique_ptr<detail::TExtractedFile> OpenOutput(int FolderHandle, const std::string& DestName);
+  [[nodiscard]] std::unique_ptr<detail::TExtractedFile> OpenOutput(int FolderHandle, const std::string& DestName,
+                                                                   std::uint32_t Mode);
   // Decodes the blocks of CurrentEntry's part; returns the file position
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);

@@ -112,14 +112,33 @@ class TFileStream final : public TStream {
   [[nodiscard]] int Handle() const { return FHandle; }
   // Pushes written data to the device (fdatasync).
   void Flush();
+  // Promises that nothing changes the file while this stream reads it (an
+  // archive held under a shared lock): its size is then read once, and
+  // small reads are served from a buffer filled kReadAheadSize bytes at a
+  // time, so that walking many short records costs few system calls.
+  void AssumeUnchanged() { FUnchanged = true; }
+
+  static constexpr std::size_t kReadAheadSize = 64 * 1024;
 
  protected:
   [[nodiscard]] std::string Describe() const override { return FFileName; }
 
  private:
   std::string FFileName;
+  // Reads at FPosition from the read-ahead buffer, refilled when needed.
+  [[nodiscard]] std::size_t ReadAhead(void* Buffer, std::size_t Count);
+  [[nodiscard]] std::size_t ReadAt(void* Buffer, std::size_t Count, std::int64_t Position);
+  // A write through this stream itself breaks no promise, but what was
+  // read ahead is out of date.
+  void ForgetReadAhead();
+
   int FHandle = -1;
   std::int64_t FPosition = 0;  // where the next read or write goes; the handle's offset is unused
+  bool FUnchanged = false;
+  std::int64_t FKnownSize = -1;
+  std::vector<std::uint8_t> FReadAhead;
+  std::int64_t FReadAheadStart = 0;
+  std::size_t FReadAheadLength = 0;
 };
 
 class TMemoryStream final : public TStream {
