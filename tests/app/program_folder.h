@@ -26,6 +26,13 @@ class TProgramFolderFixture {
     QVERIFY(FExe->isValid());
   }
 
+  // The program folder on another volume (a stick) instead: a new folder
+  // below Parent, removed with the test.
+  void UseProgramFolderIn(const QString& Parent) {
+    FExe = std::make_unique<QTemporaryDir>(Parent + QStringLiteral("/program-XXXXXX"));
+    QVERIFY(FExe->isValid());
+  }
+
   [[nodiscard]] QString Exe() const { return FExe->path(); }
   [[nodiscard]] QString ExeFile(const QString& Name) const { return FExe->filePath(Name); }
 

@@ -33,7 +33,7 @@ class TExfatStick {
       return;
     }
     FLoop = Output("losetup -f --show '" + FImage.string() + "'");
-    FMounted = !FLoop.empty() && Run("mount.exfat-fuse -o fmask=0111 " + FLoop + " '" + FMountPoint.string() + "'");
+    FMounted = !FLoop.empty() && Mount();
     if (!FMounted) FSkipReason = "the image could not be mounted on a loop device";
   }
   ~TExfatStick() {
@@ -44,11 +44,20 @@ class TExfatStick {
   TExfatStick(const TExfatStick&) = delete;
   TExfatStick& operator=(const TExfatStick&) = delete;
 
+  // Unmounts the stick and mounts it again, as when it is plugged in anew;
+  // false when either fails.
+  bool Remount() {
+    if (!FMounted || !Run("umount '" + FMountPoint.string() + "'")) return false;
+    FMounted = Mount();
+    return FMounted;
+  }
+
   // Empty when the stick is mounted.
   [[nodiscard]] const std::string& SkipReason() const { return FSkipReason; }
   [[nodiscard]] std::string MountPoint() const { return FMountPoint.string(); }
 
  private:
+  bool Mount() const { return Run("mount.exfat-fuse -o fmask=0111 " + FLoop + " '" + FMountPoint.string() + "'"); }
   static bool Run(const std::string& Command) { return std::system((Command + " >/dev/null 2>&1").c_str()) == 0; }
   static std::string Output(const std::string& Command) {
     std::string Text;

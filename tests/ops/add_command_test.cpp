@@ -26,6 +26,7 @@
 #include "app/text_lookup.h"
 #include "tests/app/message_box_answer.h"
 #include "tests/app/numbered_texts.h"
+#include "tests/common/exfat_stick.h"
 #include "tests/ops/box_adding.h"
 #include "tests/ops/program_fixture.h"
 #include "ui_floating_window.h"
@@ -127,6 +128,29 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QString Whole = File;
     Whole.replace(u'/', u'\\');
     QCOMPARE(StoredInBox(Windows.Main), (QStringList{Whole, "photos\\old.txt"}));
+  }
+
+  // The program on an exFAT stick (execute bits masked, as desktops mount
+  // it) makes its box there and fills it by drops; the box reads back whole
+  // after the program has quit and again after the stick was mounted anew.
+  void TheBoxOnAStickIsFilledByDrops() {
+    const QTemporaryDir Scratch;
+    testing::TExfatStick Stick(Scratch.path().toStdString());
+    if (!Stick.SkipReason().empty()) QSKIP(Stick.SkipReason().c_str());
+    UseProgramFolderIn(QString::fromStdString(Stick.MountPoint()));
+    TMain& Main = StartProgram();
+    const QString Folder = Source(QStringLiteral("photos"));
+    WriteFile(Folder + QStringLiteral("/a:b.txt"));
+    WriteFile(Folder + QStringLiteral("/Case.txt"));
+    WriteFile(Source(QStringLiteral("notes.txt")));
+    QVERIFY(DropOn(Main, *UrlData({Folder})));
+    QVERIFY(DropOn(Windows().FrmMin, *UrlData({Source(QStringLiteral("notes.txt"))})));
+    const QStringList Expected{"notes.txt", "photos\\Case.txt", "photos\\a:b.txt"};
+    QCOMPARE(StoredInBox(Main), Expected);
+    StopProgram();
+    QVERIFY(Stick.Remount());
+    QCOMPARE(StoredInBox(StartProgram()), Expected);
+    StopProgram();
   }
 
   // A drop when no box is open opens the box first.
