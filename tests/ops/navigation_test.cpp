@@ -10,18 +10,16 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/drive_view.h"
-#include "ops/program.h"
 #include "tests/app/box_files.h"
 #include "tests/app/item_clicks.h"
 #include "tests/app/file_dialog_answer.h"
 #include "tests/app/message_box_answer.h"
-#include "tests/app/program_folder.h"
 #include "tests/ops/box_adding.h"
+#include "tests/ops/program_fixture.h"
 #include "ui_add_dialog.h"
 #include "ui_main_window.h"
 
@@ -95,13 +93,13 @@ std::vector<std::string> FoldersWithAFileEach(int Count) {
 
 }  // namespace
 
-class TNavigationTest : public QObject, TProgramFolderFixture {
+class TNavigationTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
   void initTestCase() { SetUpProgram(); }
   void init() { SetUpTest(); }
-  void cleanup() { FProgram.reset(); }
+  void cleanup() { StopProgram(); }
 
   // The folder's row lies past the rows of the folder entered: the decision
   // folder-or-file must be taken before the list shows the new folder.
@@ -327,8 +325,8 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
     Start();
     QStringList Offered;
     QString Shown;
-    QTimer::singleShot(0, &FProgram->AddDialog.Dialog(), [&] {
-      ops::TAdd& Dialog = FProgram->AddDialog.Dialog();
+    QTimer::singleShot(0, &Program().AddDialog.Dialog(), [&] {
+      ops::TAdd& Dialog = Program().AddDialog.Dialog();
       Shown = Dialog.ShownFolder();
       QListView& List = *Dialog.Controls().lvFiles;
       // The folder is read in the background: wait for both of its files.
@@ -383,19 +381,15 @@ class TNavigationTest : public QObject, TProgramFolderFixture {
   }
 
  private:
+  // Started as main() starts it, then shown and active, as after a
+  // double-click on the floating window.
   void Start() {
-    FProgram.emplace(Exe());
-    app::TMain& Main = FProgram->Windows.Main;
-    QVERIFY(Main.OpenBox());
-    FProgram->Windows.Start();
+    app::TMain& Main = StartProgram();
     Main.ShowMainWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main));
   }
-  app::TMain& Main() { return FProgram->Windows.Main; }
   QAbstractItemView& BoxList() { return *Main().Controls().lbView->CurrentView(); }
   QString PathText() { return Main().Controls().CBPath->currentText(); }
-
-  std::optional<ops::TProgram> FProgram;
 };
 
 QTEST_MAIN(TNavigationTest)
