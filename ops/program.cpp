@@ -19,10 +19,6 @@ TProgram::TProgram(const QString& ExeFolder)
 
 TProgram::~TProgram() { SetDialogHandler(FFormerDialogs); }
 
-}  // namespace zindora::ops
-
-namespace zindora::ops {
-
 void TProgram::Translate(TLanguage Language) {
   const TLanguage Table = TableLanguage(Language);
   Windows.Main.Archiver1.SetLanguage(Table);
