@@ -25,13 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/main_window.h"
+#include "main_window/main_window.h"
 #include "ui_main_window.h"
 
 namespace {
 
-using zindora::app::TMain;
-using zindora::app::TViewStyle;
+using zindora::desktop::TMain;
+using zindora::desktop::TViewStyle;
 
 struct TArguments {
   QString Folder;
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   TMain Main(QFileInfo(Arguments.Folder).absoluteFilePath());
   if (Arguments.Style != 0) {
     TViewStyle Style;
-    if (!zindora::app::ViewStyleFromNumber(Arguments.Style, Style)) Fail("--style takes 1 to 4");
+    if (!zindora::desktop::ViewStyleFromNumber(Arguments.Style, Style)) Fail("--style takes 1 to 4");
     Main.SetViewStyle(Style);
   }
   Main.ShowMainWindow();

@@ -27,14 +27,14 @@
 #include <fstream>
 #include <random>
 
-#include "app/icons.h"
-#include "app/operation_feedback.h"
-#include "app/text_lookup.h"
-#include "ops/add_dialog.h"
-#include "ops/extract_dialog.h"
-#include "ops/find_window.h"
-#include "ops/program.h"
-#include "ops/translation.h"
+#include "lists/icons.h"
+#include "main_window/operation_feedback.h"
+#include "translation/text_lookup.h"
+#include "add/add_dialog.h"
+#include "extract/extract_dialog.h"
+#include "find/find_window.h"
+#include "program/program.h"
+#include "translation/translation.h"
 #include "ui_add_dialog.h"
 #include "ui_crypt_key_prompt.h"
 #include "ui_find_window.h"
@@ -42,7 +42,7 @@
 #include "ui_sfx_config.h"
 
 using namespace zindora;
-using namespace zindora::app;
+using namespace zindora::desktop;
 
 namespace {
 
@@ -110,7 +110,7 @@ void WriteFile(const QString& Path, std::size_t Size, bool Noise = false) {
 
 // The user's things: what goes into the box, and what stays on the stick.
 // Dropped on the box: folders go in whole, under their own names.
-void FillBox(ops::TAddCommand& Add, const QString& Source) {
+void FillBox(desktop::TAddCommand& Add, const QString& Source) {
   const QDir Root(Source);
   const QString Photos = Named("照片", "Photos");
   const QString Documents = Named("文档", "Documents");
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: readme_screens OUTPUT_FOLDER PROGRAM_FOLDER chinese|english\n");
     return 2;
   }
-  const TLanguage Language = ops::LanguageOfSetting(QString::fromLocal8Bit(argv[3]));
+  const TLanguage Language = desktop::LanguageOfSetting(QString::fromLocal8Bit(argv[3]));
   InEnglish = Language == lgEnglish;
   const QDir Output(QString::fromLocal8Bit(argv[1]));
   const QString ProgramFolder = QString::fromLocal8Bit(argv[2]);
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
   Backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
   Backdrop.show();
 
-  ops::TProgram Program(Drive.path());
+  desktop::TProgram Program(Drive.path());
   TProgramWindows& Windows = Program.Windows;
   TMain& Main = Windows.Main;
   Program.Translate(Language);
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
   // without their loops of their own so they can be taken.
   Main.Controls().lbView->CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
                                                                   QItemSelectionModel::Select);
-  ops::TExtract& Dialog = Program.Extract.Dialog();
+  desktop::TExtract& Dialog = Program.Extract.Dialog();
   Dialog.Load(raAsk, true, true);
   Dialog.SelectFolder(QDir::homePath());
   Dialog.move(120, 80);
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
   Dialog.hide();
 
   // The Add dialog over the user's folder, a few of its things picked.
-  ops::TAdd& Adding = Program.AddDialog.Dialog();
+  desktop::TAdd& Adding = Program.AddDialog.Dialog();
   Adding.Load(Main.Archiver1, true);
   Adding.ShowFolder(Source.path());
   Adding.show();
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   Windows.EnterCryptKey.hide();
 
   // The box's information (Ctrl+I), shown without its loop.
-  ops::TInformation& Facts = Program.Information.Information();
+  desktop::TInformation& Facts = Program.Information.Information();
   Facts.Fill(Main.Archiver1);
   Facts.move(160, 120);
   Facts.show();
@@ -235,7 +235,7 @@ int main(int argc, char** argv) {
   Facts.hide();
 
   // A file's attributes (属性 in the list's menu): the first file row.
-  ops::TAttribForm& Attributes = Program.Information.Attributes();
+  desktop::TAttribForm& Attributes = Program.Information.Attributes();
   for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row)
     if (Main.BoxModel().IsFileRow(Row)) {
       Attributes.Fill(Main.Archiver1, Main.BoxModel().FileIndexAt(Row));
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
 
   // Viewing a text of the box: the choice, then the built-in viewer with a
   // text written in GB18030. Both are modal: a timer takes and closes them.
-  ops::TView& Chooser = Program.Open.Chooser();
+  desktop::TView& Chooser = Program.Open.Chooser();
   Chooser.move(140, 120);
   QTimer::singleShot(800, &Chooser, [&Chooser, &Output] {
     SaveWindow(Chooser, Output.filePath(QStringLiteral("view_chooser.png")));
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
                                     "3. 双击文件即可用关联的程序打开；Ctrl+V 可用内建的文字浏览器阅览。\n\n"
                                     "Zindora keeps its box next to the program.\n"));
   std::ofstream(Text.toStdString(), std::ios::binary) << Content.toStdString();
-  ops::TTextViewer& Viewer = Program.Open.Viewer();
+  desktop::TTextViewer& Viewer = Program.Open.Viewer();
   Viewer.setGeometry(120, 100, 560, 260);
   QTimer::singleShot(800, &Viewer, [&Viewer, &Output] {
     SaveWindow(Viewer, Output.filePath(QStringLiteral("text_viewer.png")));
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
 
   // The self-extractor settings as Ctrl+K opens them, filled in: a script
   // of the box runs after extracting, from the folder the files went to.
-  ops::TSFXConfig& Config = Program.SelfExtractor.Config();
+  desktop::TSFXConfig& Config = Program.SelfExtractor.Config();
   Config.setWindowTitle(TextById(733));
   Config.Controls().btnOk->setText(TextById(734));
   Config.show();
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
   for (const QString& Name : {Named("待办.txt", "to do.txt"), Named("旅行/行程.txt", "Travel/route.txt"),
                               Named("课件/第一课.txt", "Lessons/lesson 1.txt")})
     WriteFile(QDir(Drive.path()).filePath(Name), 512);
-  ops::TFrmFind& Find = Program.Find.Window();
+  desktop::TFrmFind& Find = Program.Find.Window();
   Find.move(100, 80);
   Find.show();
   Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));

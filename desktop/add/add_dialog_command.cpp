@@ -1,0 +1,36 @@
+#include "add/add_dialog_command.h"
+
+#include <QAction>
+
+#include "ui_main_window.h"
+
+namespace zindora::desktop {
+
+TAddDialogCommand::TAddDialogCommand(desktop::TMain& Main, TAddCommand& Adder)
+    : QObject(&Main), FMain(Main), FAdder(Adder), FAdd(Main.ExeDir, &Main) {
+  connect(FMain.Controls().ACAdd, &QAction::triggered, this, &TAddDialogCommand::Add1Click);
+}
+
+void TAddDialogCommand::Add1Click() {
+  // In the box view the box is open already; opening it again would list the
+  // folder left last instead of the one on show, where the files must go.
+  if (FMain.InBoxView() ? FMain.RefuseWhenBusy() : !FMain.OpenBox()) return;
+  if (FMain.Archiver1.FileName().empty() && !FMain.OpenBox()) return;
+  FAdd.Load(FMain.Archiver1, FAdder.AddToCurrentFolder);
+  if (FAdd.exec() != QDialog::Accepted) return;
+  TakeChoices();
+  FAdder.AddPaths(FAdd.SelectedPaths());
+}
+
+void TAddDialogCommand::TakeChoices() {
+  FAdder.AddToCurrentFolder = FAdd.AddToCurrentFolder();
+  TOptions Options = FMain.Archiver1.Options();
+  Options.Include(oRecurseFolders).Include(oIncludeStartingDirectory).Include(oStoreEmptyFolders);
+  Options.Set(oEncryptFiles, FAdd.CryptFiles());
+  FMain.Archiver1.SetOptions(Options);
+  FMain.Archiver1.SetPathStorage(psRelative);
+  FMain.Archiver1.SetCompressionLevel(FAdd.CompressionLevel());
+  FMain.Archiver1.SetFilter("*.*");
+}
+
+}  // namespace zindora::desktop

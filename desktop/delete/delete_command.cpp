@@ -1,0 +1,81 @@
+#include "delete/delete_command.h"
+
+#include <QMessageBox>
+
+#include "lists/drive_commands.h"
+#include "lists/folder_tree.h"
+#include "translation/text_lookup.h"
+#include "engine/exceptions.h"
+#include "support/dialogs.h"
+#include "ui_main_window.h"
+
+namespace zindora::desktop {
+
+namespace {
+
+
+}  // namespace
+
+TDeleteCommand::TDeleteCommand(desktop::TMain& Main) : QObject(&Main), FMain(Main) {
+  connect(FMain.Controls().Delete1, &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
+  // The component keeps every entry these handlers do not accept.
+  FMain.Archiver1.OnDeleteFile = [this](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
+    Accept = FChosenRecord && FChosenRecord(Entry);
+  };
+  FMain.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
+    try {
+      Accept = Accept || (FChosen && FChosen(Index));
+    } catch (const std::exception&) {
+      Accept = false;
+    }
+  };
+}
+
+void TDeleteCommand::MDelete1Click() {
+  if (!FMain.InBoxView()) {
+    FMain.DriveCommands().TrashSelection();
+    return;
+  }
+  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  const desktop::TEntrySelection Selected = FMain.SelectedEntries();
+  if (Selected.IsEmpty()) {
+    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3052));
+    return;
+  }
+  if (QMessageBox::question(&FMain, desktop::TextById(3050), desktop::TextById(3051),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+    return;
+  DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });
+  FMain.RefreshView();
+  FMain.ShowBoxPath();
+}
+
+void TDeleteCommand::DeleteEntries(const std::function<bool(std::int32_t)>& Chosen) {
+  FChosen = Chosen;
+  (void)RunDeletion();
+  FChosen = nullptr;
+}
+
+bool TDeleteCommand::DeleteRecord(const TFileEntry& Record) {
+  FChosenRecord = [&Record](const TFileEntry& Entry) {
+    return Entry.Segment == Record.Segment && Entry.Offset == Record.Offset;
+  };
+  const bool Deleted = RunDeletion();
+  FChosenRecord = nullptr;
+  return Deleted;
+}
+
+bool TDeleteCommand::RunDeletion() {
+  try {
+    FMain.Archiver1.DeleteFiles();
+    // A busy component refuses without a word: the box is as it was.
+    return !FMain.Archiver1.IsBusy();
+  } catch (const EAbort&) {
+    // Cancelled by the user: nothing to report, the box is as it was.
+  } catch (const std::exception& Error) {
+    (void)EngineMessageBox(Error.what(), mtError, mbOK);
+  }
+  return false;
+}
+
+}  // namespace zindora::desktop

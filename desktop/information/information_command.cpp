@@ -1,0 +1,39 @@
+#include "information/information_command.h"
+#include "translation/text_lookup.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+
+#include "ui_main_window.h"
+
+namespace zindora::desktop {
+
+TInformationCommand::TInformationCommand(desktop::TMain& Main)
+    : QObject(&Main), FMain(Main), FInformation(&Main), FAttributes(&Main) {
+  connect(FMain.Controls().Information1, &QAction::triggered, this, &TInformationCommand::Information1Click);
+  FToattrib = new QAction(QStringLiteral("#846:属性(&A)"), &FMain);
+  FToattrib->setObjectName(QStringLiteral("Toattrib"));
+  FMain.BoxListMenu()->addAction(FToattrib);
+  connect(FToattrib, &QAction::triggered, this, &TInformationCommand::ToattribClick);
+}
+
+void TInformationCommand::Information1Click() {
+  if (FMain.Archiver1.FileName().empty()) {
+    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3045));
+    return;
+  }
+  if (FMain.RefuseWhenBusy()) return;
+  FInformation.Fill(FMain.Archiver1);
+  FInformation.exec();
+}
+
+void TInformationCommand::ToattribClick() {
+  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  const std::optional<int> First = FMain.FirstSelectedRow();
+  if (!First || !FMain.BoxModel().IsFileRow(*First)) return;
+  FAttributes.Fill(FMain.Archiver1, FMain.BoxModel().FileIndexAt(*First));
+  FAttributes.ShowFilled();
+}
+
+}  // namespace zindora::desktop

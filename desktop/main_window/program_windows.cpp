@@ -1,0 +1,34 @@
+#include "main_window/program_windows.h"
+
+#include <QAction>
+
+#include "main_window/operation_feedback.h"
+#include "ui_main_window.h"
+
+namespace zindora::desktop {
+
+namespace {
+
+QString Visibility(const QWidget& Window) {
+  return Window.isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden");
+}
+
+}  // namespace
+
+TProgramWindows::TProgramWindows(const QString& ExeFolder)
+    : Main(ExeFolder), AboutBox(&Main), EnterCryptKey(&Main), FrmMin(Main), FrmHelp(&Main) {
+  AttachCryptKeyPrompts(Main.Archiver1, EnterCryptKey);
+  Main.Feedback().SetProgressWindow(&FrmPross);
+  QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
+  QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);
+  QObject::connect(&FrmMin, &TFrmMin::HelpRequested, &FrmHelp, &QDialog::exec);
+  QObject::connect(&FrmMin, &TFrmMin::AboutRequested, &AboutBox, &QDialog::exec);
+}
+
+void TProgramWindows::Start() { FrmMin.show(); }
+
+QString TProgramWindows::VisibilityReport() const {
+  return QStringLiteral("main=%1 floating=%2").arg(Visibility(Main), Visibility(FrmMin));
+}
+
+}  // namespace zindora::desktop
