@@ -26,7 +26,6 @@
 #include <vector>
 
 #include "main_window/main_window.h"
-#include "ui_main_window.h"
 
 namespace {
 
@@ -73,7 +72,7 @@ class TPaintWatch : public QObject {
   void Arm() {
     FPainted = false;
     if (FViewport != nullptr) FViewport->removeEventFilter(this);
-    FViewport = FMain.Controls().lbView->CurrentView()->viewport();
+    FViewport = FMain.BoxList().CurrentView()->viewport();
     FViewport->installEventFilter(this);
     FViewport->update();
   }

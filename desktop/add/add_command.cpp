@@ -20,7 +20,6 @@
 #include "support/stored_path.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
-#include "ui_progress_window.h"
 
 namespace zindora::desktop {
 
@@ -43,7 +42,7 @@ bool HasDrivePart(const std::string& StoredName) {
 
 }  // namespace
 
-TAddCommand::TAddCommand(desktop::TMain& Main, desktop::TFrmMin& FloatingWindow)
+TAddCommand::TAddCommand(TMain& Main, TFrmMin& FloatingWindow)
     : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
   FMain.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
   FMain.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
@@ -61,7 +60,7 @@ TAddCommand::TAddCommand(desktop::TMain& Main, desktop::TFrmMin& FloatingWindow)
   BoxListMenu->insertAction(BoxListMenu->actions().value(1), FNPast);
   connect(BoxListMenu, &QMenu::aboutToShow, this, &TAddCommand::PopconPopup);
   connect(FNPast, &QAction::triggered, this, &TAddCommand::MItempastClick);
-  connect(&FFloatingWindow, &desktop::TFrmMin::PasteRequested, this, &TAddCommand::MItempastClick);
+  connect(&FFloatingWindow, &TFrmMin::PasteRequested, this, &TAddCommand::MItempastClick);
 
   for (QWidget* Target : {static_cast<QWidget*>(&FMain), static_cast<QWidget*>(&FFloatingWindow)}) {
     Target->setAcceptDrops(true);
@@ -71,8 +70,8 @@ TAddCommand::TAddCommand(desktop::TMain& Main, desktop::TFrmMin& FloatingWindow)
 
 QString TAddCommand::CurrentBoxFolder() const {
   QString Folder;
-  for (const desktop::TFolderNode* Node = FMain.BoxModel().Tree().Selected();
-       Node != nullptr && Node->Kind() != desktop::TFolderKind::Root; Node = Node->Parent())
+  for (const TFolderNode* Node = FMain.BoxModel().Tree().Selected();
+       Node != nullptr && Node->Kind() != TFolderKind::Root; Node = Node->Parent())
     Folder.prepend(Node->Text() + QChar(kStoredSeparator));
   return Folder;
 }
@@ -84,7 +83,7 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
       auto* Drag = static_cast<QDragMoveEvent*>(Event);
       // A drag out of our own list is not read here: reading its files
       // would extract them.
-      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && desktop::HoldsFiles(*Drag->mimeData()))
+      if (Drag->source() == nullptr && Drag->mimeData() != nullptr && HoldsFiles(*Drag->mimeData()))
         Drag->acceptProposedAction();
       return true;
     }
@@ -105,18 +104,18 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
 void TAddCommand::DropFiles(const QMimeData& Data) {
   // Read at once: the data of a drag or of the clipboard may change while
   // the add runs.
-  const desktop::TDroppedPaths Paths = desktop::DroppedPaths(Data);
+  const TDroppedPaths Paths = DroppedPaths(Data);
   // Without a box the add below tells the user that a file name is needed.
   if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
   if (FMain.RefuseWhenBusy()) return;
   if (!Paths.Refused.isEmpty()) {
-    QMessageBox::information(&FMain, desktop::NoteCaption(), Listing(desktop::TextById(kOnlyLocalFiles), Paths.Refused));
+    QMessageBox::information(&FMain, NoteCaption(), Listing(TextById(kOnlyLocalFiles), Paths.Refused));
     return;
   }
   if (FMain.isVisible()) FMain.raise();
   if (!Paths.Local.isEmpty()) AddDroppedFiles(Paths.Local);
   // Gone between the copy and the paste: the rest is added, these are named.
-  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, desktop::NoteCaption(), Listing(desktop::TextById(kNotFound), Paths.Missing));
+  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, NoteCaption(), Listing(TextById(kNotFound), Paths.Missing));
 }
 
 void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
@@ -170,19 +169,19 @@ bool TAddCommand::RunAdd(const std::vector<std::string>& List) {
 void TAddCommand::MItempastClick() {
   QClipboard* Clipboard = QGuiApplication::clipboard();
   const QMimeData* Data = Clipboard->mimeData();
-  if (Data == nullptr || !desktop::HoldsFiles(*Data)) return;
+  if (Data == nullptr || !HoldsFiles(*Data)) return;
   DropFiles(*Data);
   Clipboard->clear();
 }
 
-void TAddCommand::PopconPopup() { FNPast->setEnabled(desktop::ClipboardHoldsFiles()); }
+void TAddCommand::PopconPopup() { FNPast->setEnabled(ClipboardHoldsFiles()); }
 
 void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
   if (FStoredName)
     FileEntry.Name = *FStoredName;
   else
     PlaceUnderCurrentFolder(FileEntry);
-  const desktop::TFrmPross* Progress = FMain.Feedback().ProgressWindow();
+  const TFrmPross* Progress = FMain.Feedback().ProgressWindow();
   if (Progress != nullptr && Progress->isVisible())
     ShowWhereFileGoes(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(FileEntry.Name)));
 }
@@ -195,19 +194,16 @@ void TAddCommand::PlaceUnderCurrentFolder(TFileEntry& FileEntry) const {
 void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   const auto FolderEnd = StoredName.lastIndexOf(QChar(kStoredSeparator)) + 1;
   const QString Folder = StoredName.left(FolderEnd);
-  Ui::TFrmPross& Labels = FMain.Feedback().ProgressWindow()->Controls();
-  Labels.labfname->setText(StoredName.mid(FolderEnd));
   // The destination is the box's path of the stored folder, which already
   // holds the current box folder; it starts with the root's name.
-  const desktop::TFolderNode* Root = FMain.BoxModel().Tree().Root();
-  const QString BoxRoot = (Root != nullptr ? Root->Text() : desktop::BoxPathRoot()) + QChar(kStoredSeparator);
-  Labels.labfpath->setText(desktop::FillText(desktop::TextById(kRoute), {Folder, BoxRoot + Folder}));
-  Labels.labfname->repaint();
-  Labels.labfpath->repaint();
+  const TFolderNode* Root = FMain.BoxModel().Tree().Root();
+  const QString BoxRoot = (Root != nullptr ? Root->Text() : BoxPathRoot()) + QChar(kStoredSeparator);
+  FMain.Feedback().ProgressWindow()->ShowFileRoute(StoredName.mid(FolderEnd),
+                                                    FillText(TextById(kRoute), {Folder, BoxRoot + Folder}));
 }
 
 void TAddCommand::Archiver1NeedNewDisk() {
-  QMessageBox::information(&FMain, desktop::NoteCaption(), desktop::TextById(kDriveFull));
+  QMessageBox::information(&FMain, NoteCaption(), TextById(kDriveFull));
   throw EAbort();
 }
 

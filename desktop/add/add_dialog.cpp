@@ -119,7 +119,7 @@ QStringList TAdd::SelectedPaths() const {
 }
 
 bool TAdd::event(QEvent* Event) {
-  if (Event->type() == desktop::RefillItemListsEvent()) FillItemLists();
+  if (Event->type() == RefillItemListsEvent()) FillItemLists();
   return QDialog::event(Event);
 }
 
@@ -131,7 +131,7 @@ void TAdd::showEvent(QShowEvent* Event) {
 
 void TAdd::RefreshList() {
   QFileSystemModel* Stale = FFiles;
-  desktop::TDriveListFilter* StaleList = FList;
+  TDriveListFilter* StaleList = FList;
   QItemSelectionModel* StaleSelection = FUi->lvFiles->selectionModel();
   FFiles = new QFileSystemModel(this);
   FFiles->setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -148,7 +148,7 @@ void TAdd::RefreshList() {
     FNewFolder.clear();
   });
   // The box is never offered to itself, as in the drive view.
-  FList = new desktop::TDriveListFilter(*FFiles, this);
+  FList = new TDriveListFilter(*FFiles, this);
   FUi->lvFiles->setModel(FList);
   delete StaleSelection;
   delete StaleList;
@@ -206,7 +206,7 @@ void TAdd::FillItemLists() {
        {std::pair{FUi->cbPathStorage, kPathStoragesText}, std::pair{FUi->cbComprLevel, kCompressionLevelsText}}) {
     const int Chosen = Combo->currentIndex();
     Combo->clear();
-    Combo->addItems(desktop::ItemsOfText(TextId));
+    Combo->addItems(ItemsOfText(TextId));
     Combo->setCurrentIndex(Chosen);
   }
 }

@@ -2,13 +2,12 @@
 
 #include <QAction>
 
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
-TAddDialogCommand::TAddDialogCommand(desktop::TMain& Main, TAddCommand& Adder)
+TAddDialogCommand::TAddDialogCommand(TMain& Main, TAddCommand& Adder)
     : QObject(&Main), FMain(Main), FAdder(Adder), FAdd(Main.ExeDir, &Main) {
-  connect(FMain.Controls().ACAdd, &QAction::triggered, this, &TAddDialogCommand::Add1Click);
+  connect(FMain.Action(TMain::TCommand::Add), &QAction::triggered, this, &TAddDialogCommand::Add1Click);
 }
 
 void TAddDialogCommand::Add1Click() {

@@ -7,7 +7,6 @@
 #include "translation/text_lookup.h"
 #include "engine/exceptions.h"
 #include "support/dialogs.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -16,8 +15,8 @@ namespace {
 
 }  // namespace
 
-TDeleteCommand::TDeleteCommand(desktop::TMain& Main) : QObject(&Main), FMain(Main) {
-  connect(FMain.Controls().Delete1, &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
+TDeleteCommand::TDeleteCommand(TMain& Main) : QObject(&Main), FMain(Main) {
+  connect(FMain.Action(TMain::TCommand::Delete), &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
   // The component keeps every entry these handlers do not accept.
   FMain.Archiver1.OnDeleteFile = [this](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
     Accept = FChosenRecord && FChosenRecord(Entry);
@@ -37,12 +36,12 @@ void TDeleteCommand::MDelete1Click() {
     return;
   }
   if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
-  const desktop::TEntrySelection Selected = FMain.SelectedEntries();
+  const TEntrySelection Selected = FMain.SelectedEntries();
   if (Selected.IsEmpty()) {
-    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3052));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(3052));
     return;
   }
-  if (QMessageBox::question(&FMain, desktop::TextById(3050), desktop::TextById(3051),
+  if (QMessageBox::question(&FMain, TextById(3050), TextById(3051),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });

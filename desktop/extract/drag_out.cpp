@@ -21,7 +21,6 @@
 
 #include "support/stored_path.h"
 #include "support/temp_files.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -162,9 +161,9 @@ QVariant TDragOutData::retrieveData(const QString& MimeType, QMetaType /*Type*/)
   return FUriList;
 }
 
-TDragOut::TDragOut(desktop::TMain& Main, TExtractCommand& Extract) : QObject(&Main), FMain(Main), FExtract(Extract) {
-  for (QAbstractItemView* View : FMain.Controls().lbView->Views()) View->viewport()->installEventFilter(this);
-  connect(&FMain, &desktop::TMain::BoxClosed, this, [this] {
+TDragOut::TDragOut(TMain& Main, TExtractCommand& Extract) : QObject(&Main), FMain(Main), FExtract(Extract) {
+  for (QAbstractItemView* View : FMain.BoxList().Views()) View->viewport()->installEventFilter(this);
+  connect(&FMain, &TMain::BoxClosed, this, [this] {
     ++FBoxGeneration;
     RemoveCopies();
   });
@@ -208,7 +207,7 @@ bool TDragOut::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 std::unique_ptr<TDragOutData> TDragOut::DragData(const std::optional<std::string>& Key) {
-  const desktop::TEntrySelection Selection = FMain.SelectedEntries();
+  const TEntrySelection Selection = FMain.SelectedEntries();
   const QList<TDraggedPlace> Places = DraggedPlaces();
   QString Folder;
   try {
@@ -260,7 +259,7 @@ void TDragOut::StartDrag() {
   if (!Data.isNull() && !Data->Dropped()) Data->Forget();
 }
 
-bool TDragOut::NeedsKey(const desktop::TEntrySelection& Selection) const {
+bool TDragOut::NeedsKey(const TEntrySelection& Selection) const {
   TArchiver& Box = FMain.Archiver1;
   // The key of an encrypted box is held while the box is open.
   if (Box.Header().ArchiveFlags.Contains(afCrypted)) return false;
@@ -282,14 +281,14 @@ std::optional<std::string> TDragOut::AskKey() const {
 }
 
 QList<TDragOut::TDraggedPlace> TDragOut::DraggedPlaces() const {
-  QModelIndexList Rows = FMain.Controls().lbView->CurrentView()->selectionModel()->selectedIndexes();
+  QModelIndexList Rows = FMain.BoxList().CurrentView()->selectionModel()->selectedIndexes();
   Rows.removeIf([](const QModelIndex& Index) { return Index.column() != 0; });
   std::sort(Rows.begin(), Rows.end());
-  const desktop::TBoxModel& Model = FMain.BoxModel();
+  const TBoxModel& Model = FMain.BoxModel();
   QList<TDraggedPlace> Places;
   for (const QModelIndex& Row : std::as_const(Rows)) {
-    if (const desktop::TFolderNode* Node = Model.FolderNodeAt(Row.row())) {
-      Places.append({desktop::TFolderTree::PathBelowTop(*Node) + Node->Text(), true});
+    if (const TFolderNode* Node = Model.FolderNodeAt(Row.row())) {
+      Places.append({TFolderTree::PathBelowTop(*Node) + Node->Text(), true});
     } else {
       const TFileEntry& Entry = FMain.Archiver1.Files(Model.FileIndexAt(Row.row())).Entry;
       Places.append({QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Entry.Name)), false});
@@ -298,7 +297,7 @@ QList<TDragOut::TDraggedPlace> TDragOut::DraggedPlaces() const {
   return Places;
 }
 
-std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const desktop::TEntrySelection& Selection,
+std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const TEntrySelection& Selection,
                                                      const QList<TDraggedPlace>& Places,
                                                      const std::optional<std::string>& Key) {
   // The drag is still under way: errors are shown once it has ended.

@@ -8,7 +8,6 @@
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
 #include "support/dialogs.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -22,7 +21,7 @@ constexpr qsizetype kRenamedShown = 20;
 void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
   const bool Cut = Renamed.size() > kRenamedShown;
   const QString Shown = Renamed.mid(0, kRenamedShown).join(u'\n') + (Cut ? QStringLiteral("\n…") : QString());
-  QMessageBox Box(QMessageBox::Information, desktop::NoteCaption(), desktop::FillText(desktop::TextById(kRenamedOnDisk), {Shown}),
+  QMessageBox Box(QMessageBox::Information, NoteCaption(), FillText(TextById(kRenamedOnDisk), {Shown}),
                   QMessageBox::Ok, Parent);
   if (Cut) Box.setDetailedText(Renamed.join(u'\n'));
   Box.exec();
@@ -30,8 +29,8 @@ void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
 
 }  // namespace
 
-TExtractCommand::TExtractCommand(desktop::TMain& Main) : QObject(&Main), FMain(Main), FExtract(&Main) {
-  connect(FMain.Controls().ACExt, &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
+TExtractCommand::TExtractCommand(TMain& Main) : QObject(&Main), FMain(Main), FExtract(&Main) {
+  connect(FMain.Action(TMain::TCommand::Extract), &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
   // Entries outside the selection stay in the box; without a selection held
   // (all files, or another command's extraction) every entry goes.
   FMain.Archiver1.OnExtractFileByIndex = [this](TArchiverRoot&, std::int32_t Index, std::string&, bool& Accept) {
@@ -43,7 +42,7 @@ void TExtractCommand::tbExtract2Click() {
   // From the drive view the command extracts from the box, which it opens.
   if (FMain.InBoxView() ? FMain.RefuseWhenBusy() : !FMain.OpenBox()) return;
   if (FMain.Archiver1.FileCount() == 0) return;
-  const desktop::TEntrySelection Selected = FMain.SelectedEntries();
+  const TEntrySelection Selected = FMain.SelectedEntries();
   FExtract.Load(FMain.Archiver1.RestoreAction(), FMain.Archiver1.Options().Contains(oRestorePath), !Selected.IsEmpty());
   if (FExtract.exec() != QDialog::Accepted) return;
 
@@ -61,7 +60,7 @@ void TExtractCommand::tbExtract2Click() {
 
 void TExtractCommand::ShowError(const std::string& Message) { (void)EngineMessageBox(Message, mtError, mbOK); }
 
-bool TExtractCommand::ExtractEntries(const std::optional<desktop::TEntrySelection>& Selection, const TErrorReport& Report) {
+bool TExtractCommand::ExtractEntries(const std::optional<TEntrySelection>& Selection, const TErrorReport& Report) {
   bool Completed = false;
   if (Selection) FSelection.emplace(*Selection);
   // Files the drive would not take under their names are told all at once.

@@ -74,7 +74,7 @@ void TExtract::SelectFolder(const QString& Folder) {
 }
 
 bool TExtract::event(QEvent* Event) {
-  if (Event->type() == desktop::RefillItemListsEvent()) FillItemLists();
+  if (Event->type() == RefillItemListsEvent()) FillItemLists();
   return QDialog::event(Event);
 }
 
@@ -96,13 +96,13 @@ void TExtract::btnNewFolderClick() {
 }
 
 void TExtract::FillItemLists() {
-  if (const QStringList Choices = desktop::ItemsOfText(kFilesChoicesText); Choices.size() == 2) {
+  if (const QStringList Choices = ItemsOfText(kFilesChoicesText); Choices.size() == 2) {
     FUi->rbSelectedFiles->setText(Choices.at(0));
     FUi->rbAllFiles->setText(Choices.at(1));
   }
   const int Chosen = FUi->cbRestore->currentIndex();
   FUi->cbRestore->clear();
-  FUi->cbRestore->addItems(desktop::ItemsOfText(kRestoreActionsText));
+  FUi->cbRestore->addItems(ItemsOfText(kRestoreActionsText));
   FUi->cbRestore->setCurrentIndex(Chosen);
 }
 

@@ -44,7 +44,7 @@ bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
   return OneButton && Modifiers == Qt::NoModifier && FarEnough;
 }
 
-TFrmFind::TFrmFind(desktop::TMain& Main)
+TFrmFind::TFrmFind(TMain& Main)
     : QDialog(&Main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       FUi(std::make_unique<Ui::TFrmFind>()),
       FMain(Main) {
@@ -119,7 +119,7 @@ void TFrmFind::SearchBox(const QString& Pattern) {
     const TFileEntry& Entry = Archiver.Files(Index).Entry;
     const std::string& Name = Entry.Name;
     if (!Entry.Flags.Contains(efEmptyFolder) && MatchWildcard(StoredPattern, Name))
-      FUi->LBFind->addItem(desktop::TextById(kBoxLinePrefix) + QString::fromStdString(Encoding.ToNative(Name)));
+      FUi->LBFind->addItem(TextById(kBoxLinePrefix) + QString::fromStdString(Encoding.ToNative(Name)));
   }
 }
 
@@ -134,7 +134,7 @@ std::unique_ptr<QMimeData> TFrmFind::DragData() {
     if (Path.isValid())
       Urls << LocalFileUrl(Path.toByteArray());
     else
-      QMessageBox::warning(this, desktop::TextById(kSorry), desktop::TextById(kNoDragFromTheBox));
+      QMessageBox::warning(this, TextById(kSorry), TextById(kNoDragFromTheBox));
   }
   auto Data = std::make_unique<QMimeData>();
   Data->setUrls(Urls);

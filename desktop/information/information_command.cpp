@@ -5,13 +5,12 @@
 #include <QMenu>
 #include <QMessageBox>
 
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
-TInformationCommand::TInformationCommand(desktop::TMain& Main)
+TInformationCommand::TInformationCommand(TMain& Main)
     : QObject(&Main), FMain(Main), FInformation(&Main), FAttributes(&Main) {
-  connect(FMain.Controls().Information1, &QAction::triggered, this, &TInformationCommand::Information1Click);
+  connect(FMain.Action(TMain::TCommand::Information), &QAction::triggered, this, &TInformationCommand::Information1Click);
   FToattrib = new QAction(QStringLiteral("#846:属性(&A)"), &FMain);
   FToattrib->setObjectName(QStringLiteral("Toattrib"));
   FMain.BoxListMenu()->addAction(FToattrib);
@@ -20,7 +19,7 @@ TInformationCommand::TInformationCommand(desktop::TMain& Main)
 
 void TInformationCommand::Information1Click() {
   if (FMain.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3045));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;

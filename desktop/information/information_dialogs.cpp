@@ -52,13 +52,13 @@ void TInformation::Fill(const TArchiverRoot& Archiver) {
   FUi->cbReadOnly->setChecked(Header.ArchiveFlags.Contains(afReadOnly));
   FUi->cbFinalSegment->setChecked(Header.ArchiveFlags.Contains(afFinalSegment));
   if (Archiver.IsSolid()) {
-    for (QLabel* Figure : {FUi->lSize, FUi->lCompression, FUi->lDate}) Figure->setText(desktop::TextById(kNotValidText));
+    for (QLabel* Figure : {FUi->lSize, FUi->lCompression, FUi->lDate}) Figure->setText(TextById(kNotValidText));
     FUi->Facts->setRowVisible(FUi->lSegNum, false);
   } else {
-    FUi->lSize->setText(desktop::GroupedNumber(File.size()));
+    FUi->lSize->setText(GroupedNumber(File.size()));
     FUi->lCompression->setText(
         Percent(CompressionRatio(std::llround(Totals.Size), std::llround(Totals.CompressedSize))));
-    FUi->lDate->setText(desktop::DateText(File.lastModified()));
+    FUi->lDate->setText(DateText(File.lastModified()));
     FUi->lSegNum->setText(QStringLiteral("#%1").arg(Header.Segment));
     FUi->Facts->setRowVisible(FUi->lSegNum, Archiver.IsSegmented());
   }
@@ -85,11 +85,11 @@ void TAttribForm::Fill(TArchiverRoot& Archiver, std::int32_t Index) {
   FFileName = StoredName.mid(FolderEnd);
   FUi->Lfilename->setText(FFileName);
   FUi->Lpath->setText(StoredName.left(FolderEnd));
-  FUi->Lbefore->setText(desktop::GroupedNumber(Before) + QStringLiteral(" byte"));
-  FUi->Lafter->setText(desktop::GroupedNumber(After) + QStringLiteral(" byte"));
+  FUi->Lbefore->setText(GroupedNumber(Before) + QStringLiteral(" byte"));
+  FUi->Lafter->setText(GroupedNumber(After) + QStringLiteral(" byte"));
   FUi->Lratio->setText(Percent(CompressionRatio(Before, After)));
   FUi->Lseg->setText(QString::number(Entry.Segment));
-  FUi->Ltime->setText(desktop::DateText(Entry.Date));
+  FUi->Ltime->setText(DateText(Entry.Date));
   const QMimeType Type = QMimeDatabase().mimeTypeForFile(FFileName, QMimeDatabase::MatchExtension);
   FUi->Lfiletype->setText(Type.comment());
   // A Windows program is its own program.
@@ -103,7 +103,7 @@ void TAttribForm::Fill(TArchiverRoot& Archiver, std::int32_t Index) {
 
 void TAttribForm::ShowFilled() {
   const QString Caption = windowTitle();
-  setWindowTitle(desktop::FillText(Caption, {FFileName}));
+  setWindowTitle(FillText(Caption, {FFileName}));
   setFixedSize(sizeHint());
   exec();
   setWindowTitle(Caption);

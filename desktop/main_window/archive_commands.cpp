@@ -9,7 +9,6 @@
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
 #include "support/dialogs.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -37,13 +36,16 @@ QString FileDialogFilter(const QString& Pairs) {
 }
 
 TArchiveCommands::TArchiveCommands(TMain& Main) : QObject(&Main), FMain(Main), FComment(new TArchComment(&Main)) {
-  Ui::TMain& Controls = Main.Controls();
-  Main.addActions({Controls.New1, Controls.Open1, Controls.Close1});
-  connect(Controls.New1, &QAction::triggered, this, &TArchiveCommands::NewArchive);
-  connect(Controls.Open1, &QAction::triggered, this, &TArchiveCommands::OpenArchive);
-  connect(Controls.Close1, &QAction::triggered, this, &TArchiveCommands::CloseArchive);
-  Main.addAction(Controls.Opensegment1);
-  connect(Controls.Opensegment1, &QAction::triggered, this, &TArchiveCommands::Opensegment1Click);
+  using TCommand = TMain::TCommand;
+  const std::pair<TCommand, void (TArchiveCommands::*)()> Commands[] = {
+      {TCommand::NewArchive, &TArchiveCommands::NewArchive},
+      {TCommand::OpenArchive, &TArchiveCommands::OpenArchive},
+      {TCommand::CloseArchive, &TArchiveCommands::CloseArchive},
+      {TCommand::OpenSegment, &TArchiveCommands::Opensegment1Click}};
+  for (const auto& [Command, Slot] : Commands) {
+    Main.addAction(Main.Action(Command));
+    connect(Main.Action(Command), &QAction::triggered, this, Slot);
+  }
   Main.Archiver1.OnShowComment = [this](TArchiverRoot&, const std::string& Comment) {
     FComment->ShowComment(QString::fromStdString(Comment));
   };

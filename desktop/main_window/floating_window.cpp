@@ -13,7 +13,6 @@
 #include "lists/dropped_files.h"
 #include "main_window/main_window.h"
 #include "ui_floating_window.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -44,7 +43,7 @@ TFrmMin::~TFrmMin() = default;
 void TFrmMin::BuildPopupMenu() {
   FPopupMenu = new QMenu(this);
   FPopupMenu->addAction(FUi->Find1);
-  FPopupMenu->addAction(FMain.Controls().ACAdd);
+  FPopupMenu->addAction(FMain.Action(TMain::TCommand::Add));
   FPopupMenu->addAction(FUi->Paste1);
   FPopupMenu->addAction(FUi->ShowMain1);
   FPopupMenu->addSeparator();

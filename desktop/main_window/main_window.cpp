@@ -184,6 +184,28 @@ QLabel* TMain::StatusPanel(int Index) const {
   return FUi->StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel%1").arg(Index));
 }
 
+QAction* TMain::Action(TCommand Command) const {
+  switch (Command) {
+    case TCommand::NewArchive: return FUi->New1;
+    case TCommand::OpenArchive: return FUi->Open1;
+    case TCommand::OpenSegment: return FUi->Opensegment1;
+    case TCommand::CloseArchive: return FUi->Close1;
+    case TCommand::Add: return FUi->ACAdd;
+    case TCommand::Extract: return FUi->ACExt;
+    case TCommand::Delete: return FUi->Delete1;
+    case TCommand::Find: return FUi->ACFind;
+    case TCommand::Information: return FUi->Information1;
+    case TCommand::MakeSelfExtractor: return FUi->MakeEXEfile1;
+    case TCommand::Help: return FUi->Help2;
+    case TCommand::About: return FUi->About1;
+  }
+  return nullptr;
+}
+
+TStyledView& TMain::BoxList() const { return *FUi->lbView; }
+
+TMain::TProgressArea TMain::ProgressArea() const { return {FUi->PanelProgress, FUi->ProgressBar1, FUi->btnAbort}; }
+
 QAction* TMain::StyleAction(TViewStyle Style) const {
   QAction* const StyleActions[] = {FUi->LargeIcons1, FUi->SmallIcons1, FUi->List1, FUi->Details1};
   return StyleActions[static_cast<int>(Style) - 1];

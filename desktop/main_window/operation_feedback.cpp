@@ -6,13 +6,14 @@
 
 #include <cmath>
 
+#include <QProgressBar>
+#include <QToolButton>
+
 #include "main_window/main_window.h"
 #include "main_window/progress_window.h"
+#include "main_window/timing_panel.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
-#include "main_window/timing_panel.h"
-#include "ui_main_window.h"
-#include "ui_progress_window.h"
 
 namespace zindora::desktop {
 
@@ -30,7 +31,7 @@ constexpr int kTotalsText = 718;
 
 TOperationFeedback::TOperationFeedback(TMain& Main) : QObject(&Main), FMain(Main), FTiming(new TTiming(&Main)) {
   AttachArchiveEvents();
-  connect(FMain.Controls().btnAbort, &QToolButton::clicked, this, [this] { FMain.Archiver1.RequestAbort(); });
+  connect(FMain.ProgressArea().Abort, &QToolButton::clicked, this, [this] { FMain.Archiver1.RequestAbort(); });
   Timer2.setInterval(kFreeSpaceIntervalMs);
   connect(&Timer2, &QTimer::timeout, this, &TOperationFeedback::ShowFreeSpace);
   Timer2.start();
@@ -69,11 +70,11 @@ bool TOperationFeedback::ProgressWindowVisible() const { return FProgressWindow 
 void TOperationFeedback::ShowProgress(bool Visible) {
   const TArchiverRoot& Archiver = FMain.Archiver1;
   if (!Visible && Archiver.IsBusy()) return;
-  Ui::TMain& Controls = FMain.Controls();
-  Controls.ProgressBar1->setRange(0, 100);
-  Controls.ProgressBar1->setValue(0);
-  Controls.PanelProgress->setVisible(Visible);
-  Controls.ProgressBar1->setVisible(Visible);
+  const TMain::TProgressArea Area = FMain.ProgressArea();
+  Area.Bar->setRange(0, 100);
+  Area.Bar->setValue(0);
+  Area.Panel->setVisible(Visible);
+  Area.Bar->setVisible(Visible);
   if (FProgressWindow) {
     if (!Visible)
       FProgressWindow->hide();
@@ -99,7 +100,7 @@ void TOperationFeedback::ShowFreeSpace() {
 }
 
 void TOperationFeedback::HoldBoxList(bool Hold) {
-  QWidget* List = FMain.Controls().lbView;
+  QWidget* List = &FMain.BoxList();
   if (Hold)
     FBoxListHold.Hold(*List);
   else
@@ -122,11 +123,11 @@ void TOperationFeedback::OperationFinished() {
 }
 
 void TOperationFeedback::FileProgress(int Percent) {
-  Ui::TMain& Controls = FMain.Controls();
-  Controls.ProgressBar1->setValue(Percent);
+  const TMain::TProgressArea Area = FMain.ProgressArea();
+  Area.Bar->setValue(Percent);
   if (ProgressWindowVisible()) FProgressWindow->SetPercent(Percent);
   PumpEvents(QEventLoop::AllEvents);
-  Controls.btnAbort->setEnabled(FMain.Archiver1.CanAbort());
+  Area.Abort->setEnabled(FMain.Archiver1.CanAbort());
 }
 
 void TOperationFeedback::PumpEvents(QEventLoop::ProcessEventsFlags Flags) {
@@ -138,14 +139,12 @@ void TOperationFeedback::PumpEvents(QEventLoop::ProcessEventsFlags Flags) {
 void TOperationFeedback::DisplayMessage(const QString& Message) {
   SetStatusText(Message);
   if (ProgressWindowVisible() && FMain.Archiver1.Operation() != opAdding) {
-    QLabel* Name = FProgressWindow->Controls().labfname;
-    Name->setText(Message);
-    Name->repaint();
+    FProgressWindow->ShowFileName(Message);
   }
 }
 
 void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TListingProgress&)>& Listing) {
-  Ui::TMain& Controls = FMain.Controls();
+  const TMain::TProgressArea Area = FMain.ProgressArea();
   // Painted by the window's next paint: a listing that takes long paints it
   // when it shows its progress; a quick one is over before anyone reads it.
   QLabel* Status = FMain.StatusPanel(0);
@@ -162,8 +161,7 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
     TWorkHold& WindowHold;
     bool ProgressShown = false;
     ~TRestore() {
-      Ui::TMain& Restored = Feedback.FMain.Controls();
-      Restored.btnAbort->setEnabled(true);
+      Feedback.FMain.ProgressArea().Abort->setEnabled(true);
       Feedback.FListing = false;
       WindowHold.Release();
       QApplication::restoreOverrideCursor();
@@ -174,14 +172,14 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
   Listing([&](int Percent) {
     // The clock is read once per few hundred entries, not for each.
     if (++Entries % kEntriesPerClockReading != 0) return;
-    if (Controls.PanelProgress->isHidden() && Started.elapsed() > kListingProgressAfterMs &&
+    if (Area.Panel->isHidden() && Started.elapsed() > kListingProgressAfterMs &&
         FMain.Archiver1.Percent() < kListingProgressBelowPercent) {
       ShowProgress(true);
       Restore.ProgressShown = true;
-      Controls.btnAbort->setEnabled(false);
+      Area.Abort->setEnabled(false);
       SetStatusText(TextById(kBuildingListText));
     }
-    if (!Controls.PanelProgress->isHidden()) Controls.ProgressBar1->setValue(Percent);
+    if (!Area.Panel->isHidden()) Area.Bar->setValue(Percent);
     // Paint, but take no input: the list being filled must stay as it is.
     PumpEvents(QEventLoop::ExcludeUserInputEvents);
   });
@@ -189,8 +187,9 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
 }
 
 void TOperationFeedback::MainWindowHidden() {
-  if (!FProgressWindow || FMain.Controls().PanelProgress->isHidden()) return;
-  FProgressWindow->ShowFor(FMain.Archiver1.Operation(), FMain.Controls().ProgressBar1->value());
+  const TMain::TProgressArea Area = FMain.ProgressArea();
+  if (!FProgressWindow || Area.Panel->isHidden()) return;
+  FProgressWindow->ShowFor(FMain.Archiver1.Operation(), Area.Bar->value());
 }
 
 void TOperationFeedback::MainWindowShown() {

@@ -3,7 +3,6 @@
 #include <QAction>
 
 #include "main_window/operation_feedback.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -19,8 +18,8 @@ TProgramWindows::TProgramWindows(const QString& ExeFolder)
     : Main(ExeFolder), AboutBox(&Main), EnterCryptKey(&Main), FrmMin(Main), FrmHelp(&Main) {
   AttachCryptKeyPrompts(Main.Archiver1, EnterCryptKey);
   Main.Feedback().SetProgressWindow(&FrmPross);
-  QObject::connect(Main.Controls().Help2, &QAction::triggered, &FrmHelp, &QDialog::exec);
-  QObject::connect(Main.Controls().About1, &QAction::triggered, &AboutBox, &QDialog::exec);
+  QObject::connect(Main.Action(TMain::TCommand::Help), &QAction::triggered, &FrmHelp, &QDialog::exec);
+  QObject::connect(Main.Action(TMain::TCommand::About), &QAction::triggered, &AboutBox, &QDialog::exec);
   QObject::connect(&FrmMin, &TFrmMin::HelpRequested, &FrmHelp, &QDialog::exec);
   QObject::connect(&FrmMin, &TFrmMin::AboutRequested, &AboutBox, &QDialog::exec);
 }

@@ -63,6 +63,17 @@ void TFrmPross::ShowFor(TArchiverOperation Operation, int Percent) {
 
 void TFrmPross::SetPercent(int Percent) { FUi->ProgressBar1->setValue(Percent); }
 
+void TFrmPross::ShowFileName(const QString& Name) {
+  FUi->labfname->setText(Name);
+  FUi->labfname->repaint();
+}
+
+void TFrmPross::ShowFileRoute(const QString& Name, const QString& Route) {
+  FUi->labfpath->setText(Route);
+  ShowFileName(Name);
+  FUi->labfpath->repaint();
+}
+
 // Every way of closing the window ends here (the cancel button, Escape, the
 // window manager's close); hiding it from the program does not.
 void TFrmPross::done(int Result) {

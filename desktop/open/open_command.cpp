@@ -16,7 +16,6 @@
 #include "support/dialogs.h"
 #include "support/native_path.h"
 #include "support/temp_files.h"
-#include "ui_main_window.h"
 
 namespace zindora::desktop {
 
@@ -40,17 +39,17 @@ constexpr int kNoProgramText = 741;
 
 }  // namespace
 
-TOpenCommand::TOpenCommand(desktop::TMain& Main, TAddCommand& Add, TDeleteCommand& Delete)
+TOpenCommand::TOpenCommand(TMain& Main, TAddCommand& Add, TDeleteCommand& Delete)
     : QObject(&Main), FMain(Main), FAdd(Add), FDelete(Delete), FView(&Main), FTextViewer(&Main) {
   // The list enters folders itself and hands files over.
-  connect(&FMain, &desktop::TMain::FileRowActivated, this, [this](std::int32_t Index) { OpenEntry(Index, false); });
+  connect(&FMain, &TMain::FileRowActivated, this, [this](std::int32_t Index) { OpenEntry(Index, false); });
   // Not in a menu: the key alone calls it.
   FViewAction = new QAction(QStringLiteral("#763:阅览(&V)..."), &FMain);
   FViewAction->setObjectName(QStringLiteral("View2"));
   FViewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   FMain.addAction(FViewAction);
   connect(FViewAction, &QAction::triggered, this, &TOpenCommand::View1Click);
-  connect(&FMain, &desktop::TMain::BoxClosing, this, &TOpenCommand::BoxClosing);
+  connect(&FMain, &TMain::BoxClosing, this, &TOpenCommand::BoxClosing);
 }
 
 void TOpenCommand::OpenSelected() { OpenFirstSelected(false); }
@@ -100,8 +99,8 @@ void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {
     FTextViewer.ShowFile(Copy->Path);
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else if (!Program) {
-    QMessageBox::warning(FMain.Controls().lbView, desktop::NoteCaption(),
-                         desktop::FillText(desktop::TextById(kNoProgramText), {Copy->Path}));
+    QMessageBox::warning(&FMain.BoxList(), NoteCaption(),
+                         FillText(TextById(kNoProgramText), {Copy->Path}));
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else {
     RunWithCopy(std::move(*Copy), *Program);
@@ -114,7 +113,7 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
   const TFileEntry Entry = Archiver.Files(Index).Entry;
   const std::optional<QString> Folder = TOpenedCopies::MakeFolder();
   if (!Folder) {
-    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3135));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(3135));
     return std::nullopt;
   }
   const QString NativeName = QString::fromStdString(Archiver.NameEncoding().ToNative(Entry.Name));
@@ -148,8 +147,8 @@ void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   }
   // A program that edited the file and ended offers it back at once.
   if (OfferBack(Kept) == TOffer::Failed)
-    QMessageBox::warning(&FMain, desktop::NoteCaption(),
-                         desktop::FillText(desktop::TextById(3130), {EntryText(Kept), Kept.Path}));
+    QMessageBox::warning(&FMain, NoteCaption(),
+                         FillText(TextById(3130), {EntryText(Kept), Kept.Path}));
   if (Kept.Record.Entry.Flags.Contains(efEncrypted) && !TOpenedCopies::HasChanged(Kept)) FCopies.Remove(Kept);
 }
 
@@ -163,14 +162,14 @@ void TOpenCommand::OfferCopiesLeftBehind() {
   const std::vector<TOpenedCopy> Left = TOpenedCopies::LeftBehind();
   for (TOpenedCopy Copy : Left) {
     const QString Question =
-        desktop::FillText(desktop::TextById(3131), {EntryText(Copy)});
+        FillText(TextById(3131), {EntryText(Copy)});
     const auto IsOpenBox = [this, &Copy] {
       return FMain.Archiver1.Active() && Copy.Record.BoxFile == FMain.Archiver1.FileName();
     };
     // The box is asked for again after the answer: an archive named on the
     // command line may have been opened meanwhile.
     if (IsOpenBox() &&
-        QMessageBox::question(&FMain, desktop::NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+        QMessageBox::question(&FMain, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
             QMessageBox::Yes &&
         IsOpenBox() && PutBack(Copy))
       TOpenedCopies::RemoveFolder(Copy.Folder);
@@ -185,8 +184,8 @@ TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
   if (Copy.Record.BoxFile != FMain.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
     return TOffer::NothingToOffer;
   const QString Question =
-      desktop::FillText(desktop::TextById(3132), {EntryText(Copy)});
-  if (QMessageBox::question(&FMain, desktop::NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
+      FillText(TextById(3132), {EntryText(Copy)});
+  if (QMessageBox::question(&FMain, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes) {
     // The user let these edits go; later ones are offered again.
     TOpenedCopies::Rebase(Copy);
@@ -227,8 +226,8 @@ std::optional<TFileEntry> TOpenCommand::FindRecord(const TFileEntry& Record) con
 
 void TOpenCommand::KeepForUser(const TOpenedCopy& Copy) {
   const std::optional<QString> Moved = TOpenedCopies::MoveToUser(Copy);
-  QMessageBox::warning(&FMain, desktop::NoteCaption(),
-                       desktop::FillText(desktop::TextById(Moved ? 3133 : 3134), {EntryText(Copy), Moved.value_or(Copy.Path)}));
+  QMessageBox::warning(&FMain, NoteCaption(),
+                       FillText(TextById(Moved ? 3133 : 3134), {EntryText(Copy), Moved.value_or(Copy.Path)}));
 }
 
 QString TOpenCommand::EntryText(const TOpenedCopy& Copy) const {

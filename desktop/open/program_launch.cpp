@@ -111,10 +111,10 @@ QString QuoteIfSpaced(const QString& Text) {
   return u'"' + Trimmed + u'"';
 }
 
-bool RunAndWait(desktop::TMain& Main, const TLaunch& Launch) {
+bool RunAndWait(TMain& Main, const TLaunch& Launch) {
   pid_t Pid = 0;
   if (const int Error = TSpawnSettings().Spawn(Launch.Command(), Pid); Error != 0) {
-    QMessageBox::warning(&Main, desktop::NoteCaption(),
+    QMessageBox::warning(&Main, NoteCaption(),
                          QStringLiteral("%1\n%2").arg(Launch.CommandLine(), qt_error_string(Error)));
     return false;
   }
@@ -126,7 +126,7 @@ bool RunAndWait(desktop::TMain& Main, const TLaunch& Launch) {
   const auto* End = new TProgramEnd(Pid, PidFd);
   QEventLoop Running;
   QObject::connect(&End->Notifier(), &QSocketNotifier::activated, &Running, &QEventLoop::quit);
-  QObject::connect(&Main, &desktop::TMain::StopWaitingForProgram, &Running, &QEventLoop::quit);
+  QObject::connect(&Main, &TMain::StopWaitingForProgram, &Running, &QEventLoop::quit);
   Main.SetLaunchedProgramRunning(true);
   Running.exec();
   Main.SetLaunchedProgramRunning(false);

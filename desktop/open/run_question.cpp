@@ -41,12 +41,12 @@ bool IsProgramHere(const QString& FileName) {
 bool AsksToRun(const QString& FileName) { return IsProgramHere(FileName) && !HasDocumentName(FileName); }
 
 TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
-  QMessageBox Question(QMessageBox::Question, desktop::NoteCaption(),
-                       desktop::FillText(desktop::TextById(3140), {Name}),
+  QMessageBox Question(QMessageBox::Question, NoteCaption(),
+                       FillText(TextById(3140), {Name}),
                        QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, Parent);
-  Question.button(QMessageBox::Yes)->setText(desktop::TextById(3141));
-  Question.button(QMessageBox::Open)->setText(desktop::TextById(3110));
-  Question.button(QMessageBox::Cancel)->setText(desktop::TextById(3));
+  Question.button(QMessageBox::Yes)->setText(TextById(3141));
+  Question.button(QMessageBox::Open)->setText(TextById(3110));
+  Question.button(QMessageBox::Cancel)->setText(TextById(3));
   // Enter and Escape never run it.
   Question.setDefaultButton(QMessageBox::Cancel);
   Question.setEscapeButton(QMessageBox::Cancel);

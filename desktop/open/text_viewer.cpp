@@ -19,7 +19,7 @@ QString ReadText(const QString& FileName) {
   if (!File.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(FileName, File.errorString());
   QString Text = DecodeText(File.read(TTextViewer::kMaxShownBytes));
   if (!File.atEnd())
-    Text += desktop::FillText(desktop::TextById(3150), {desktop::GroupedNumber(TTextViewer::kMaxShownBytes)});
+    Text += FillText(TextById(3150), {GroupedNumber(TTextViewer::kMaxShownBytes)});
   return Text;
 }
 
@@ -39,7 +39,7 @@ TTextViewer::~TTextViewer() = default;
 
 void TTextViewer::ShowFile(const QString& FileName) {
   const QString Template = windowTitle();
-  setWindowTitle(desktop::FillText(Template, {QFileInfo(FileName).fileName()}));
+  setWindowTitle(FillText(Template, {QFileInfo(FileName).fileName()}));
   FUi->Memo1->setPlainText(ReadText(FileName));
   exec();
   // The text may be large: it is not kept while the viewer is hidden.

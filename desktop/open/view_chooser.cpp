@@ -25,8 +25,8 @@ TView::~TView() = default;
 bool TView::Choose(const QString& FileName, const QString& ProgramName) {
   const QString Caption = windowTitle();
   const QString Program = FUi->rbAssociated->text();
-  setWindowTitle(desktop::FillText(Caption, {FileName}));
-  FUi->rbAssociated->setText(desktop::FillText(Program, {ProgramName}));
+  setWindowTitle(FillText(Caption, {FileName}));
+  FUi->rbAssociated->setText(FillText(Program, {ProgramName}));
   setFixedSize(sizeHint());
   const bool Chosen = exec() == QDialog::Accepted;
   setWindowTitle(Caption);
@@ -37,12 +37,12 @@ bool TView::Choose(const QString& FileName, const QString& ProgramName) {
 bool TView::UsesAssociatedProgram() const { return FUi->rbAssociated->isChecked(); }
 
 bool TView::event(QEvent* Event) {
-  if (Event->type() == desktop::RefillItemListsEvent()) FillItemLists();
+  if (Event->type() == RefillItemListsEvent()) FillItemLists();
   return QDialog::event(Event);
 }
 
 void TView::FillItemLists() {
-  if (const QStringList Choices = desktop::ItemsOfText(kChoicesText); Choices.size() == 2) {
+  if (const QStringList Choices = ItemsOfText(kChoicesText); Choices.size() == 2) {
     FUi->rbAssociated->setText(Choices.at(0));
     FUi->rbViewer->setText(Choices.at(1));
   }

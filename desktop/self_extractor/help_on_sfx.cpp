@@ -19,7 +19,7 @@ THelpOnSFX::THelpOnSFX(QWidget* Parent)
 THelpOnSFX::~THelpOnSFX() = default;
 
 bool THelpOnSFX::event(QEvent* Event) {
-  if (Event->type() == desktop::RefillItemListsEvent()) {
+  if (Event->type() == RefillItemListsEvent()) {
     BreakLines();
     adjustSize();
   }

@@ -7,14 +7,12 @@
 #include "translation/text_lookup.h"
 #include "comments/sfx_comments.h"
 #include "support/dialogs.h"
-#include "ui_main_window.h"
-#include "ui_sfx_config.h"
 
 namespace zindora::desktop {
 
-TSelfExtractorCommand::TSelfExtractorCommand(desktop::TMain& Main)
+TSelfExtractorCommand::TSelfExtractorCommand(TMain& Main)
     : QObject(&Main), FMain(Main), FConfig(Main.SFXGenerator1.TagInfo(), Main.Archiver1.NameEncoding(), &Main) {
-  QAction* MakeEXEfile1 = FMain.Controls().MakeEXEfile1;
+  QAction* MakeEXEfile1 = FMain.Action(TMain::TCommand::MakeSelfExtractor);
   FMain.addAction(MakeEXEfile1);
   connect(MakeEXEfile1, &QAction::triggered, this, &TSelfExtractorCommand::MakeEXEfile1Click);
   FMain.ArchiveCommands().SFXCommentTexts = [this] {
@@ -26,12 +24,12 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
   // In the drive view the box is closed: the component would only say that
   // it has no file name.
   if (FMain.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(3045));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;
-  FConfig.setWindowTitle(desktop::TextById(733));
-  FConfig.Controls().btnOk->setText(desktop::TextById(734));
+  FConfig.setWindowTitle(TextById(733));
+  FConfig.SetOkText(TextById(734));
   if (FConfig.exec() != QDialog::Accepted) return;
   bool Made = false;
   try {
@@ -41,7 +39,7 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
     return;
   }
-  if (!Made) QMessageBox::warning(&FMain, desktop::NoteCaption(), desktop::TextById(735));
+  if (!Made) QMessageBox::warning(&FMain, NoteCaption(), TextById(735));
 }
 
 }  // namespace zindora::desktop

@@ -53,7 +53,7 @@ TSFXConfig::TSFXConfig(TSFXTagInfo& Tag, const TNameEncoding& Encoding, QWidget*
 TSFXConfig::~TSFXConfig() = default;
 
 bool TSFXConfig::event(QEvent* Event) {
-  if (Event->type() == desktop::RefillItemListsEvent()) FillItemLists();
+  if (Event->type() == RefillItemListsEvent()) FillItemLists();
   return QDialog::event(Event);
 }
 
@@ -61,7 +61,7 @@ void TSFXConfig::FillItemLists() {
   const auto Refill = [](QComboBox* Box, int TextId) {
     const int Chosen = Box->currentIndex();
     Box->clear();
-    Box->addItems(desktop::ItemsOfText(TextId));
+    Box->addItems(ItemsOfText(TextId));
     Box->setCurrentIndex(Chosen);
   };
   Refill(FUi->cbOverwriteMode, kOverwriteModesText);
@@ -86,6 +86,8 @@ void TSFXConfig::LoadTag() {
   FUi->edCaption->setText(Shown(FTag.Caption, FEncoding));
   FUi->edExtractPath->setText(Shown(FTag.ExtractFolder, FEncoding));
 }
+
+void TSFXConfig::SetOkText(const QString& Text) { FUi->btnOk->setText(Text); }
 
 void TSFXConfig::btnOkClick() {
   FTag.ExecuteFile = FUi->cbExecFile->isChecked();

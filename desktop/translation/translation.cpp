@@ -77,7 +77,7 @@ void TTranslation::TranslateForm(QWidget& Form) const {
     if (const TXXComponent* ComponentRecord = Record->Find(Name, Seen[Name]++))
       ComponentRecord->Apply(*Component, Text);
   }
-  QEvent Refill(desktop::RefillItemListsEvent());
+  QEvent Refill(RefillItemListsEvent());
   QCoreApplication::sendEvent(&Form, &Refill);
 }
 
@@ -122,7 +122,7 @@ TTranslation& Translation() {
 QString TranslatedText(int Id) { return Translation().TextById(Id); }
 
 void UseLanguage(TLanguage Language) {
-  desktop::SetTextSource(TranslatedText);
+  SetTextSource(TranslatedText);
   UseToolkitLanguage(Language);
   Translation().LoadLanguage(Language);
 }

@@ -7,19 +7,24 @@
 //   readme_screens OUTPUT_FOLDER PROGRAM_FOLDER chinese|english
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QItemSelectionModel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
-#include <QListView>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
-#include <QStringEncoder>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,11 +40,6 @@
 #include "find/find_window.h"
 #include "program/program.h"
 #include "translation/translation.h"
-#include "ui_add_dialog.h"
-#include "ui_crypt_key_prompt.h"
-#include "ui_find_window.h"
-#include "ui_main_window.h"
-#include "ui_sfx_config.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
 
   // The Extract dialog for the selected folder, and the key prompt, shown
   // without their loops of their own so they can be taken.
-  Main.Controls().lbView->CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
+  Main.BoxList().CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
                                                                   QItemSelectionModel::Select);
   desktop::TExtract& Dialog = Program.Extract.Dialog();
   Dialog.Load(raAsk, true, true);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
   Adding.show();
   Adding.move(120, 80);
   Settle(1000);
-  QListView& Files = *Adding.Controls().lvFiles;
+  QListView& Files = *Adding.findChild<QListView*>(QStringLiteral("lvFiles"));
   for (int Row = 0; Row < Files.model()->rowCount(Files.rootIndex()); ++Row) {
     const QModelIndex Index = Files.model()->index(Row, 0, Files.rootIndex());
     if (QStringList{Named("照片", "Photos"), Named("会议记录.docx", "minutes.docx"), QStringLiteral("notes.md")}.contains(
@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
   Settle();
   SaveWindow(Adding, Output.filePath(QStringLiteral("add_dialog.png")));
   Adding.hide();
-  Windows.EnterCryptKey.Controls().lPrompt->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
-  Windows.EnterCryptKey.Controls().edKey->setText(QStringLiteral("secret"));
+  Windows.EnterCryptKey.findChild<QLabel*>(QStringLiteral("lPrompt"))->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
+  Windows.EnterCryptKey.findChild<QLineEdit*>(QStringLiteral("edKey"))->setText(QStringLiteral("secret"));
   Windows.EnterCryptKey.show();
   Settle();
   SaveWindow(Windows.EnterCryptKey, Output.filePath(QStringLiteral("key_prompt.png")));
@@ -313,16 +313,15 @@ int main(int argc, char** argv) {
   // of the box runs after extracting, from the folder the files went to.
   desktop::TSFXConfig& Config = Program.SelfExtractor.Config();
   Config.setWindowTitle(TextById(733));
-  Config.Controls().btnOk->setText(TextById(734));
+  Config.SetOkText(TextById(734));
   Config.show();
   Config.move(140, 100);
-  Ui::TSFXConfig& Settings = Config.Controls();
-  Settings.edCaption->setText(Named("旅行照片 2026", "Holiday photos 2026"));
-  Settings.edCommandLine->setText(Named("<AD>/查看照片.sh", "<AD>/show-photos.sh"));
-  Settings.edArgs->setText(QStringLiteral("--slideshow"));
-  Settings.edExtractPath->setText(Named("<PF>旅行照片", "<PF>Holiday photos"));
-  Settings.cbOverwriteMode->setCurrentIndex(3);
-  Settings.cbDontRun->setChecked(false);
+  Config.findChild<QLineEdit*>(QStringLiteral("edCaption"))->setText(Named("旅行照片 2026", "Holiday photos 2026"));
+  Config.findChild<QLineEdit*>(QStringLiteral("edCommandLine"))->setText(Named("<AD>/查看照片.sh", "<AD>/show-photos.sh"));
+  Config.findChild<QLineEdit*>(QStringLiteral("edArgs"))->setText(QStringLiteral("--slideshow"));
+  Config.findChild<QLineEdit*>(QStringLiteral("edExtractPath"))->setText(Named("<PF>旅行照片", "<PF>Holiday photos"));
+  Config.findChild<QComboBox*>(QStringLiteral("cbOverwriteMode"))->setCurrentIndex(3);
+  Config.findChild<QCheckBox*>(QStringLiteral("cbDontRun"))->setChecked(false);
   Settle(1000);
   SaveWindow(Config, Output.filePath(QStringLiteral("sfx_config.png")));
   Config.hide();
@@ -335,9 +334,9 @@ int main(int argc, char** argv) {
   desktop::TFrmFind& Find = Program.Find.Window();
   Find.move(100, 80);
   Find.show();
-  Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
+  Find.findChild<QLineEdit*>(QStringLiteral("EdtFile"))->setText(QStringLiteral("*.txt"));
   Find.BtnFindClick();
-  QListWidget& Results = *Find.Controls().LBFind;
+  QListWidget& Results = *Find.findChild<QListWidget*>(QStringLiteral("LBFind"));
   for (int Row : {0, 2}) Results.item(Row)->setSelected(true);
   Settle();
   SaveWindow(Find, Output.filePath(QStringLiteral("find_window.png")));

@@ -1,6 +1,7 @@
 // Adding to real boxes by drop and paste: where the files are stored, what
 // a drag or the clipboard may carry, the busy refusal, and the progress
 // window's account of each file.
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -24,13 +25,12 @@
 #include <fstream>
 
 #include "translation/text_lookup.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/numbered_texts.h"
 #include "common/exfat_stick.h"
 #include "desktop/box_adding.h"
 #include "desktop/program_fixture.h"
-#include "ui_floating_window.h"
-#include "ui_progress_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -243,7 +243,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
     WriteFile(File);
     QGuiApplication::clipboard()->setMimeData(ClipboardData(Format, File).release());
     if (FromFloatingWindow)
-      Windows.FrmMin.Controls().Paste1->trigger();
+      Control<QAction>(Windows.FrmMin, "Paste1")->trigger();
     else
       Program().Add.PasteAction()->trigger();
     QCOMPARE(StoredInBox(Windows.Main), (QStringList{"photos\\old.txt", "photos\\pasted.txt"}));
@@ -303,14 +303,14 @@ class TAddCommandTest : public QObject, TProgramFixture {
     auto Progress = Windows.Main.Archiver1.OnFileProgress;
     Windows.Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
       Progress(Sender, Percent);
-      const QString Named = Windows.FrmPross.Controls().labfname->text();
+      const QString Named = Control<QLabel>(Windows.FrmPross, "labfname")->text();
       if (!Named.isEmpty() || !NamedWhileAdding.isEmpty()) NamedWhileAdding << Named;
     };
     QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("pics"))})));
     QVERIFY(NamedWhileAdding.contains(QStringLiteral("a.jpg")));
     QVERIFY2(!NamedWhileAdding.contains(QString()), qPrintable(NamedWhileAdding.join(u',')));
-    QCOMPARE(Windows.FrmPross.Controls().labfname->text(), QStringLiteral("b.jpg"));
-    QCOMPARE(Windows.FrmPross.Controls().labfpath->text(),
+    QCOMPARE(Control<QLabel>(Windows.FrmPross, "labfname")->text(), QStringLiteral("b.jpg"));
+    QCOMPARE(Control<QLabel>(Windows.FrmPross, "labfpath")->text(),
              QStringLiteral("从“photos\\pics\\x\\”到“压缩箱\\photos\\pics\\x\\”"));
   }
 

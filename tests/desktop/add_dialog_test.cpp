@@ -2,6 +2,8 @@
 // the chosen files and folders land, the level and encryption taken, cancel
 // and an empty choice, the folder buttons, what the box allows to change,
 // opening the box from the drive view, and the busy refusal.
+#include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileSystemModel>
@@ -15,13 +17,12 @@
 #include <functional>
 
 #include "translation/text_lookup.h"
+#include "windows/form_control.h"
 #include "windows/item_clicks.h"
 #include "windows/key_prompt_answers.h"
 #include "windows/message_box_answer.h"
 #include "desktop/box_adding.h"
 #include "desktop/program_fixture.h"
-#include "ui_add_dialog.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -57,12 +58,12 @@ void ClickTo(QAbstractButton& Box, bool Checked) {
   if (Box.isChecked() != Checked) QTest::mouseClick(&Box, Qt::LeftButton);
 }
 
-QAbstractItemModel& ListModel(desktop::TAdd& Dialog) { return *Dialog.Controls().lvFiles->model(); }
+QAbstractItemModel& ListModel(desktop::TAdd& Dialog) { return *Control<QListView>(Dialog, "lvFiles")->model(); }
 
 // The list's row for Name, once the list holds the whole shown folder.
 QModelIndex RowNamed(desktop::TAdd& Dialog, const QString& Name) {
   QAbstractItemModel& Model = ListModel(Dialog);
-  const QListView& List = *Dialog.Controls().lvFiles;
+  const QListView& List = *Control<QListView>(Dialog, "lvFiles");
   const QDir Shown(Dialog.ShownFolder());
   const auto Entries = Shown.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
   // The list's indexes change while the folder is read and sorted.
@@ -75,7 +76,7 @@ QModelIndex RowNamed(desktop::TAdd& Dialog, const QString& Name) {
 
 // Ctrl+clicks each of Names in the list, in turn, as a user picks several.
 void SelectInList(desktop::TAdd& Dialog, const QStringList& Names) {
-  QListView& List = *Dialog.Controls().lvFiles;
+  QListView& List = *Control<QListView>(Dialog, "lvFiles");
   for (const QString& Name : Names) {
     const QModelIndex Row = RowNamed(Dialog, Name);
     QVERIFY2(Row.isValid(), qPrintable(Name));
@@ -124,7 +125,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
     Main.GoToTypedPath(BoxFolder);
     Add([&](desktop::TAdd& Dialog) {
       SelectInList(Dialog, Picked);
-      QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
     QStringList Stored = StoredInBoxInOrder(Main);
     QCOMPARE(Stored.takeFirst(), QStringLiteral("photos\\old.txt"));
@@ -151,13 +152,13 @@ class TAddDialogTest : public QObject, TProgramFixture {
     TMain& Main = Open({"old.txt"});
     const TAnswers Keys(Crypt ? QStringList{"secretkey9", "secretkey9"} : QStringList{});
     Add([&](desktop::TAdd& Dialog) {
-      QVERIFY(Dialog.Controls().cbComprLevel->isEnabled() && Dialog.Controls().cbCryptFiles->isEnabled());
-      QCOMPARE(Dialog.Controls().cbComprLevel->currentIndex(), int{clNormal});
-      QCOMPARE(Dialog.Controls().cbComprLevel->count(), 5);
+      QVERIFY(Control<QComboBox>(Dialog, "cbComprLevel")->isEnabled() && Control<QCheckBox>(Dialog, "cbCryptFiles")->isEnabled());
+      QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->currentIndex(), int{clNormal});
+      QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->count(), 5);
       SelectInList(Dialog, {"a.txt"});
-      Dialog.Controls().cbComprLevel->setCurrentIndex(Level);
-      ClickTo(*Dialog.Controls().cbCryptFiles, Crypt);
-      QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
+      Control<QComboBox>(Dialog, "cbComprLevel")->setCurrentIndex(Level);
+      ClickTo(*Control<QCheckBox>(Dialog, "cbCryptFiles"), Crypt);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
     QVERIFY(Keys.AllUsed());
     QCOMPARE(int{Main.Archiver1.CompressionLevel()}, Level);
@@ -173,8 +174,8 @@ class TAddDialogTest : public QObject, TProgramFixture {
       QVERIFY2(Entry->CompressedSize < Entry->Size / 4, qPrintable(QString::number(Entry->CompressedSize)));
     // The next use of the dialog starts from the choices taken.
     Add([&](desktop::TAdd& Dialog) {
-      QCOMPARE(Dialog.Controls().cbComprLevel->currentIndex(), Level);
-      QCOMPARE(Dialog.Controls().cbCryptFiles->isChecked(), Crypt);
+      QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->currentIndex(), Level);
+      QCOMPARE(Control<QCheckBox>(Dialog, "cbCryptFiles")->isChecked(), Crypt);
     });
   }
 
@@ -195,13 +196,13 @@ class TAddDialogTest : public QObject, TProgramFixture {
     Program().Add.AddToCurrentFolder = false;
     Add([&](desktop::TAdd& Dialog) {
       SelectInList(Dialog, {"a.txt", "pics"});
-      Dialog.Controls().cbComprLevel->setCurrentIndex(clNone);
-      ClickTo(*Dialog.Controls().cbCryptFiles, true);
-      Dialog.Controls().cbAddToCurrentFolder->setChecked(true);
+      Control<QComboBox>(Dialog, "cbComprLevel")->setCurrentIndex(clNone);
+      ClickTo(*Control<QCheckBox>(Dialog, "cbCryptFiles"), true);
+      Control<QCheckBox>(Dialog, "cbAddToCurrentFolder")->setChecked(true);
       if (EscapeKey)
-        QTest::keyClick(Dialog.Controls().lvFiles, Qt::Key_Escape);
+        QTest::keyClick(Control<QListView>(Dialog, "lvFiles"), Qt::Key_Escape);
       else
-        QTest::mouseClick(Dialog.Controls().btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
       QVERIFY(!Dialog.isVisible());
     });
     QCOMPARE(Content(Main.ExeDir + QStringLiteral("Tavelin.dat")), Box);
@@ -218,11 +219,11 @@ class TAddDialogTest : public QObject, TProgramFixture {
     TMain& Main = Open({"photos\\old.txt"});
     Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
     Add([&](desktop::TAdd& Dialog) {
-      QVERIFY(!Dialog.Controls().cbAddToCurrentFolder->isVisible());
-      QVERIFY(Dialog.Controls().cbAddToCurrentFolder->isChecked());
-      Dialog.Controls().cbAddToCurrentFolder->setChecked(false);
+      QVERIFY(!Control<QCheckBox>(Dialog, "cbAddToCurrentFolder")->isVisible());
+      QVERIFY(Control<QCheckBox>(Dialog, "cbAddToCurrentFolder")->isChecked());
+      Control<QCheckBox>(Dialog, "cbAddToCurrentFolder")->setChecked(false);
       SelectInList(Dialog, {"a.txt"});
-      QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
     QVERIFY(!Program().Add.AddToCurrentFolder);
     QVERIFY(DropOn(Main, *UrlData({Source(QStringLiteral("b.txt"))})));
@@ -239,7 +240,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
     Add([&](desktop::TAdd& Dialog) {
       QVERIFY(Main.InBoxView());
       SelectInList(Dialog, {"a.txt"});
-      QTest::mouseClick(Dialog.Controls().btnAdd, Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
     QCOMPARE(StoredInBox(Main), (QStringList{"photos\\a.txt", "photos\\old.txt"}));
   }
@@ -251,26 +252,25 @@ class TAddDialogTest : public QObject, TProgramFixture {
     TMain& Main = Open({"old.txt"});
     const QString Sources = FSources->path();
     Add([&](desktop::TAdd& Dialog) {
-      Ui::TAdd& Controls = Dialog.Controls();
       QCOMPARE(Dialog.ShownFolder(), Sources);
       for (const QString& Name : {QStringLiteral("新建文件夹"), QStringLiteral("新建文件夹 (2)")}) {
-        QTest::mouseClick(Controls.btnNewFolder, Qt::LeftButton);
+        QTest::mouseClick(Control<QAbstractButton>(Dialog, "btnNewFolder"), Qt::LeftButton);
         QVERIFY(QFileInfo(QDir(Sources).filePath(Name)).isDir());
         const QModelIndex Made = RowNamed(Dialog, Name);
-        QCOMPARE(Controls.lvFiles->currentIndex(), Made);
+        QCOMPARE(Control<QListView>(Dialog, "lvFiles")->currentIndex(), Made);
         QCOMPARE(Dialog.SelectedPaths(), QStringList{QDir(Sources).filePath(Name)});
       }
       const QModelIndex Pics = RowNamed(Dialog, QStringLiteral("pics"));
-      DoubleClick(*Controls.lvFiles, Pics);
+      DoubleClick(*Control<QListView>(Dialog, "lvFiles"), Pics);
       QCOMPARE(Dialog.ShownFolder(), Sources + QStringLiteral("/pics"));
-      QCOMPARE(Controls.cbFolders->currentText(), Sources + QStringLiteral("/pics"));
+      QCOMPARE(Control<QComboBox>(Dialog, "cbFolders")->currentText(), Sources + QStringLiteral("/pics"));
       (void)RowNamed(Dialog, QStringLiteral("x"));
-      QTest::mouseClick(Controls.btnParent, Qt::LeftButton);
+      QTest::mouseClick(Control<QToolButton>(Dialog, "btnParent"), Qt::LeftButton);
       QCOMPARE(Dialog.ShownFolder(), Sources);
       // The combo lists the folders above the shown one: up one is its parent.
-      QTest::keyClick(Controls.cbFolders, Qt::Key_Up);
+      QTest::keyClick(Control<QComboBox>(Dialog, "cbFolders"), Qt::Key_Up);
       QCOMPARE(Dialog.ShownFolder(), QFileInfo(Sources).absolutePath());
-      QTest::mouseClick(Controls.btnCancel, Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
     });
     QCOMPARE(StoredNames(Main.Archiver1), QStringList{"old.txt"});
     // The dialog comes back to the folder it showed last.
@@ -289,7 +289,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
       // The shown folder became a file meanwhile.
       QVERIFY(QDir(Gone).removeRecursively());
       QVERIFY(QFile(Gone).open(QIODevice::WriteOnly));
-      QTest::mouseClick(Dialog.Controls().btnNewFolder, Qt::LeftButton);
+      QTest::mouseClick(Control<QAbstractButton>(Dialog, "btnNewFolder"), Qt::LeftButton);
       QVERIFY(Dialog.isVisible());
     });
     QCOMPARE(Answers.Shown.size(), 2);
@@ -324,8 +324,8 @@ class TAddDialogTest : public QObject, TProgramFixture {
     }
     Windows().Start();
     Add([&](desktop::TAdd& Dialog) {
-      QCOMPARE(Dialog.Controls().cbComprLevel->isEnabled(), Compressed);
-      QCOMPARE(Dialog.Controls().cbCryptFiles->isEnabled(), !CryptedWhole);
+      QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->isEnabled(), Compressed);
+      QCOMPARE(Control<QCheckBox>(Dialog, "cbCryptFiles")->isEnabled(), !CryptedWhole);
     });
   }
 
@@ -344,7 +344,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
           Shown = Program().AddDialog.Dialog().isVisible();
           Program().AddDialog.Dialog().reject();
         });
-        Main.Controls().ACAdd->trigger();
+        Control<QAction>(Main, "ACAdd")->trigger();
       }
       Listed(Sender, Entry);
     };
@@ -380,7 +380,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
       // A failed step leaves the dialog open: close it so the test ends.
       if (Dialog.isVisible()) Dialog.reject();
     });
-    Main().Controls().ACAdd->trigger();
+    Control<QAction>(Main(), "ACAdd")->trigger();
     QVERIFY(Played);
   }
 

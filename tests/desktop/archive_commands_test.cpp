@@ -1,6 +1,7 @@
 // The archive commands of the main window's shortcuts: Ctrl+O opens an
 // archive (a missing name is reported), Ctrl+N creates one (an existing name
 // is refused), Ctrl+L closes; an opened archive's comment is shown.
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -16,10 +17,9 @@
 #include "main_window/archive_commands.h"
 #include "engine/archiver.h"
 #include "windows/file_dialog_answer.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "desktop/program_fixture.h"
-#include "ui_arch_comment.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -150,11 +150,11 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
   void CloseEndsTheArchiveAndItsCommand() {
     TMain& Main = StartProgram();
     ShowActive(Main);
-    QVERIFY(Main.Controls().Close1->isEnabled());
+    QVERIFY(Control<QAction>(Main, "Close1")->isEnabled());
     QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier);
     QVERIFY(!Main.Archiver1.Active());
     QCOMPARE(Main.BoxModel().rowCount(), 0);
-    QVERIFY(!Main.Controls().Close1->isEnabled());
+    QVERIFY(!Control<QAction>(Main, "Close1")->isEnabled());
   }
 
   void OpenedArchivesCommentIsShown() {
@@ -174,9 +174,9 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
       auto* Window = qobject_cast<TArchComment*>(QApplication::activeModalWidget());
       if (Window == nullptr) return;
       Watch.stop();
-      Shown << Window->windowTitle() << Window->Controls().Comment->toPlainText();
-      CancelShown = Window->Controls().btnCancel->isVisible();
-      QTest::mouseClick(Window->Controls().btnOk, Qt::LeftButton);
+      Shown << Window->windowTitle() << Control<QPlainTextEdit>(*Window, "Comment")->toPlainText();
+      CancelShown = Control<QPushButton>(*Window, "btnCancel")->isVisible();
+      QTest::mouseClick(Control<QPushButton>(*Window, "btnOk"), Qt::LeftButton);
     });
     Watch.start();
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);

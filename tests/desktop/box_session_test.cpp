@@ -2,6 +2,7 @@
 // several drops in one run, then a deletion or an extraction of what is
 // selected, in the same run and after a restart. Each step must touch
 // exactly the entries the selection stands for.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -9,10 +10,10 @@
 #include <optional>
 
 #include "windows/box_list_rows.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "desktop/box_adding.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 
@@ -97,7 +98,7 @@ class TBoxSessionTest : public QObject, TProgramFixture {
     SelectRows(Main(), Selected);
     if (Action == "delete") {
       TMessageBoxRecorder Answers(QMessageBox::Yes);
-      Main().Controls().Delete1->trigger();
+      Control<QAction>(Main(), "Delete1")->trigger();
       QCOMPARE(StoredInBox(Main()), Expected);
     } else {
       const QString Out = FSources->filePath("out");

@@ -1,19 +1,22 @@
 // Moving around in the box: opening it (created when missing) at start, the
 // box button, entering folders, going up, typed box paths, and the box file
 // kept out of the drive view.
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QLineEdit>
 #include <QFile>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <fstream>
 #include <map>
@@ -21,11 +24,11 @@
 
 #include "translation/text_lookup.h"
 #include "engine/archiver.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/path_typing.h"
 #include "desktop/desktop_setup.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -36,7 +39,7 @@ const QString kBoxRootPath = QStringLiteral("压缩箱\\");
 
 // Enters the list's folder row named Name with the Enter key.
 void EnterRow(TMain& Main, const QString& Name) {
-  QListView* View = Main.Controls().lbView->IconView();
+  QListView* View = Control<zindora::desktop::TStyledView>(Main, "lbView")->IconView();
   const QModelIndexList Found = Main.BoxModel().match(Main.BoxModel().index(0, 0), Qt::DisplayRole, Name, 1,
                                                       Qt::MatchExactly);
   QVERIFY2(!Found.isEmpty(), qPrintable(Name));
@@ -65,8 +68,8 @@ class TBoxViewTest : public QObject, TProgramFixture {
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("Tavelin.dat"))));
     QCOMPARE(Windows().VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
     QVERIFY(Main().InBoxView());
-    QCOMPARE(Main().Controls().FileArea->currentWidget(), Main().Controls().lbView);
-    QVERIFY(Main().Controls().ACSelf->isChecked());
+    QCOMPARE(Control<QStackedWidget>(Main(), "FileArea")->currentWidget(), Control<zindora::desktop::TStyledView>(Main(), "lbView"));
+    QVERIFY(Control<QAction>(Main(), "ACSelf")->isChecked());
     QCOMPARE(PathText(Main()), kBoxRootPath);
     QCOMPARE(Main().BoxModel().rowCount(), 0);
   }
@@ -110,16 +113,16 @@ class TBoxViewTest : public QObject, TProgramFixture {
     }
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
 
-    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\"));
     QCOMPARE(Main.BoxModel().rowCount(), 2);  // b and mid.txt
-    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QCOMPARE(PathText(Main), kBoxRootPath);
     // Up from the box root leaves the box for the drive.
-    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QVERIFY(!Main.InBoxView());
-    QCOMPARE(Main.Controls().FileArea->currentWidget(), Main.Controls().DirView1);
-    QVERIFY(!Main.Controls().ACSelf->isChecked());
+    QCOMPARE(Control<QStackedWidget>(Main, "FileArea")->currentWidget(), Control<zindora::desktop::TStyledView>(Main, "DirView1"));
+    QVERIFY(!Control<QAction>(Main, "ACSelf")->isChecked());
     QVERIFY(!Main.Archiver1.Active());
     QApplication::processEvents();
     QVERIFY(Main.Archiver1.FileName().empty());
@@ -131,12 +134,12 @@ class TBoxViewTest : public QObject, TProgramFixture {
     Main.show();
     EnterRow(Main, QStringLiteral("a"));
     EnterRow(Main, QStringLiteral("b"));
-    Main.Controls().ACSelf->trigger();
+    Control<QAction>(Main, "ACSelf")->trigger();
     QVERIFY(!Main.InBoxView());
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("text 1"));
-    Main.Controls().ACSelf->trigger();
+    Control<QAction>(Main, "ACSelf")->trigger();
     QVERIFY(Main.InBoxView());
-    QVERIFY(Main.Controls().ACSelf->isChecked());
+    QVERIFY(Control<QAction>(Main, "ACSelf")->isChecked());
     QCOMPARE(PathText(Main), QStringLiteral("压缩箱\\a\\b\\"));
     QCOMPARE(Main.BoxModel().rowCount(), 1);
   }
@@ -188,9 +191,9 @@ class TBoxViewTest : public QObject, TProgramFixture {
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     if (!FromTheBox) Main.LeaveBox();
-    Main.Controls().CBPath->lineEdit()->setFocus();
+    Control<QComboBox>(Main, "CBPath")->lineEdit()->setFocus();
     const QString Missing = ExeFile(QStringLiteral("no such folder"));
-    const int HistoryBefore = Main.Controls().CBPath->count();
+    const int HistoryBefore = Control<QComboBox>(Main, "CBPath")->count();
     TMessageBoxRecorder Boxes;
     TypePath(Main, Missing);
     QApplication::processEvents();
@@ -199,8 +202,8 @@ class TBoxViewTest : public QObject, TProgramFixture {
     QCOMPARE(Main.Archiver1.Active(), FromTheBox);
     QCOMPARE(Main.DriveFolder(), Exe());
     // Enter adds nothing to the history by itself.
-    QCOMPARE(Main.Controls().CBPath->count(), HistoryBefore);
-    QCOMPARE(Main.Controls().CBPath->findText(Missing, Qt::MatchContains), -1);
+    QCOMPARE(Control<QComboBox>(Main, "CBPath")->count(), HistoryBefore);
+    QCOMPARE(Control<QComboBox>(Main, "CBPath")->findText(Missing, Qt::MatchContains), -1);
   }
 
   void PathHistoryKeepsTenEntriesWithTheBlankOneLast() {
@@ -213,8 +216,8 @@ class TBoxViewTest : public QObject, TProgramFixture {
     // Going back to a folder seen before moves the one left to the top, once.
     TypePath(Main, Root.filePath(QStringLiteral("10")));
     QStringList History;
-    for (int Index = 0; Index < Main.Controls().CBPath->count(); ++Index)
-      History << Main.Controls().CBPath->itemText(Index);
+    for (int Index = 0; Index < Control<QComboBox>(Main, "CBPath")->count(); ++Index)
+      History << Control<QComboBox>(Main, "CBPath")->itemText(Index);
     QCOMPARE(History.size(), 10);
     QCOMPARE(History.first(), Root.filePath(QStringLiteral("11")) + u'/');
     QCOMPARE(History.count(Root.filePath(QStringLiteral("11")) + u'/'), 1);
@@ -245,11 +248,11 @@ class TBoxViewTest : public QObject, TProgramFixture {
     TMessageBoxRecorder Boxes;
     switch (Command) {
       case 0: EnterRow(Main, QStringLiteral("b")); break;
-      case 1: QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton); break;
+      case 1: QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton); break;
       case 2: TypePath(Main, Exe()); break;
       case 3: TypePath(Main, kBoxRootPath); break;
-      case 4: Main.Controls().ACSelf->trigger(); break;
-      case 5: Main.Controls().Refresh1->trigger(); break;
+      case 4: Control<QAction>(Main, "ACSelf")->trigger(); break;
+      case 5: Control<QAction>(Main, "Refresh1")->trigger(); break;
       case 6: QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier); break;
     }
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 739")}));
@@ -266,7 +269,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     std::ofstream(ExeFile(QStringLiteral("other.txt")).toStdString()) << "x";
     TMain& Main = StartProgram();
     Main.LeaveBox();
-    QAbstractItemView* View = Main.Controls().DirView1->CurrentView();
+    QAbstractItemView* View = Control<zindora::desktop::TStyledView>(Main, "DirView1")->CurrentView();
     const auto Names = [View] {
       QStringList Listed;
       for (int Row = 0; Row < View->model()->rowCount(View->rootIndex()); ++Row)
@@ -283,7 +286,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     Main.SetViewStyle(TViewStyle::Details);
     Main.show();
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("a.txt"));
-    QHeaderView* Header = Main.Controls().lbView->DetailsView()->header();
+    QHeaderView* Header = Control<zindora::desktop::TStyledView>(Main, "lbView")->DetailsView()->header();
     QTest::mouseClick(Header->viewport(), Qt::LeftButton, {},
                       QPoint(Header->sectionViewportPosition(bcName) + 5, Header->height() / 2));
     QCOMPARE(Main.BoxModel().index(0, bcName).data().toString(), QStringLiteral("c.txt"));

@@ -2,15 +2,17 @@
 // questions asked, the drive view's trash instead of the box, and the
 // wildcard matcher the find and delete commands share.
 #include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QtTest>
 
 #include "lists/drive_view.h"
 #include "find/wildcard.h"
 #include "windows/box_list_rows.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -76,10 +78,10 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     TProgramWindows& Windows = Open({"a\\x.txt", "A\\y.txt", "a\\b\\deep.txt", "ab.txt", "c.txt"});
     SelectRows(Windows.Main, Selected);
     TMessageBoxRecorder Answers(QMessageBox::Yes);
-    Windows.Main.Controls().Delete1->trigger();
+    Control<QAction>(Windows.Main, "Delete1")->trigger();
     QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
     QCOMPARE(StoredNames(Windows.Main.Archiver1), Kept);
-    QCOMPARE(Windows.Main.Controls().CBPath->currentText(), QStringLiteral("压缩箱\\"));
+    QCOMPARE(Control<QComboBox>(Windows.Main, "CBPath")->currentText(), QStringLiteral("压缩箱\\"));
   }
 
   // The questions: No keeps everything, the Delete key asks the same, an
@@ -91,7 +93,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     QVERIFY(QTest::qWaitForWindowActive(&Windows.Main));
     {
       TMessageBoxRecorder Answers(QMessageBox::No);
-      QAbstractItemView* List = Windows.Main.Controls().lbView->CurrentView();
+      QAbstractItemView* List = Control<zindora::desktop::TStyledView>(Windows.Main, "lbView")->CurrentView();
       List->setFocus();
       QTest::keyClick(List, Qt::Key_Delete);
       QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
@@ -99,7 +101,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     SelectRows(Windows.Main, {});
     {
       TMessageBoxRecorder Answers;
-      Windows.Main.Controls().Delete1->trigger();
+      Control<QAction>(Windows.Main, "Delete1")->trigger();
       QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3052")}));
     }
     QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
@@ -113,7 +115,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     TMessageBoxRecorder Answers(QMessageBox::No);
     QFile(ExeFile(QStringLiteral("loose.txt"))).open(QIODevice::WriteOnly);
     QVERIFY(Windows.Main.DriveView().SetFolder(Exe()));
-    QAbstractItemView* List = Windows.Main.Controls().DirView1->CurrentView();
+    QAbstractItemView* List = Control<zindora::desktop::TStyledView>(Windows.Main, "DirView1")->CurrentView();
     const auto Loose = [List] {
       const QModelIndex First = List->model()->index(0, 0, List->rootIndex());
       const QModelIndexList Found = List->model()->match(First, Qt::DisplayRole, QStringLiteral("loose.txt"), 1, Qt::MatchExactly);
@@ -121,7 +123,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     };
     QTRY_VERIFY(Loose().isValid());
     List->selectionModel()->select(Loose(), QItemSelectionModel::Select);
-    Windows.Main.Controls().Delete1->trigger();
+    Control<QAction>(Windows.Main, "Delete1")->trigger();
     QCOMPARE(Answers.Shown.size(), 2);
     QCOMPARE(Answers.Shown.at(1), QStringLiteral("text 3115"));
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("loose.txt"))));

@@ -13,10 +13,10 @@
 #include "support/temp_files.h"
 #include "windows/box_list_rows.h"
 #include "windows/disk_files.h"
+#include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
 #include "windows/message_box_answer.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -302,7 +302,7 @@ class TDragOutTest : public QObject, TProgramFixture {
     Main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Main));
     SelectRows(Main, Selected);
-    QAbstractItemView* List = Main.Controls().lbView->CurrentView();
+    QAbstractItemView* List = Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView();
     const QRect LastRow = List->visualRect(Main.BoxModel().index(Main.BoxModel().rowCount() - 1, 0));
     const QPoint Press = PressRow >= 0 ? List->visualRect(Main.BoxModel().index(PressRow, 0)).center()
                                        : LastRow.center() + QPoint(0, 3 * LastRow.height());

@@ -1,5 +1,6 @@
 // The drive view: the computer level with the user's home and volumes, and
 // the items of the list entered, opened, renamed and moved to the trash.
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -7,13 +8,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QContextMenuEvent>
-#include <QTimer>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryDir>
-#include <QTreeView>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -21,6 +22,7 @@
 #include "lists/computer_model.h"
 #include "lists/drive_view.h"
 #include "translation/text_lookup.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/path_typing.h"
 #include "desktop/program_fixture.h"
@@ -31,7 +33,7 @@ namespace {
 
 const QString kComputer = QStringLiteral("我的电脑\\");
 
-QListView* DriveList(TMain& Main) { return Main.Controls().DirView1->IconView(); }
+QListView* DriveList(TMain& Main) { return Control<zindora::desktop::TStyledView>(Main, "DirView1")->IconView(); }
 
 QStringList ShownFolders(TMain& Main) {
   QStringList Folders;
@@ -174,7 +176,7 @@ class TDriveViewTest : public QObject, TProgramFixture {
     QCOMPARE(Folders.removeDuplicates(), 0);
     // The free space column answers in the details style too.
     Main.SetViewStyle(TViewStyle::Details);
-    QVERIFY(!Main.Controls().DirView1->DetailsView()->model()->index(0, ccFreeSpace).data().toString().isEmpty());
+    QVERIFY(!Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView()->model()->index(0, ccFreeSpace).data().toString().isEmpty());
   }
 
   void ComputerLevelIsEnteredAndLeft() {
@@ -186,10 +188,10 @@ class TDriveViewTest : public QObject, TProgramFixture {
     QCOMPARE(Main.DriveFolder(), QStringLiteral("/"));
     QCOMPARE(PathText(Main), QStringLiteral("/"));
     // Up from a volume's root is the computer level again; up there stays.
-    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QVERIFY(Main.DriveView().AtComputerLevel());
     QCOMPARE(PathText(Main), kComputer);
-    QTest::mouseClick(Main.Controls().BtnUp, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QVERIFY(Main.DriveView().AtComputerLevel());
     // Home is the first row.
     DriveList(Main)->setCurrentIndex(DriveList(Main)->model()->index(0, 0));

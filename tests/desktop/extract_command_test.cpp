@@ -1,12 +1,15 @@
 // Extracting from real boxes through the Extract dialog, driven by its
 // widgets: which entries a choice takes and where they land, the folder
 // the dialog creates, the restore actions, and cancelling.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QUrl>
 #include <QtTest>
 
@@ -14,11 +17,10 @@
 
 #include "windows/box_list_rows.h"
 #include "windows/disk_files.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "common/exfat_stick.h"
 #include "desktop/program_fixture.h"
-#include "ui_extract_dialog.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -83,12 +85,12 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
     const QString Destination = ExeFile(QStringLiteral("out/new"));
-    Extract([&](Ui::TExtract& Dialog) {
-      QVERIFY(Dialog.rbSelectedFiles->isChecked());
-      Type(*Dialog.edExtractPath, Destination);
-      QTest::mouseClick(AllFiles ? Dialog.rbAllFiles : Dialog.rbSelectedFiles, Qt::LeftButton);
-      ClickTo(*Dialog.cbRestorePath, UseFolderNames);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      QVERIFY(Control<QRadioButton>(Dialog, "rbSelectedFiles")->isChecked());
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Destination);
+      QTest::mouseClick(AllFiles ? Control<QRadioButton>(Dialog, "rbAllFiles") : Control<QRadioButton>(Dialog, "rbSelectedFiles"), Qt::LeftButton);
+      ClickTo(*Control<QCheckBox>(Dialog, "cbRestorePath"), UseFolderNames);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
     QCOMPARE(FilesBelow(Destination), Expected);
     QCOMPARE(Content(Destination + u'/' + Expected.first()), QByteArray("content"));
@@ -124,13 +126,13 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     Existing.close();
     SelectRows(Main, {});
     const TMessageBoxRecorder Questions;
-    Extract([&](Ui::TExtract& Dialog) {
-      QVERIFY(Dialog.rbAllFiles->isChecked());
-      QCOMPARE(Dialog.cbRestore->count(), 6);
-      Type(*Dialog.edExtractPath, Destination);
-      Dialog.cbRestore->setCurrentIndex(Action);
-      ClickTo(*Dialog.CBOpen, false);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      QVERIFY(Control<QRadioButton>(Dialog, "rbAllFiles")->isChecked());
+      QCOMPARE(Control<QComboBox>(Dialog, "cbRestore")->count(), 6);
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Destination);
+      Control<QComboBox>(Dialog, "cbRestore")->setCurrentIndex(Action);
+      ClickTo(*Control<QCheckBox>(Dialog, "CBOpen"), false);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
     QCOMPARE(Questions.Shown.size(), Asked ? 2 : 0);
     if (Asked) QVERIFY2(Questions.Shown.at(1).contains(Existing.fileName()), qPrintable(Questions.Shown.at(1)));
@@ -148,11 +150,11 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QVERIFY(QFile(Blocker).open(QIODevice::WriteOnly));
     const QString Destination = Blocker + QStringLiteral("/out");
     TMessageBoxRecorder Answers;
-    Extract([&](Ui::TExtract& Dialog) {
-      Type(*Dialog.edExtractPath, Destination);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
-      QVERIFY(Dialog.btnExtract->isVisible());
-      QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Destination);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
+      QVERIFY(Control<QPushButton>(Dialog, "btnExtract")->isVisible());
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
     });
     QCOMPARE(Answers.Shown.size(), 2);
     QCOMPARE(Answers.Shown.at(0), QStringLiteral("提示"));
@@ -168,21 +170,21 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     TMain& Main = StartWithBox(kBox);
     const TOptions Options = Main.Archiver1.Options();
     const QString Shown = ExeFile(QStringLiteral("shown/here"));
-    Extract([&](Ui::TExtract& Dialog) {
-      QCOMPARE(Main.Controls().ACExt->text(), QStringLiteral("取出"));
-      QCOMPARE(Dialog.edExtractPath->window()->windowTitle(), QStringLiteral("解压缩"));
-      Type(*Dialog.edExtractPath, Shown);
-      QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
-      QCOMPARE(Dialog.JamShellTree1->currentIndex().data().toString(), QStringLiteral("here"));
-      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
-      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹"));
-      QTest::mouseClick(Dialog.btnShow, Qt::LeftButton);
-      QTest::keyClick(Dialog.JamShellTree1, Qt::Key_Left);
-      QTest::mouseClick(Dialog.btnNewFolder, Qt::LeftButton);
-      QCOMPARE(Dialog.edExtractPath->text(), Shown + QStringLiteral("/新建文件夹 (2)"));
-      ClickTo(*Dialog.cbRestorePath, false);
-      Dialog.cbRestore->setCurrentIndex(raOverwrite);
-      QTest::mouseClick(Dialog.btnCancel, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      QCOMPARE(Control<QAction>(Main, "ACExt")->text(), QStringLiteral("取出"));
+      QCOMPARE(Control<QLineEdit>(Dialog, "edExtractPath")->window()->windowTitle(), QStringLiteral("解压缩"));
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Shown);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnShow"), Qt::LeftButton);
+      QCOMPARE(Control<QTreeView>(Dialog, "JamShellTree1")->currentIndex().data().toString(), QStringLiteral("here"));
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnNewFolder"), Qt::LeftButton);
+      QCOMPARE(Control<QLineEdit>(Dialog, "edExtractPath")->text(), Shown + QStringLiteral("/新建文件夹"));
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnShow"), Qt::LeftButton);
+      QTest::keyClick(Control<QTreeView>(Dialog, "JamShellTree1"), Qt::Key_Left);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnNewFolder"), Qt::LeftButton);
+      QCOMPARE(Control<QLineEdit>(Dialog, "edExtractPath")->text(), Shown + QStringLiteral("/新建文件夹 (2)"));
+      ClickTo(*Control<QCheckBox>(Dialog, "cbRestorePath"), false);
+      Control<QComboBox>(Dialog, "cbRestore")->setCurrentIndex(raOverwrite);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
     });
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
@@ -212,10 +214,10 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     const QString Destination = QString::fromStdString(Stick.MountPoint()) + QStringLiteral("/out");
     SelectRows(Main, {});
     TMessageBoxRecorder Answers;
-    Extract([&](Ui::TExtract& Dialog) {
-      Type(*Dialog.edExtractPath, Destination);
-      ClickTo(*Dialog.CBOpen, false);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Destination);
+      ClickTo(*Control<QCheckBox>(Dialog, "CBOpen"), false);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
     const QStringList Files = FilesBelow(Destination);
     QCOMPARE(Files.size(), 3 + MoreRefused);
@@ -240,9 +242,9 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     TMain& Main = StartWithBox(kBox);
     SelectRows(Main, {"e.txt"});
     const QString First = ExeFile(QStringLiteral("first"));
-    Extract([&](Ui::TExtract& Dialog) {
-      Type(*Dialog.edExtractPath, First);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), First);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
     QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
 
@@ -253,10 +255,10 @@ class TExtractCommandTest : public QObject, TProgramFixture {
 
     Main.LeaveBox();
     const QString Whole = ExeFile(QStringLiteral("whole"));
-    Extract([&](Ui::TExtract& Dialog) {
-      QVERIFY(Dialog.rbAllFiles->isChecked());
-      Type(*Dialog.edExtractPath, Whole);
-      QTest::mouseClick(Dialog.btnExtract, Qt::LeftButton);
+    Extract([&](QDialog& Dialog) {
+      QVERIFY(Control<QRadioButton>(Dialog, "rbAllFiles")->isChecked());
+      Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Whole);
+      QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
     QVERIFY(Main.InBoxView());
     QCOMPARE(FilesBelow(Whole).size(), int(kBox.size()));
@@ -267,16 +269,16 @@ class TExtractCommandTest : public QObject, TProgramFixture {
  private:
   // Runs the command through its action, with Steps played on the dialog
   // once it is on screen.
-  void Extract(const std::function<void(Ui::TExtract&)>& Steps) {
+  void Extract(const std::function<void(QDialog&)>& Steps) {
     desktop::TExtract& Dialog = Program().Extract.Dialog();
     bool Played = false;
     QTimer::singleShot(0, &Dialog, [&] {
       Played = true;
-      Steps(Dialog.Controls());
+      Steps(Dialog);
       // A failed step leaves the dialog open: close it so the test ends.
       if (Dialog.isVisible()) Dialog.reject();
     });
-    Main().Controls().ACExt->trigger();
+    Control<QAction>(Main(), "ACExt")->trigger();
     QVERIFY(Played);
   }
 

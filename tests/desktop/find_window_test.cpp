@@ -4,13 +4,16 @@
 // folders not followed), the box's wildcard names, a window that keeps its
 // results when closed, a find that arrives while the walk runs, and what a
 // drag of the results carries.
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QUrl>
@@ -21,11 +24,9 @@
 #include <fstream>
 
 #include "find/file_collector.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "desktop/program_fixture.h"
-#include "ui_find_window.h"
-#include "ui_floating_window.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -50,8 +51,9 @@ QStringList Lines(const QListWidget& List) {
   return Texts;
 }
 
-void ChooseScope(Ui::TFrmFind& Controls, TFindScope Scope) {
-  QRadioButton* Buttons[] = {Controls.RG1AllFiles, Controls.RG1Box, Controls.RG1Drive};
+void ChooseScope(const QWidget& Find, TFindScope Scope) {
+  QRadioButton* Buttons[] = {Control<QRadioButton>(Find, "RG1AllFiles"), Control<QRadioButton>(Find, "RG1Box"),
+                             Control<QRadioButton>(Find, "RG1Drive")};
   QTest::mouseClick(Buttons[static_cast<int>(Scope)], Qt::LeftButton);
 }
 
@@ -115,10 +117,10 @@ class TFindWindowTest : public QObject, TProgramFixture {
       if (!Line.startsWith(kBoxLine)) Line = ExeFile(Line);
     TFrmFind& Find = StartFind();
     Find.show();
-    ChooseScope(Find.Controls(), Scope);
-    QTest::keyClicks(Find.Controls().EdtFile, Pattern);
-    QTest::mouseClick(Find.Controls().BtnFind, Qt::LeftButton);
-    QCOMPARE(Lines(*Find.Controls().LBFind), Expected);
+    ChooseScope(Find, Scope);
+    QTest::keyClicks(Control<QLineEdit>(Find, "EdtFile"), Pattern);
+    QTest::mouseClick(Control<QAbstractButton>(Find, "BtnFind"), Qt::LeftButton);
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), Expected);
   }
 
   // The box part opens the box when it is closed, which shows the box view.
@@ -126,9 +128,9 @@ class TFindWindowTest : public QObject, TProgramFixture {
     TFrmFind& Find = StartFind();
     Find.show();
     QVERIFY(Main().Archiver1.FileName().empty());
-    Find.Controls().EdtFile->setText(QStringLiteral("notes.doc"));
-    QTest::keyClick(Find.Controls().EdtFile, Qt::Key_Return);
-    QCOMPARE(Lines(*Find.Controls().LBFind), QStringList{kBoxLine + "notes.doc"});
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("notes.doc"));
+    QTest::keyClick(Control<QLineEdit>(Find, "EdtFile"), Qt::Key_Return);
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), QStringList{kBoxLine + "notes.doc"});
     QVERIFY(Main().InBoxView());
   }
 
@@ -137,12 +139,12 @@ class TFindWindowTest : public QObject, TProgramFixture {
     WriteFile(ExeFile(QStringLiteral("locked/hidden_away.txt")));
     QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::Permissions{}));
     TFrmFind& Find = StartFind();
-    Find.Controls().RG1Drive->setChecked(true);
-    Find.Controls().EdtFile->setText(QStringLiteral("*.doc"));
+    Control<QRadioButton>(Find, "RG1Drive")->setChecked(true);
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.doc"));
     Find.BtnFindClick();
     QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                                            QFileDevice::ExeOwner));
-    QCOMPARE(Lines(*Find.Controls().LBFind), (QStringList{ExeFile("c.doc"), ExeFile("Zeta/Z.doc")}));
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), (QStringList{ExeFile("c.doc"), ExeFile("Zeta/Z.doc")}));
   }
 
   // Files may go while the walk lets the user work: a folder removed after
@@ -166,21 +168,21 @@ class TFindWindowTest : public QObject, TProgramFixture {
   // by the floating window's menu; closing it keeps what it held.
   void OpenedWithoutBlockingAndClosedKeepingResults() {
     TFrmFind& Find = StartFind();
-    Main().Controls().ACFind->trigger();
+    Control<QAction>(Main(), "ACFind")->trigger();
     QVERIFY(Find.isVisible());
     QVERIFY(!Find.isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
-    Find.Controls().RG1Drive->setChecked(true);
-    Find.Controls().EdtFile->setText(QStringLiteral("*.doc"));
-    QTest::mouseClick(Find.Controls().BtnFind, Qt::LeftButton);
-    const QStringList Found = Lines(*Find.Controls().LBFind);
+    Control<QRadioButton>(Find, "RG1Drive")->setChecked(true);
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.doc"));
+    QTest::mouseClick(Control<QAbstractButton>(Find, "BtnFind"), Qt::LeftButton);
+    const QStringList Found = Lines(*Control<QListWidget>(Find, "LBFind"));
     QCOMPARE(Found.size(), 2);
-    QTest::mouseClick(Find.Controls().Button2, Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(Find, "Button2"), Qt::LeftButton);
     QVERIFY(!Find.isVisible());
-    Windows().FrmMin.Controls().Find1->trigger();
+    Control<QAction>(Windows().FrmMin, "Find1")->trigger();
     QVERIFY(Find.isVisible());
-    QCOMPARE(Lines(*Find.Controls().LBFind), Found);
-    QCOMPARE(Find.Controls().EdtFile->text(), QStringLiteral("*.doc"));
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), Found);
+    QCOMPARE(Control<QLineEdit>(Find, "EdtFile")->text(), QStringLiteral("*.doc"));
     QCOMPARE(Find.Scope(), TFindScope::DriveOnly);
   }
 
@@ -189,20 +191,20 @@ class TFindWindowTest : public QObject, TProgramFixture {
   void InputDuringTheWalkIsSafe() {
     TFrmFind& Find = StartFind();
     Find.show();
-    Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.txt"));
     bool ArrivedDuringWalk = false;
     QTimer::singleShot(0, &Find, [&] {
       ArrivedDuringWalk = Find.Searching();
-      QVERIFY(!Find.Controls().BtnFind->isEnabled());
-      Find.Controls().EdtFile->setText(QStringLiteral("*.doc"));
+      QVERIFY(!Control<QAbstractButton>(Find, "BtnFind")->isEnabled());
+      Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.doc"));
       Find.BtnFindClick();
-      QTest::mouseClick(Find.Controls().Button2, Qt::LeftButton);
+      QTest::mouseClick(Control<QPushButton>(Find, "Button2"), Qt::LeftButton);
     });
     Find.BtnFindClick();
     QVERIFY(ArrivedDuringWalk);
     QVERIFY(!Find.isVisible());
-    QVERIFY(Find.Controls().BtnFind->isEnabled());
-    const QStringList Found = Lines(*Find.Controls().LBFind);
+    QVERIFY(Control<QAbstractButton>(Find, "BtnFind")->isEnabled());
+    const QStringList Found = Lines(*Control<QListWidget>(Find, "LBFind"));
     QCOMPARE(Found.size(), 10);
     QVERIFY(Found.constFirst().endsWith(QStringLiteral("/.hidden.txt")));
     QCOMPARE(Found.constLast(), kBoxLine + "old\\A.TXT");
@@ -211,15 +213,15 @@ class TFindWindowTest : public QObject, TProgramFixture {
   // The program ending stops the walk; the box is then not searched.
   void TheProgramEndingStopsTheWalk() {
     TFrmFind& Find = StartFind();
-    Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.txt"));
     QTimer::singleShot(0, &Find, [this] { emit Main().Closed(); });
     Find.BtnFindClick();
-    const QStringList Found = Lines(*Find.Controls().LBFind);
+    const QStringList Found = Lines(*Control<QListWidget>(Find, "LBFind"));
     QCOMPARE(Found, QStringList{});
     QVERIFY(Main().Archiver1.FileName().empty());
     // The next find runs in full again.
     Find.BtnFindClick();
-    QCOMPARE(Lines(*Find.Controls().LBFind).size(), 10);
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")).size(), 10);
   }
 
   // A line is the box's by where it came from, not by its text: a file of
@@ -228,11 +230,11 @@ class TFindWindowTest : public QObject, TProgramFixture {
     const QString Odd = ExeFile(QStringLiteral("压缩箱：备忘.txt"));
     WriteFile(Odd);
     TFrmFind& Find = StartFind();
-    Find.Controls().RG1Drive->setChecked(true);
-    Find.Controls().EdtFile->setText(QStringLiteral("压缩箱*"));
+    Control<QRadioButton>(Find, "RG1Drive")->setChecked(true);
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("压缩箱*"));
     Find.BtnFindClick();
-    QCOMPARE(Lines(*Find.Controls().LBFind), QStringList{Odd});
-    Find.Controls().LBFind->item(0)->setSelected(true);
+    QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), QStringList{Odd});
+    Control<QListWidget>(Find, "LBFind")->item(0)->setSelected(true);
     const TMessageBoxRecorder Boxes;
     const std::unique_ptr<QMimeData> Data = Find.DragData();
     QCOMPARE(Data->urls(), QList<QUrl>{QUrl::fromLocalFile(Odd)});
@@ -244,11 +246,11 @@ class TFindWindowTest : public QObject, TProgramFixture {
     const QByteArray Raw = QFile::encodeName(Exe()) + "/\xB1\xB8.bin";
     std::ofstream(Raw.toStdString()) << "x";
     TFrmFind& Find = StartFind();
-    Find.Controls().RG1Drive->setChecked(true);
-    Find.Controls().EdtFile->setText(QStringLiteral("*.bin"));
+    Control<QRadioButton>(Find, "RG1Drive")->setChecked(true);
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.bin"));
     Find.BtnFindClick();
-    QCOMPARE(Find.Controls().LBFind->count(), 1);
-    Find.Controls().LBFind->item(0)->setSelected(true);
+    QCOMPARE(Control<QListWidget>(Find, "LBFind")->count(), 1);
+    Control<QListWidget>(Find, "LBFind")->item(0)->setSelected(true);
     const std::unique_ptr<QMimeData> Data = Find.DragData();
     QCOMPARE(Data->urls().size(), 1);
     QVERIFY(Data->urls().constFirst().toEncoded().endsWith("/%B1%B8.bin"));
@@ -297,9 +299,9 @@ class TFindWindowTest : public QObject, TProgramFixture {
     TFrmFind& Find = StartFind();
     Find.show();
     QVERIFY(QTest::qWaitForWindowExposed(&Find));
-    Find.Controls().EdtFile->setText(QStringLiteral("*.txt"));
+    Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.txt"));
     Find.BtnFindClick();
-    QListWidget& List = *Find.Controls().LBFind;
+    QListWidget& List = *Control<QListWidget>(Find, "LBFind");
     QCOMPARE(List.count(), 10);
     for (const int Row : SelectedRows) List.item(Row)->setSelected(true);
     QList<QUrl> Expected;

@@ -1,7 +1,9 @@
 // The floating window: where it stands, how it shows the main window, and
 // its pop-up menu.
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -10,8 +12,7 @@
 #include <QTest>
 
 #include "desktop/program_fixture.h"
-#include "ui_floating_window.h"
-#include "ui_main_window.h"
+#include "windows/form_control.h"
 
 using zindora::desktop::TFrmMin;
 using zindora::desktop::TProgramWindows;
@@ -57,7 +58,7 @@ void TFloatingWindowTest::StandsSmallAtTheRightEdgeAboveOtherWindows() {
 void TFloatingWindowTest::DoubleClickTogglesTheMainWindow() {
   TProgramWindows& Windows = Started();
   QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
-  QLabel* Picture = Windows.FrmMin.Controls().Image1;
+  QLabel* Picture = Control<QLabel>(Windows.FrmMin, "Image1");
   QTest::mouseDClick(Picture, Qt::LeftButton);
   QVERIFY(Windows.Main.isVisible());
   QTest::mouseDClick(&Windows.FrmMin, Qt::LeftButton);
@@ -83,7 +84,7 @@ void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance() {
   TFrmMin& Window = Windows.FrmMin;
   QVERIFY(QTest::qWaitForWindowExposed(&Window));
   const QPoint Before = Window.pos();
-  QWidget* Picture = Window.Controls().Image1;
+  QWidget* Picture = Control<QLabel>(Window, "Image1");
   const QPoint Pressed = Picture->rect().center();
   QTest::mousePress(Picture, Qt::LeftButton, {}, Pressed);
   QVERIFY(!Window.IsMoving());
@@ -111,7 +112,7 @@ void TFloatingWindowTest::PressMovesTheWindowOnlyPastTheDragDistance() {
 void TFloatingWindowTest::DoubleClickAfterAClickStillToggles() {
   TProgramWindows& Windows = Started();
   QVERIFY(QTest::qWaitForWindowExposed(&Windows.FrmMin));
-  QWidget* Picture = Windows.FrmMin.Controls().Image1;
+  QWidget* Picture = Control<QLabel>(Windows.FrmMin, "Image1");
   QTest::mouseClick(Picture, Qt::LeftButton);
   QVERIFY(!Windows.FrmMin.IsMoving());
   QTest::mouseDClick(Picture, Qt::LeftButton);
@@ -120,10 +121,10 @@ void TFloatingWindowTest::DoubleClickAfterAClickStillToggles() {
 
 void TFloatingWindowTest::ShowMainEntryTogglesTheMainWindow() {
   TProgramWindows& Windows = Started();
-  QAction* ShowMain = Windows.FrmMin.Controls().ShowMain1;
+  QAction* ShowMain = Control<QAction>(Windows.FrmMin, "ShowMain1");
   QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(ShowMain));
   // The menu offers the main window's own add command.
-  QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(Windows.Main.Controls().ACAdd));
+  QVERIFY(Windows.FrmMin.PopupMenu()->actions().contains(Control<QAction>(Windows.Main, "ACAdd")));
   ShowMain->trigger();
   QVERIFY(Windows.Main.isVisible());
   ShowMain->trigger();
@@ -154,7 +155,7 @@ void TFloatingWindowTest::PasteIsOfferedForFilesOnly() {
   QMenu* Menu = Windows.FrmMin.PopupMenu();
   Menu->popup(Windows.FrmMin.geometry().center());
   QVERIFY(QTest::qWaitForWindowExposed(Menu));
-  QCOMPARE(Windows.FrmMin.Controls().Paste1->isEnabled(), Offered);
+  QCOMPARE(Control<QAction>(Windows.FrmMin, "Paste1")->isEnabled(), Offered);
   Menu->close();
 }
 
@@ -166,7 +167,7 @@ void TFloatingWindowTest::OnlyExitEndsTheProgram() {
   QVERIFY(!Windows.FrmMin.close());
   QVERIFY(Windows.FrmMin.isVisible());
   QCOMPARE(Closed.count(), 0);
-  Windows.FrmMin.Controls().Exit1->trigger();
+  Control<QAction>(Windows.FrmMin, "Exit1")->trigger();
   QCOMPARE(Closed.count(), 1);
 }
 

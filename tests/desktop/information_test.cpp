@@ -2,6 +2,7 @@
 // figures of known boxes (compressible, incompressible, empty, solid), the
 // attributes of entries with the desktop's type and program, and no file
 // written while they open.
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -14,11 +15,10 @@
 #include "translation/size_text.h"
 #include "support/temp_files.h"
 #include "windows/box_list_rows.h"
+#include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
 #include "desktop/desktop_setup.h"
 #include "desktop/program_fixture.h"
-#include "ui_attributes_dialog.h"
-#include "ui_information_dialog.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -92,16 +92,15 @@ class TInformationTest : public QObject, TProgramFixture {
     QTimer::singleShot(0, &Dialog, [&Dialog] { Dialog.accept(); });
     Program().Information.Information1Click();
     const QFileInfo Box(ExeFile(QStringLiteral("Tavelin.dat")));
-    Ui::TInformation& Shown = Dialog.Controls();
-    QCOMPARE(Shown.lFiles->text(), Files);
-    QCOMPARE(Shown.lSize->text(), GroupedNumber(Box.size()));
-    QCOMPARE(Shown.lDate->text(), DateText(Box.lastModified()));
-    QCOMPARE(Shown.lName->text(), QStringLiteral("Tavelin.dat"));
-    const int Ratio = Shown.lCompression->text().chopped(1).toInt();
-    QVERIFY2(Shown.lCompression->text().endsWith(u'%'), qPrintable(Shown.lCompression->text()));
-    QVERIFY2(Compressible ? Ratio > 90 : Ratio == 0, qPrintable(Shown.lCompression->text()));
-    QVERIFY(Shown.lSegNum->isHidden());
-    QVERIFY(!Shown.cbSolid->isChecked());
+    QCOMPARE(Control<QLabel>(Dialog, "lFiles")->text(), Files);
+    QCOMPARE(Control<QLabel>(Dialog, "lSize")->text(), GroupedNumber(Box.size()));
+    QCOMPARE(Control<QLabel>(Dialog, "lDate")->text(), DateText(Box.lastModified()));
+    QCOMPARE(Control<QLabel>(Dialog, "lName")->text(), QStringLiteral("Tavelin.dat"));
+    const int Ratio = Control<QLabel>(Dialog, "lCompression")->text().chopped(1).toInt();
+    QVERIFY2(Control<QLabel>(Dialog, "lCompression")->text().endsWith(u'%'), qPrintable(Control<QLabel>(Dialog, "lCompression")->text()));
+    QVERIFY2(Compressible ? Ratio > 90 : Ratio == 0, qPrintable(Control<QLabel>(Dialog, "lCompression")->text()));
+    QVERIFY(Control<QLabel>(Dialog, "lSegNum")->isHidden());
+    QVERIFY(!Control<QCheckBox>(Dialog, "cbSolid")->isChecked());
   }
 
   // A solid box is open through an unpacked copy: its size, compression and
@@ -120,11 +119,10 @@ class TInformationTest : public QObject, TProgramFixture {
     Archiver.Open();
     QVERIFY(Archiver.IsSolid());
     Program().Information.Information().Fill(Archiver);
-    Ui::TInformation& Shown = Program().Information.Information().Controls();
-    for (QLabel* Figure : {Shown.lSize, Shown.lCompression, Shown.lDate}) QCOMPARE(Figure->text(), QStringLiteral("无效"));
-    QCOMPARE(Shown.lName->text(), QStringLiteral("solid.dat"));
-    QCOMPARE(Shown.lFiles->text(), QStringLiteral("1"));
-    QVERIFY(Shown.cbSolid->isChecked());
+    for (QLabel* Figure : {Control<QLabel>(Program().Information.Information(), "lSize"), Control<QLabel>(Program().Information.Information(), "lCompression"), Control<QLabel>(Program().Information.Information(), "lDate")}) QCOMPARE(Figure->text(), QStringLiteral("无效"));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lName")->text(), QStringLiteral("solid.dat"));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lFiles")->text(), QStringLiteral("1"));
+    QVERIFY(Control<QCheckBox>(Program().Information.Information(), "cbSolid")->isChecked());
   }
 
   // One segment of a segmented archive, opened alone: its own figures and
@@ -136,11 +134,10 @@ class TInformationTest : public QObject, TProgramFixture {
     Archiver.SetFileName(ExeFile(QStringLiteral("parts-003.diz")).toStdString());
     Archiver.Open();
     Program().Information.Information().Fill(Archiver);
-    Ui::TInformation& Shown = Program().Information.Information().Controls();
-    QCOMPARE(Shown.lSegNum->text(), QStringLiteral("#3"));
-    QVERIFY(!Shown.lSegNum->isHidden());
-    QCOMPARE(Shown.lFiles->text(), QString::number(Archiver.Header().SegmentInfo.FileCount));
-    QCOMPARE(Shown.lSize->text(), GroupedNumber(QFileInfo(ExeFile(QStringLiteral("parts-003.diz"))).size()));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lSegNum")->text(), QStringLiteral("#3"));
+    QVERIFY(!Control<QLabel>(Program().Information.Information(), "lSegNum")->isHidden());
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lFiles")->text(), QString::number(Archiver.Header().SegmentInfo.FileCount));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lSize")->text(), GroupedNumber(QFileInfo(ExeFile(QStringLiteral("parts-003.diz"))).size()));
   }
 
   void WithoutABoxTheUserIsTold() {
@@ -195,17 +192,16 @@ class TInformationTest : public QObject, TProgramFixture {
     QCOMPARE(FilesBelow(Exe()), BoxFolderBefore);
 
     const TFileEntry& Entry = Archiver.Files(0).Entry;
-    Ui::TAttribForm& Shown = Dialog.Controls();
     QCOMPARE(Caption, QStringLiteral("文件属性: ") + Name);
-    QCOMPARE(Shown.Lfilename->text(), Name);
-    QCOMPARE(Shown.Lpath->text(), Folder);
-    QCOMPARE(Shown.Lbefore->text(), QStringLiteral("12,345 byte"));
-    QCOMPARE(Shown.Lafter->text(), GroupedNumber(Entry.CompressedSize) + QStringLiteral(" byte"));
-    QVERIFY(Shown.Lratio->text().chopped(1).toInt() > 90);
-    QCOMPARE(Shown.Ltime->text(), DateText(Entry.Date));
-    QVERIFY(!Shown.Lfiletype->text().isEmpty());
-    QCOMPARE(Shown.Laccociate->text(), Program);
-    QVERIFY(Shown.Lseg->isHidden());
+    QCOMPARE(Control<QLabel>(Dialog, "Lfilename")->text(), Name);
+    QCOMPARE(Control<QLabel>(Dialog, "Lpath")->text(), Folder);
+    QCOMPARE(Control<QLabel>(Dialog, "Lbefore")->text(), QStringLiteral("12,345 byte"));
+    QCOMPARE(Control<QLabel>(Dialog, "Lafter")->text(), GroupedNumber(Entry.CompressedSize) + QStringLiteral(" byte"));
+    QVERIFY(Control<QLabel>(Dialog, "Lratio")->text().chopped(1).toInt() > 90);
+    QCOMPARE(Control<QLabel>(Dialog, "Ltime")->text(), DateText(Entry.Date));
+    QVERIFY(!Control<QLabel>(Dialog, "Lfiletype")->text().isEmpty());
+    QCOMPARE(Control<QLabel>(Dialog, "Laccociate")->text(), Program);
+    QVERIFY(Control<QLabel>(Dialog, "Lseg")->isHidden());
   }
 
  private:

@@ -2,11 +2,13 @@
 // the program as main() builds it, shown and active: keys go to the widget
 // that has the focus, clicks to the row's place in the list.
 #include <QAbstractProxyModel>
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QtTest>
 
@@ -15,13 +17,12 @@
 
 #include "lists/drive_view.h"
 #include "windows/box_files.h"
+#include "windows/form_control.h"
 #include "windows/item_clicks.h"
 #include "windows/file_dialog_answer.h"
 #include "windows/message_box_answer.h"
 #include "desktop/box_adding.h"
 #include "desktop/program_fixture.h"
-#include "ui_add_dialog.h"
-#include "ui_main_window.h"
 
 using namespace zindora;
 
@@ -151,7 +152,7 @@ class TNavigationTest : public QObject, TProgramFixture {
     MakeFolder(ExeFile("a"));
     MakeFolder(ExeFile("ab"));
     Start();
-    QComboBox& PathBox = *Main().Controls().CBPath;
+    QComboBox& PathBox = *Control<QComboBox>(Main(), "CBPath");
     if (LongerVisited) {
       TypeIntoPathBox(PathBox, ExeFile("ab"));
       Press(Key);
@@ -181,7 +182,7 @@ class TNavigationTest : public QObject, TProgramFixture {
   void TypingABoxPathGoesThere() {
     WriteBox(Exe(), {"a\\b\\x.txt", "top.txt"});
     Start();
-    QTest::mouseClick(Main().Controls().CBPath->lineEdit(), Qt::LeftButton);
+    QTest::mouseClick(Control<QComboBox>(Main(), "CBPath")->lineEdit(), Qt::LeftButton);
     Press(Qt::Key_End);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a\\b\\"));
     Press(Qt::Key_Return);
@@ -196,7 +197,7 @@ class TNavigationTest : public QObject, TProgramFixture {
   void TheHistoryListGoesWherePicked() {
     MakeFolder(ExeFile("a"));
     Start();
-    QComboBox& PathBox = *Main().Controls().CBPath;
+    QComboBox& PathBox = *Control<QComboBox>(Main(), "CBPath");
     TypeIntoPathBox(PathBox, ExeFile("a"));
     Press(Qt::Key_Return);
     QCOMPARE(Main().DriveFolder(), ExeFile("a"));
@@ -226,11 +227,11 @@ class TNavigationTest : public QObject, TProgramFixture {
   void OneFolderIsOneHistoryEntry() {
     MakeFolder(ExeFile("sub"));
     Start();
-    QComboBox& PathBox = *Main().Controls().CBPath;
-    QTest::mouseClick(Main().Controls().BtnInDiz, Qt::LeftButton);
+    QComboBox& PathBox = *Control<QComboBox>(Main(), "CBPath");
+    QTest::mouseClick(Control<QToolButton>(Main(), "BtnInDiz"), Qt::LeftButton);
     QVERIFY(!Main().InBoxView());
     QCOMPARE(PathText(), Exe() + u'/');
-    QAbstractItemView& Drive = *Main().Controls().DirView1->CurrentView();
+    QAbstractItemView& Drive = *Control<zindora::desktop::TStyledView>(Main(), "DirView1")->CurrentView();
     QTRY_VERIFY(RowNamed(Drive, QStringLiteral("sub")).isValid());
     DoubleClick(Drive, RowNamed(Drive, QStringLiteral("sub")));
     QCOMPARE(Main().DriveFolder(), ExeFile("sub"));
@@ -257,7 +258,7 @@ class TNavigationTest : public QObject, TProgramFixture {
     Start();
     QCOMPARE(QApplication::focusWidget(), &BoxList());
     // Rows one below the other, for the arrow keys.
-    Main().Controls().Details1->trigger();
+    Control<QAction>(Main(), "Details1")->trigger();
     QCOMPARE(QApplication::focusWidget(), &BoxList());
     Press(Qt::Key_Home);
     Press(Qt::Key_Down);
@@ -288,7 +289,7 @@ class TNavigationTest : public QObject, TProgramFixture {
   void AFolderEnteredAgainKeepsItsScroll() {
     WriteBox(Exe(), FoldersWithAFileEach(60));
     Start();
-    Main().Controls().Details1->trigger();
+    Control<QAction>(Main(), "Details1")->trigger();
     QCOMPARE(QApplication::focusWidget(), &BoxList());
     Press(Qt::Key_End);
     for (int Step = 0; Step < 3; ++Step) Press(Qt::Key_Up);
@@ -313,8 +314,8 @@ class TNavigationTest : public QObject, TProgramFixture {
     MakeFile(ExeFile("z.txt"));
     Start();
     QCOMPARE(CaptionsOf(BoxList()), (QStringList{"c", "m", "0.txt", "b.txt", "z.txt"}));
-    QTest::mouseClick(Main().Controls().BtnInDiz, Qt::LeftButton);
-    QAbstractItemView& Drive = *Main().Controls().DirView1->CurrentView();
+    QTest::mouseClick(Control<QToolButton>(Main(), "BtnInDiz"), Qt::LeftButton);
+    QAbstractItemView& Drive = *Control<zindora::desktop::TStyledView>(Main(), "DirView1")->CurrentView();
     QTRY_COMPARE(CaptionsOf(Drive), (QStringList{"k", "a.txt", "z.txt"}));
   }
 
@@ -328,7 +329,7 @@ class TNavigationTest : public QObject, TProgramFixture {
     QTimer::singleShot(0, &Program().AddDialog.Dialog(), [&] {
       desktop::TAdd& Dialog = Program().AddDialog.Dialog();
       Shown = Dialog.ShownFolder();
-      QListView& List = *Dialog.Controls().lvFiles;
+      QListView& List = *Control<QListView>(Dialog, "lvFiles");
       // The folder is read in the background: wait for both of its files.
       const auto* Proxy = qobject_cast<const QAbstractProxyModel*>(List.model());
       const QAbstractItemModel& Files = Proxy != nullptr ? *Proxy->sourceModel() : *List.model();
@@ -337,7 +338,7 @@ class TNavigationTest : public QObject, TProgramFixture {
       Offered = CaptionsOf(List);
       Dialog.reject();
     });
-    QTest::mouseClick(Main().Controls().BtnAdd, Qt::LeftButton);
+    QTest::mouseClick(Control<QToolButton>(Main(), "BtnAdd"), Qt::LeftButton);
     QCOMPARE(Shown, Exe());
     QCOMPARE(Offered, QStringList{"notes.txt"});
   }
@@ -374,7 +375,7 @@ class TNavigationTest : public QObject, TProgramFixture {
     Press(Qt::Key_Backspace);
     QCOMPARE(PathText(), QStringLiteral("other.diz\\"));
     // Its paths can be typed too.
-    TypeIntoPathBox(*Main().Controls().CBPath, QStringLiteral("other.diz\\a\\"));
+    TypeIntoPathBox(*Control<QComboBox>(Main(), "CBPath"), QStringLiteral("other.diz\\a\\"));
     Press(Qt::Key_Return);
     QCOMPARE(CaptionsOf(BoxList()), QStringList{"x.txt"});
     QCOMPARE(QString::fromStdString(Main().Archiver1.FileName()), Archive);
@@ -388,8 +389,8 @@ class TNavigationTest : public QObject, TProgramFixture {
     Main.ShowMainWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main));
   }
-  QAbstractItemView& BoxList() { return *Main().Controls().lbView->CurrentView(); }
-  QString PathText() { return Main().Controls().CBPath->currentText(); }
+  QAbstractItemView& BoxList() { return *Control<zindora::desktop::TStyledView>(Main(), "lbView")->CurrentView(); }
+  QString PathText() { return Control<QComboBox>(Main(), "CBPath")->currentText(); }
 };
 
 QTEST_MAIN(TNavigationTest)

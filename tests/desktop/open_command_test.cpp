@@ -2,10 +2,12 @@
 // in a MIME setup of the test's own; the built-in viewer and its encodings;
 // programs of the box run while the box stays locked; changed copies going
 // back into the box; and no copy left behind.
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
 #include <QStringEncoder>
@@ -32,12 +34,10 @@
 #include "support/temp_files.h"
 #include "windows/box_files.h"
 #include "windows/box_list_rows.h"
+#include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
 #include "desktop/desktop_setup.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
-#include "ui_text_viewer.h"
-#include "ui_view_chooser.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -345,16 +345,16 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QString Shown, Caption, ProgramChoice;
     TView& Chooser = Program().Open.Chooser();
     const auto ChooseViewer = WhenShown(Chooser, [&] {
-      ProgramChoice = Chooser.Controls().rbAssociated->text();
-      Chooser.Controls().rbViewer->setChecked(true);
-      Chooser.Controls().btnOk->click();
+      ProgramChoice = Control<QRadioButton>(Chooser, "rbAssociated")->text();
+      Control<QRadioButton>(Chooser, "rbViewer")->setChecked(true);
+      Control<QPushButton>(Chooser, "btnOk")->click();
     });
     TTextViewer& Viewer = Program().Open.Viewer();
     const auto Read = WhenShown(Viewer, [&] {
-      Shown = Viewer.Controls().Memo1->toPlainText();
+      Shown = Control<QPlainTextEdit>(Viewer, "Memo1")->toPlainText();
       Caption = Viewer.windowTitle();
       QVERIFY(!OpenedCopies().isEmpty());
-      Viewer.Controls().btnOk->click();
+      Control<QPushButton>(Viewer, "btnOk")->click();
     });
     SelectRows(Main(), {QStringLiteral("readme.txt")});
     Program().Open.ViewAction()->trigger();
@@ -368,7 +368,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   void CancelInTheChooserOpensNothing() {
     Store("notes.txt", "unchanged");
     bool ViewerShown = false;
-    const auto Cancel = WhenShown(Program().Open.Chooser(), [&] { Program().Open.Chooser().Controls().btnCancel->click(); });
+    const auto Cancel = WhenShown(Program().Open.Chooser(), [&] { Control<QPushButton>(Program().Open.Chooser(), "btnCancel")->click(); });
     const auto Viewer = WhenShown(Program().Open.Viewer(), [&] {
       ViewerShown = true;
       Program().Open.Viewer().reject();
@@ -531,7 +531,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
       if (!QFileInfo::exists(Log) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       StopWaiting.start();
-      Main().Controls().Delete1->trigger();
+      Control<QAction>(Main(), "Delete1")->trigger();
     });
     Probe.start();
     SelectRows(Main(), {QStringLiteral("notes.txt")});
@@ -573,8 +573,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
       if (!QFileInfo::exists(Marker) || QApplication::activeModalWidget() != nullptr) return;
       Probe.stop();
       // Each command is refused before it asks anything.
-      Main().Controls().Delete1->trigger();
-      Main().Controls().ACExt->trigger();
+      Control<QAction>(Main(), "Delete1")->trigger();
+      Control<QAction>(Main(), "ACExt")->trigger();
       Main().LeaveBox();
       WriteBytes(Release, "go");
     });
@@ -620,7 +620,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     {
       // The extraction's key, then the new key twice for the put back one.
       TAnswers Answers(Encrypted ? QStringList(PutBack ? 3 : 1, kKey) : QStringList{}, Answer);
-      QAbstractItemView* List = Main().Controls().lbView->CurrentView();
+      QAbstractItemView* List = Control<zindora::desktop::TStyledView>(Main(), "lbView")->CurrentView();
       SelectRows(Main(), {QStringLiteral("notes.txt")});
       List->setCurrentIndex(List->selectionModel()->selectedIndexes().value(0));
       QTest::keyClick(List, Qt::Key_Return);
@@ -722,7 +722,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Store("docs\\notes.txt", "version one");
     Store("docs\\notes.txt", "version two");
     ShowBoxFolder(QStringLiteral("docs"));
-    QItemSelectionModel* Selection = Main().Controls().lbView->CurrentView()->selectionModel();
+    QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main(), "lbView")->CurrentView()->selectionModel();
     for (int Row = 0; Row < Main().BoxModel().rowCount(); ++Row)
       if (Main().BoxModel().IsFileRow(Row) && Main().BoxModel().FileIndexAt(Row) == Opened)
         Selection->select(Main().BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);

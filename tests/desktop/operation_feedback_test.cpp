@@ -3,6 +3,7 @@
 // both abort paths, the timing panel, and the status bar's panels. The
 // operations are real ones of the window's own component on real files.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
@@ -13,21 +14,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidget>
 
 #include <fstream>
 #include <functional>
 #include <random>
 
+#include "main_window/operation_animation.h"
 #include "main_window/operation_feedback.h"
 #include "translation/text_lookup.h"
 #include "main_window/timing_panel.h"
 #include "engine/exceptions.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/numbered_texts.h"
 #include "desktop/program_fixture.h"
-#include "ui_main_window.h"
-#include "ui_progress_window.h"
-#include "ui_timing_panel.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -103,7 +104,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     ArmForFirstProgress([&] {
       RanDuringAdd = Main.Archiver1.IsBusy();
       AnswerNextMessageBox(Shown);
-      const std::function<void()> Commands[] = {[&] { Main.close(); }, [&] { Main.Controls().ACSelf->trigger(); },
+      const std::function<void()> Commands[] = {[&] { Main.close(); }, [&] { Control<QAction>(Main, "ACSelf")->trigger(); },
                                                 [&] { QVERIFY(!Main.OpenBox()); }};
       Commands[Command]();
     });
@@ -114,11 +115,11 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     QVERIFY(Main.isVisible());
     QCOMPARE(Closed.count(), 0);
     QVERIFY(Main.InBoxView());
-    QVERIFY(Main.Controls().ACSelf->isChecked());
+    QVERIFY(Control<QAction>(Main, "ACSelf")->isChecked());
     QVERIFY(Main.Archiver1.Active());
     QCOMPARE(Main.Archiver1.FileCount(), 1);
     QCOMPARE(Main.BoxModel().rowCount(), 1);
-    QVERIFY(Main.Controls().PanelProgress->isHidden());
+    QVERIFY(Control<QWidget>(Main, "PanelProgress")->isHidden());
   }
 
   // The user works from the floating window: the progress window takes the
@@ -135,14 +136,14 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     bool HiddenWithMainWindow = false;
     bool BackWithBar = false;
     ArmForFirstProgress([&] {
-      ShownAtStart = Progress.isVisible() && Progress.Controls().Animate1->IsRunning();
+      ShownAtStart = Progress.isVisible() && Control<zindora::desktop::TOperationAnimation>(Progress, "Animate1")->IsRunning();
       Caption = Progress.windowTitle();
       Place = Progress.pos();
       Main.ShowMainWindow();
-      HiddenWithMainWindow = Progress.isHidden() && Main.Controls().PanelProgress->isVisible();
-      Main.Controls().ProgressBar1->setValue(37);
+      HiddenWithMainWindow = Progress.isHidden() && Control<QWidget>(Main, "PanelProgress")->isVisible();
+      Control<QProgressBar>(Main, "ProgressBar1")->setValue(37);
       Main.hide();
-      BackWithBar = Progress.isVisible() && Progress.Controls().ProgressBar1->value() == 37;
+      BackWithBar = Progress.isVisible() && Control<QProgressBar>(Progress, "ProgressBar1")->value() == 37;
     });
     QVERIFY(Main.Archiver1.AddFiles({Source}));
 
@@ -152,7 +153,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     QVERIFY(HiddenWithMainWindow);
     QVERIFY(BackWithBar);
     QVERIFY(Progress.isHidden());
-    QVERIFY(!Progress.Controls().Animate1->IsRunning());
+    QVERIFY(!Control<zindora::desktop::TOperationAnimation>(Progress, "Animate1")->IsRunning());
   }
 
   void CaptionsFollowTheOperation_data() {
@@ -194,16 +195,16 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     if (MainWindowShown) Main.ShowMainWindow();
     ArmForFirstProgress([&] {
       if (MainWindowShown)
-        QTest::mouseClick(Main.Controls().btnAbort, Qt::LeftButton);
+        QTest::mouseClick(Control<QToolButton>(Main, "btnAbort"), Qt::LeftButton);
       else
-        QTest::mouseClick(Windows.FrmPross.Controls().btnCancel, Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(Windows.FrmPross, "btnCancel"), Qt::LeftButton);
     });
     QVERIFY_THROWS_EXCEPTION(EAbort, Main.Archiver1.ExtractFiles());
 
     QVERIFY(QDir(Out).entryList(QDir::Files).size() < 4);
     QVERIFY(Windows.FrmPross.isHidden());
-    QVERIFY(Main.Controls().PanelProgress->isHidden());
-    QVERIFY(Main.Controls().lbView->isEnabled());
+    QVERIFY(Control<QWidget>(Main, "PanelProgress")->isHidden());
+    QVERIFY(Control<zindora::desktop::TStyledView>(Main, "lbView")->isEnabled());
     QCOMPARE(Main.BoxModel().rowCount(), 4);
   }
 
@@ -229,8 +230,8 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     Timing.ShowTiming(MillisecondsToTime(ElapsedMs), MillisecondsToTime(3'725'000), Percent);
     QCOMPARE(Timing.isVisible(), Shown);
     if (!Shown) return;
-    QCOMPARE(Timing.Controls().lRemaining->text(), QStringLiteral("01:02:05"));
-    QCOMPARE(Timing.Controls().lElapsed->text(), QStringLiteral("00:00:03"));
+    QCOMPARE(Control<QLabel>(Timing, "lRemaining")->text(), QStringLiteral("01:02:05"));
+    QCOMPARE(Control<QLabel>(Timing, "lElapsed")->text(), QStringLiteral("00:00:03"));
     QCOMPARE(Timing.geometry().center(), QRect(0, 0, 500, 300).center());
     Window.resize(700, 500);
     QCOMPARE(Timing.geometry().center(), QRect(0, 0, 700, 500).center());
@@ -248,7 +249,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     QCOMPARE(Main.StatusPanel(1)->text(), QStringLiteral("2 个文件, 44 Bytes"));
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("2 个文件, 44 Bytes"));
 
-    Main.Controls().lbView->CurrentView()->setCurrentIndex(Main.BoxModel().index(0, 0));
+    Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->setCurrentIndex(Main.BoxModel().index(0, 0));
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("选择了 1 个文件,原始大小: 22 Bytes"));
 
     const QString FreeSpace = Main.StatusPanel(2)->text();
@@ -256,7 +257,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
              qPrintable(FreeSpace));
 
     QStatusTipEvent Hint(QStringLiteral("加入文件"));
-    QCoreApplication::sendEvent(Main.Controls().BtnAdd, &Hint);
+    QCoreApplication::sendEvent(Control<QToolButton>(Main, "BtnAdd"), &Hint);
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("加入文件"));
   }
 
@@ -269,16 +270,16 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       std::ofstream(Sources.back()) << "x";
     }
     QVERIFY(Main.Archiver1.AddFiles(Sources));
-    QItemSelectionModel* Selection = Main.Controls().lbView->CurrentView()->selectionModel();
+    QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
     Selection->select(Main.BoxModel().index(0, 0), QItemSelectionModel::Select);
 
-    Main.Controls().InvertSelection1->trigger();
+    Control<QAction>(Main, "InvertSelection1")->trigger();
     QCOMPARE(SelectedRowCount(*Selection), 2);
     QVERIFY(!Selection->isRowSelected(0));
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("选择了 2 个文件,原始大小: 2 Bytes"));
-    Main.Controls().SelectAll1->trigger();
+    Control<QAction>(Main, "SelectAll1")->trigger();
     QCOMPARE(SelectedRowCount(*Selection), 3);
-    Main.Controls().UnselectAll1->trigger();
+    Control<QAction>(Main, "UnselectAll1")->trigger();
     QCOMPARE(SelectedRowCount(*Selection), 0);
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("3 个文件, 3 Bytes"));
   }

@@ -4,19 +4,20 @@
 // shows: not in a window, a column, Qt's own dialogs or a message box.
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
-#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
-#include <QTreeView>
 #include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include "session/qt_dialogs.h"
@@ -24,7 +25,7 @@
 #include "program/program.h"
 #include "translation/translation.h"
 #include "windows/box_files.h"
-#include "ui_main_window.h"
+#include "windows/form_control.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -186,7 +187,7 @@ class TProgramTextsTest : public QObject {
     Program.Windows.Start();
 
     // The path box names the box's root in the language too.
-    QStringList Texts{Main.Controls().CBPath->currentText()};
+    QStringList Texts{Control<QComboBox>(Main, "CBPath")->currentText()};
     // A file of the drive: its size, type and date, but not its name, which
     // is the user's.
     QFile Notes(Folder.filePath(QStringLiteral("notes.txt")));
@@ -194,7 +195,7 @@ class TProgramTextsTest : public QObject {
     Notes.close();
     Main.LeaveBox();
     Main.SetViewStyle(TViewStyle::Details);
-    const QAbstractItemView& Drive = *Main.Controls().DirView1->DetailsView();
+    const QAbstractItemView& Drive = *Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView();
     Texts << HeaderTexts(*Drive.model());
     QTRY_COMPARE(Drive.model()->rowCount(Drive.rootIndex()), 1);
     for (int Column = 1; Column < Drive.model()->columnCount(Drive.rootIndex()); ++Column)
@@ -209,7 +210,7 @@ class TProgramTextsTest : public QObject {
     TMessageBoxTexts Boxes;
     QVERIFY(Main.OpenBox());
     Main.SelectAll();
-    Main.Controls().Delete1->trigger();
+    Control<QAction>(Main, "Delete1")->trigger();
     QCOMPARE(Boxes.Boxes, 1);
     desktop::TQtDialogs Dialogs;
     // Names are the user's: none of them a word of either language.

@@ -4,13 +4,16 @@
 // real stub that zindora-cli accepts and that extracts itself, the refusal
 // shown for an archive that is a program already, and the comments that a
 // new ".exe" archive takes from the comment dialog.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,12 +23,9 @@
 #include "self_extractor/help_on_sfx.h"
 #include "comments/sfx_comments.h"
 #include "windows/file_dialog_answer.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "desktop/program_fixture.h"
-#include "ui_help_on_sfx.h"
-#include "ui_main_window.h"
-#include "ui_sfx_comments.h"
-#include "ui_sfx_config.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -111,12 +111,11 @@ class TSFXTest : public QObject, TProgramFixture {
     const TSFXTagInfo& Tag = Main().SFXGenerator1.TagInfo();
     const TNameEncoding& Encoding = Main().Archiver1.NameEncoding();
     Config.show();
-    Ui::TSFXConfig& Controls = Config.Controls();
     // The edit takes at most 80 characters: typing cannot pass that.
-    Controls.edCommandLine->setText(Program.left(Controls.edCommandLine->maxLength()));
-    Controls.edArgs->setText(Arguments);
-    Controls.edCaption->setText(Caption);
-    Click(Controls.btnOk);
+    Control<QLineEdit>(Config, "edCommandLine")->setText(Program.left(Control<QLineEdit>(Config, "edCommandLine")->maxLength()));
+    Control<QLineEdit>(Config, "edArgs")->setText(Arguments);
+    Control<QLineEdit>(Config, "edCaption")->setText(Caption);
+    Click(Control<QPushButton>(Config, "btnOk"));
     QVERIFY(Config.isHidden());
     QCOMPARE(QString::fromStdString(Encoding.ToNative(Tag.CommandLine)), StoredCommand);
     QCOMPARE(QString::fromStdString(Encoding.ToNative(Tag.Caption)), StoredCaption);
@@ -125,10 +124,10 @@ class TSFXTest : public QObject, TProgramFixture {
     const TSFXTagInfo Stored = Tag;
     Config.show();
     const qsizetype Bar = StoredCommand.indexOf(u'|');
-    QCOMPARE(Controls.edCommandLine->text(), StoredCommand.left(Bar));
-    QCOMPARE(Controls.edArgs->text(), Bar < 0 ? QString() : StoredCommand.mid(Bar + 1));
-    QCOMPARE(Controls.edCaption->text(), StoredCaption);
-    Click(Controls.btnOk);
+    QCOMPARE(Control<QLineEdit>(Config, "edCommandLine")->text(), StoredCommand.left(Bar));
+    QCOMPARE(Control<QLineEdit>(Config, "edArgs")->text(), Bar < 0 ? QString() : StoredCommand.mid(Bar + 1));
+    QCOMPARE(Control<QLineEdit>(Config, "edCaption")->text(), StoredCaption);
+    Click(Control<QPushButton>(Config, "btnOk"));
     QVERIFY(Tag == Stored);
   }
 
@@ -141,15 +140,14 @@ class TSFXTest : public QObject, TProgramFixture {
     Tag.ExtractFolder = "<PF>Stuff";
     TSFXConfig& Config = this->Program().SelfExtractor.Config();
     Config.show();
-    Ui::TSFXConfig& Controls = Config.Controls();
-    QVERIFY(Controls.cbExecFile->isChecked());
-    QVERIFY(!Controls.cbSelectFilesToExtract->isChecked());
-    QCOMPARE(Controls.cbOverwriteMode->currentText(), QStringLiteral("只覆盖较新的文件"));
-    QCOMPARE(Controls.cbLanguage->currentText(), QStringLiteral("德文"));
-    QCOMPARE(Controls.edExtractPath->text(), QStringLiteral("<PF>Stuff"));
-    Click(Controls.cbDontRun);
-    Controls.cbOverwriteMode->setCurrentIndex(somSkip);
-    Click(Controls.btnOk);
+    QVERIFY(Control<QCheckBox>(Config, "cbExecFile")->isChecked());
+    QVERIFY(!Control<QCheckBox>(Config, "cbSelectFilesToExtract")->isChecked());
+    QCOMPARE(Control<QComboBox>(Config, "cbOverwriteMode")->currentText(), QStringLiteral("只覆盖较新的文件"));
+    QCOMPARE(Control<QComboBox>(Config, "cbLanguage")->currentText(), QStringLiteral("德文"));
+    QCOMPARE(Control<QLineEdit>(Config, "edExtractPath")->text(), QStringLiteral("<PF>Stuff"));
+    Click(Control<QCheckBox>(Config, "cbDontRun"));
+    Control<QComboBox>(Config, "cbOverwriteMode")->setCurrentIndex(somSkip);
+    Click(Control<QPushButton>(Config, "btnOk"));
     QVERIFY(!Tag.UserMayNotRun);
     QCOMPARE(Tag.OverwriteMode, somSkip);
     QCOMPARE(Tag.LanguageCode, lgGerman);
@@ -184,20 +182,20 @@ class TSFXTest : public QObject, TProgramFixture {
   void CommentsAreKeptAndCleared() {
     TSFXComments& Comments = this->Program().SelfExtractor.Config().Comments();
     Comments.show();
-    Comments.Controls().mmBefore->setPlainText(QStringLiteral("before"));
-    Comments.Controls().mmAfter->setPlainText(QStringLiteral("after"));
-    Click(Comments.Controls().btnOk);
+    Control<QPlainTextEdit>(Comments, "mmBefore")->setPlainText(QStringLiteral("before"));
+    Control<QPlainTextEdit>(Comments, "mmAfter")->setPlainText(QStringLiteral("after"));
+    Click(Control<QPushButton>(Comments, "btnOk"));
     Comments.show();
-    QCOMPARE(Comments.Controls().mmBefore->toPlainText(), QStringLiteral("before"));
-    QCOMPARE(Comments.Controls().mmAfter->toPlainText(), QStringLiteral("after"));
-    Click(Comments.Controls().Button1);
-    QVERIFY(Comments.Controls().mmBefore->toPlainText().isEmpty());
-    QVERIFY(Comments.Controls().mmAfter->toPlainText().isEmpty());
-    Click(Comments.Controls().btnCancel);
+    QCOMPARE(Control<QPlainTextEdit>(Comments, "mmBefore")->toPlainText(), QStringLiteral("before"));
+    QCOMPARE(Control<QPlainTextEdit>(Comments, "mmAfter")->toPlainText(), QStringLiteral("after"));
+    Click(Control<QPushButton>(Comments, "Button1"));
+    QVERIFY(Control<QPlainTextEdit>(Comments, "mmBefore")->toPlainText().isEmpty());
+    QVERIFY(Control<QPlainTextEdit>(Comments, "mmAfter")->toPlainText().isEmpty());
+    Click(Control<QPushButton>(Comments, "btnCancel"));
     QCOMPARE(Comments.Before(), QStringLiteral("before"));
     Comments.show();
-    Click(Comments.Controls().Button1);
-    Click(Comments.Controls().btnOk);
+    Click(Control<QPushButton>(Comments, "Button1"));
+    Click(Control<QPushButton>(Comments, "btnOk"));
     QVERIFY(Comments.Before().isEmpty() && Comments.After().isEmpty());
   }
 
@@ -206,13 +204,13 @@ class TSFXTest : public QObject, TProgramFixture {
   void HelpExplainsTheKeywords() {
     AnswerDialog<THelpOnSFX>([](THelpOnSFX& Help) {
       QCOMPARE(Help.windowTitle(), QStringLiteral("系统信息"));
-      QCOMPARE(Help.Controls().lKeyAD->text(), QStringLiteral("<AD>"));
-      QVERIFY(Help.Controls().lTextTD->text().startsWith(QStringLiteral("将会被暂存目录所取代\n")));
-      QCOMPARE(Help.Controls().lExampleText->text(), QStringLiteral("<PF>MyCompany\\MyStuff"));
-      Click(Help.Controls().btnOk);
+      QCOMPARE(Control<QLabel>(Help, "lKeyAD")->text(), QStringLiteral("<AD>"));
+      QVERIFY(Control<QLabel>(Help, "lTextTD")->text().startsWith(QStringLiteral("将会被暂存目录所取代\n")));
+      QCOMPARE(Control<QLabel>(Help, "lExampleText")->text(), QStringLiteral("<PF>MyCompany\\MyStuff"));
+      Click(Control<QPushButton>(Help, "btnOk"));
     });
     this->Program().SelfExtractor.Config().show();
-    Click(this->Program().SelfExtractor.Config().Controls().btnHelp);
+    Click(Control<QPushButton>(this->Program().SelfExtractor.Config(), "btnHelp"));
     QVERIFY(!this->Program().SelfExtractor.Config().Help().isVisible());
   }
 
@@ -230,11 +228,11 @@ class TSFXTest : public QObject, TProgramFixture {
     QString OkText;
     AnswerDialog<TSFXConfig>([&](TSFXConfig& Config) {
       Title = Config.windowTitle();
-      OkText = Config.Controls().btnOk->text();
+      OkText = Control<QPushButton>(Config, "btnOk")->text();
       // Nothing to run afterwards: the program only extracts.
-      Config.Controls().cbExecFile->setChecked(false);
-      Config.Controls().edCommandLine->clear();
-      Click(Config.Controls().btnOk);
+      Control<QCheckBox>(Config, "cbExecFile")->setChecked(false);
+      Control<QLineEdit>(Config, "edCommandLine")->clear();
+      Click(Control<QPushButton>(Config, "btnOk"));
     });
     TMessageBoxRecorder Boxes;
     QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
@@ -265,7 +263,7 @@ class TSFXTest : public QObject, TProgramFixture {
     Archiver.SetFileName(Program.toStdString());
     Archiver.Open();
     const QByteArray Before = Contents(Program);
-    AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Config.Controls().btnOk); });
+    AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Control<QPushButton>(Config, "btnOk")); });
     TMessageBoxRecorder Boxes;
     QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("提示"), QStringLiteral("无法建立自解压文件 !")}));
@@ -282,7 +280,7 @@ class TSFXTest : public QObject, TProgramFixture {
     Archiver.SetFileName(First.toStdString());
     Archiver.Open();
     QVERIFY(Archiver.IsSegmented());
-    AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Config.Controls().btnOk); });
+    AnswerDialog<TSFXConfig>([](TSFXConfig& Config) { Click(Control<QPushButton>(Config, "btnOk")); });
     TMessageBoxRecorder Boxes;
     QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Boxes.Shown.size(), 2);
@@ -300,7 +298,7 @@ class TSFXTest : public QObject, TProgramFixture {
     bool Asked = false;
     AnswerDialog<TSFXConfig>([&Asked](TSFXConfig& Config) {
       Asked = true;
-      Click(Config.Controls().btnCancel);
+      Click(Control<QPushButton>(Config, "btnCancel"));
     });
     TMessageBoxRecorder Boxes;
     QTest::keyClick(&Main(), Qt::Key_K, Qt::ControlModifier);
@@ -335,7 +333,7 @@ class TSFXTest : public QObject, TProgramFixture {
     AnswerFileDialog(Program, Title);
     // The action itself: the settings dialog just closed, and which window
     // the desktop makes active next is its own affair.
-    Main().Controls().New1->trigger();
+    Control<QAction>(Main(), "New1")->trigger();
     TArchiver& Archiver = Main().Archiver1;
     QCOMPARE(QString::fromStdString(Archiver.FileName()), Program);
     QCOMPARE(QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Header().Comment)), Comment);
@@ -348,12 +346,12 @@ class TSFXTest : public QObject, TProgramFixture {
     TSFXConfig& Config = this->Program().SelfExtractor.Config();
     Config.show();
     AnswerDialog<TSFXComments>([&](TSFXComments& Comments) {
-      Comments.Controls().mmBefore->setPlainText(Before);
-      Comments.Controls().mmAfter->setPlainText(After);
-      Click(Accepted ? Comments.Controls().btnOk : Comments.Controls().btnCancel);
+      Control<QPlainTextEdit>(Comments, "mmBefore")->setPlainText(Before);
+      Control<QPlainTextEdit>(Comments, "mmAfter")->setPlainText(After);
+      Click(Accepted ? Control<QPushButton>(Comments, "btnOk") : Control<QPushButton>(Comments, "btnCancel"));
     });
-    Click(Config.Controls().btnComments);
-    Click(Config.Controls().btnOk);
+    Click(Control<QPushButton>(Config, "btnComments"));
+    Click(Control<QPushButton>(Config, "btnOk"));
   }
 
   // The window's shortcuts answer while it is the active window.

@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "main_window/about_box.h"
-#include "ui_about_box.h"
+#include "windows/form_control.h"
 
 class TAboutBoxTest : public QObject {
   Q_OBJECT
@@ -62,11 +62,11 @@ void TAboutBoxTest::LinksOpenThroughTheDesktop() {
 void TAboutBoxTest::PointingUnderlinesALink() {
   zindora::desktop::TAboutBox About;
   About.show();
-  QLabel* Web = About.Controls().WebLabel;
+  QLabel* Web = Control<QLabel>(About, "WebLabel");
   QEnterEvent Enter(QPointF(2, 2), QPointF(2, 2), Web->mapToGlobal(QPointF(2, 2)));
   QCoreApplication::sendEvent(Web, &Enter);
   QVERIFY(Web->font().underline());
-  QVERIFY(!About.Controls().EmailLabel->font().underline());
+  QVERIFY(!Control<QLabel>(About, "EmailLabel")->font().underline());
   QEvent Leave(QEvent::Leave);
   QCoreApplication::sendEvent(Web, &Leave);
   QVERIFY(!Web->font().underline());

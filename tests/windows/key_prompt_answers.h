@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -9,7 +11,7 @@
 #include <QTimer>
 
 #include "session/crypt_key_prompt.h"
-#include "ui_crypt_key_prompt.h"
+#include "windows/form_control.h"
 
 inline const QString kCancel = QStringLiteral("<cancel>");
 
@@ -40,10 +42,10 @@ class TAnswers : public QObject {
         Box->accept();
     } else if (auto* Prompt = qobject_cast<zindora::desktop::TEnterCryptKey*>(Front);
                Prompt != nullptr && !FKeys.isEmpty() && !FClickPending) {
-      Seen << QStringLiteral("prompt: ") + Prompt->Controls().lPrompt->text();
+      Seen << QStringLiteral("prompt: ") + Control<QLabel>(*Prompt, "lPrompt")->text();
       const QString Key = FKeys.takeFirst();
-      if (Key != kCancel) Prompt->Controls().edKey->setText(Key);
-      QPushButton* Button = Key == kCancel ? Prompt->Controls().btnCancel : Prompt->Controls().btnOK;
+      if (Key != kCancel) Control<QLineEdit>(*Prompt, "edKey")->setText(Key);
+      QPushButton* Button = Key == kCancel ? Control<QPushButton>(*Prompt, "btnCancel") : Control<QPushButton>(*Prompt, "btnOK");
       // Clicked from a posted call, not from this timer: a refusal's message
       // box runs its own loop, in which the timer must go on answering.
       FClickPending = true;

@@ -1,15 +1,19 @@
 // The main window: its settings kept between runs, the view style, hiding
 // instead of minimising, and the close that is refused while the box is busy.
+#include <QMenu>
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
-#include <QToolButton>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <fstream>
@@ -18,10 +22,10 @@
 #include "lists/icons.h"
 #include "main_window/main_window.h"
 #include "main_window/status_panel.h"
+#include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "session/qt_dialogs.h"
 #include "translation/text_lookup.h"
-#include "ui_main_window.h"
 #include "windows/numbered_texts.h"
 
 using zindora::desktop::TMain;
@@ -135,8 +139,8 @@ void TMainWindowTest::StoredViewStyle() {
   TMain Main;
   QCOMPARE(Main.ViewStyle(), Expected);
   // The menu shows the style the lists have.
-  QAction* const StyleActions[] = {Main.Controls().LargeIcons1, Main.Controls().SmallIcons1, Main.Controls().List1,
-                                   Main.Controls().Details1};
+  QAction* const StyleActions[] = {Control<QAction>(Main, "LargeIcons1"), Control<QAction>(Main, "SmallIcons1"), Control<QAction>(Main, "List1"),
+                                   Control<QAction>(Main, "Details1")};
   QVERIFY(StyleActions[static_cast<int>(Expected) - 1]->isChecked());
 }
 
@@ -145,11 +149,11 @@ void TMainWindowTest::SettingsRoundTrip() {
   {
     TMain Main;
     Main.setGeometry(100, 120, 400, 300);
-    Main.Controls().Details1->trigger();
+    Control<QAction>(Main, "Details1")->trigger();
     Main.VisitPath("/media/usb/photos");
     Main.VisitPath("压缩箱\\docs");
-    for (int Index = 0; Index < Main.Controls().CBPath->count(); ++Index)
-      History << Main.Controls().CBPath->itemText(Index);
+    for (int Index = 0; Index < Control<QComboBox>(Main, "CBPath")->count(); ++Index)
+      History << Control<QComboBox>(Main, "CBPath")->itemText(Index);
     QSignalSpy Closed(&Main, &TMain::Closed);
     QVERIFY(Main.close());
     QCOMPARE(Closed.count(), 1);
@@ -171,16 +175,16 @@ void TMainWindowTest::SettingsRoundTrip() {
 
 void TMainWindowTest::ViewMenuSetsBothLists() {
   TMain Main;
-  Main.Controls().List1->trigger();
-  QCOMPARE(Main.Controls().lbView->ViewStyle(), TViewStyle::List);
-  QCOMPARE(Main.Controls().DirView1->ViewStyle(), TViewStyle::List);
+  Control<QAction>(Main, "List1")->trigger();
+  QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "lbView")->ViewStyle(), TViewStyle::List);
+  QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "DirView1")->ViewStyle(), TViewStyle::List);
   // The view button drops down the same four entries.
-  const QList<QAction*> Dropped = Main.Controls().BtnView->menu()->actions();
+  const QList<QAction*> Dropped = Control<QToolButton>(Main, "BtnView")->menu()->actions();
   QCOMPARE(Dropped.size(), 4);
   Dropped.at(3)->trigger();
-  QCOMPARE(Main.Controls().DirView1->currentWidget(), Main.Controls().DirView1->DetailsView());
-  QVERIFY(Main.Controls().Details1->isChecked());
-  QVERIFY(!Main.Controls().List1->isChecked());
+  QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "DirView1")->currentWidget(), Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView());
+  QVERIFY(Control<QAction>(Main, "Details1")->isChecked());
+  QVERIFY(!Control<QAction>(Main, "List1")->isChecked());
 }
 
 void TMainWindowTest::MinimisingHides() {
@@ -320,9 +324,9 @@ void TMainWindowTest::SmallestWindowKeepsItsButtonsAndSomeRows() {
   QVERIFY(QTest::qWaitForWindowExposed(&Main));
   Main.resize(40, 40);
   QTRY_VERIFY(Main.width() > 40);
-  QToolButton* Rightmost = Main.Controls().BtnView;
+  QToolButton* Rightmost = Control<QToolButton>(Main, "BtnView");
   QVERIFY(Rightmost->mapTo(&Main, QPoint(Rightmost->width(), 0)).x() <= Main.width());
-  QVERIFY(Main.Controls().FileArea->height() >= 4 * Main.fontMetrics().lineSpacing());
+  QVERIFY(Control<QStackedWidget>(Main, "FileArea")->height() >= 4 * Main.fontMetrics().lineSpacing());
 }
 
 // Offscreen, as under a plain window manager, Qt knows no icon theme: the

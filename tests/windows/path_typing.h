@@ -6,12 +6,12 @@
 #include <QTest>
 
 #include "main_window/main_window.h"
-#include "ui_main_window.h"
+#include "windows/form_control.h"
 
-inline QString PathText(zindora::desktop::TMain& Main) { return Main.Controls().CBPath->currentText(); }
+inline QString PathText(zindora::desktop::TMain& Main) { return Control<QComboBox>(Main, "CBPath")->currentText(); }
 
 // Types Text into the path combo and presses Enter.
 inline void TypePath(zindora::desktop::TMain& Main, const QString& Text) {
-  Main.Controls().CBPath->setEditText(Text);
-  QTest::keyClick(Main.Controls().CBPath->lineEdit(), Qt::Key_Return);
+  Control<QComboBox>(Main, "CBPath")->setEditText(Text);
+  QTest::keyClick(Control<QComboBox>(Main, "CBPath")->lineEdit(), Qt::Key_Return);
 }

@@ -28,7 +28,7 @@ class TAddCommand : public QObject {
   Q_OBJECT
 
  public:
-  TAddCommand(desktop::TMain& Main, desktop::TFrmMin& FloatingWindow);
+  TAddCommand(TMain& Main, TFrmMin& FloatingWindow);
 
   // Whether stored names go under the current box folder.
   bool AddToCurrentFolder = true;
@@ -69,8 +69,8 @@ class TAddCommand : public QObject {
   // True when the component added every item of List.
   bool RunAdd(const std::vector<std::string>& List);
 
-  desktop::TMain& FMain;
-  desktop::TFrmMin& FFloatingWindow;
+  TMain& FMain;
+  TFrmMin& FFloatingWindow;
   QAction* FNPast = nullptr;
   // The name the file being added by AddAs is stored under.
   std::optional<std::string> FStoredName;

@@ -43,7 +43,6 @@ class TAdd : public QDialog {
   explicit TAdd(const QString& StartFolder, QWidget* Parent = nullptr);
   ~TAdd() override;
 
-  [[nodiscard]] Ui::TAdd& Controls() { return *FUi; }
 
   // Sets the choices a use starts from: the component's options, level and
   // path storage, and whether names go under the current box folder. The
@@ -81,7 +80,7 @@ class TAdd : public QDialog {
   std::unique_ptr<Ui::TAdd> FUi;
   QFileSystemModel* FFiles = nullptr;
   // The list's model: FFiles without the box file.
-  desktop::TDriveListFilter* FList = nullptr;
+  TDriveListFilter* FList = nullptr;
   const QString FProgramFolder;
   QString FShownFolder;
   // The folder the new-folder button made last, while the list may still

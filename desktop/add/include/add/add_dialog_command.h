@@ -20,7 +20,7 @@ class TAddDialogCommand : public QObject {
   Q_OBJECT
 
  public:
-  TAddDialogCommand(desktop::TMain& Main, TAddCommand& Adder);
+  TAddDialogCommand(TMain& Main, TAddCommand& Adder);
 
   [[nodiscard]] TAdd& Dialog() { return FAdd; }
 
@@ -31,7 +31,7 @@ class TAddDialogCommand : public QObject {
   // the next roads; folders are always taken whole, paths relative.
   void TakeChoices();
 
-  desktop::TMain& FMain;
+  TMain& FMain;
   TAddCommand& FAdder;
   TAdd FAdd;
 };

@@ -19,7 +19,7 @@ class TDeleteCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TDeleteCommand(desktop::TMain& Main);
+  explicit TDeleteCommand(TMain& Main);
 
   void MDelete1Click();
   // Removes, without asking, the entries of the box for which Chosen
@@ -34,7 +34,7 @@ class TDeleteCommand : public QObject {
   // failure; true when it was rewritten.
   bool RunDeletion();
 
-  desktop::TMain& FMain;
+  TMain& FMain;
   // Which entries go, while the component rewrites the box: by index, or by record.
   std::function<bool(std::int32_t)> FChosen;
   std::function<bool(const TFileEntry&)> FChosenRecord;

@@ -68,7 +68,7 @@ class TDragOut : public QObject {
   Q_OBJECT
 
  public:
-  TDragOut(desktop::TMain& Main, TExtractCommand& Extract);
+  TDragOut(TMain& Main, TExtractCommand& Extract);
   ~TDragOut() override;
 
   // The data a drag of the box list's selection carries; Key answers the
@@ -97,17 +97,17 @@ class TDragOut : public QObject {
   [[nodiscard]] QList<TDraggedPlace> DraggedPlaces() const;
   // True when Selection takes in an encrypted entry whose key the
   // component does not hold.
-  [[nodiscard]] bool NeedsKey(const desktop::TEntrySelection& Selection) const;
+  [[nodiscard]] bool NeedsKey(const TEntrySelection& Selection) const;
   // Asks for the key of encrypted entries; nothing when the user cancelled.
   [[nodiscard]] std::optional<std::string> AskKey() const;
   // Extracts Selection into Folder (made here, below the private temporary
   // folder); the URLs of what it wrote there for Places, nothing when it
   // failed (the folder is then removed).
-  [[nodiscard]] std::optional<QList<QUrl>> ExtractForDrop(const QString& Folder, const desktop::TEntrySelection& Selection,
+  [[nodiscard]] std::optional<QList<QUrl>> ExtractForDrop(const QString& Folder, const TEntrySelection& Selection,
                                                           const QList<TDraggedPlace>& Places,
                                                           const std::optional<std::string>& Key);
 
-  desktop::TMain& FMain;
+  TMain& FMain;
   TExtractCommand& FExtract;
   QStringList FTempCleanupList;
   bool FDragArmed = false;

@@ -21,7 +21,7 @@ class TExtractCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TExtractCommand(desktop::TMain& Main);
+  explicit TExtractCommand(TMain& Main);
 
   [[nodiscard]] TExtract& Dialog() { return FExtract; }
 
@@ -34,14 +34,14 @@ class TExtractCommand : public QObject {
   // Extracts the selection (every entry when nothing is held) with the
   // component's settings as they stand; true when the operation ran to its
   // end. A cancel is silent, other errors go to Report.
-  bool ExtractEntries(const std::optional<desktop::TEntrySelection>& Selection, const TErrorReport& Report = ShowError);
+  bool ExtractEntries(const std::optional<TEntrySelection>& Selection, const TErrorReport& Report = ShowError);
 
  private:
-  desktop::TMain& FMain;
+  TMain& FMain;
   TExtract FExtract;
   // The entries being extracted, while the component walks the box; none
   // when every entry goes.
-  std::optional<desktop::TEntrySelection> FSelection;
+  std::optional<TEntrySelection> FSelection;
 };
 
 }  // namespace zindora::desktop

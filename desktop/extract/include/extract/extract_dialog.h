@@ -33,7 +33,6 @@ class TExtract : public QDialog {
   explicit TExtract(QWidget* Parent = nullptr);
   ~TExtract() override;
 
-  [[nodiscard]] Ui::TExtract& Controls() { return *FUi; }
 
   // Sets the choices a use of the dialog starts from: the component's restore
   // action and use of folder names, the selected files when the box list

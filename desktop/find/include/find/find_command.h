@@ -17,7 +17,7 @@ class TFindCommand : public QObject {
   Q_OBJECT
 
  public:
-  TFindCommand(desktop::TMain& Main, desktop::TFrmMin& FloatingWindow);
+  TFindCommand(TMain& Main, TFrmMin& FloatingWindow);
 
   [[nodiscard]] TFrmFind& Window() { return FFrmFind; }
 

@@ -41,10 +41,9 @@ class TFrmFind : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmFind(desktop::TMain& Main);
+  explicit TFrmFind(TMain& Main);
   ~TFrmFind() override;
 
-  [[nodiscard]] Ui::TFrmFind& Controls() { return *FUi; }
 
   void BtnFindClick();
   void Button2Click();
@@ -73,7 +72,7 @@ class TFrmFind : public QDialog {
   void LBFindMouseMove(const QMouseEvent& Event);
 
   std::unique_ptr<Ui::TFrmFind> FUi;
-  desktop::TMain& FMain;
+  TMain& FMain;
   TFileCollector FileCol;
   // Where a button last went down on the result list.
   QPoint FMouseDownPoint;

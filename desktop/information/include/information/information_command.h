@@ -18,7 +18,7 @@ class TInformationCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TInformationCommand(desktop::TMain& Main);
+  explicit TInformationCommand(TMain& Main);
 
   void Information1Click();
   void ToattribClick();
@@ -28,7 +28,7 @@ class TInformationCommand : public QObject {
   [[nodiscard]] QAction* AttributesAction() const { return FToattrib; }
 
  private:
-  desktop::TMain& FMain;
+  TMain& FMain;
   TInformation FInformation;
   TAttribForm FAttributes;
   QAction* FToattrib = nullptr;

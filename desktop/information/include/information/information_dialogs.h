@@ -28,7 +28,6 @@ class TInformation : public QDialog {
   explicit TInformation(QWidget* Parent = nullptr);
   ~TInformation() override;
 
-  [[nodiscard]] Ui::TInformation& Controls() { return *FUi; }
 
   // The open archive's figures: its own file's size and date, the totals
   // of its header (of the open segment when one segment is open).
@@ -45,7 +44,6 @@ class TAttribForm : public QDialog {
   explicit TAttribForm(QWidget* Parent = nullptr);
   ~TAttribForm() override;
 
-  [[nodiscard]] Ui::TAttribForm& Controls() { return *FUi; }
 
   // The entry at Index of the component's list. The type and program are
   // the desktop's for the name's extension: no file is written to learn

@@ -27,7 +27,6 @@ class TFrmMin : public QWidget {
   explicit TFrmMin(TMain& Main);
   ~TFrmMin() override;
 
-  [[nodiscard]] Ui::TFrmMin& Controls() { return *FUi; }
   [[nodiscard]] QMenu* PopupMenu() const { return FPopupMenu; }
   // True from the moment a press has moved past the drag distance until the
   // button is released: the window is being moved.

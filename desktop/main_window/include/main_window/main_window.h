@@ -20,8 +20,10 @@
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
 
-class QMenu;
 class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolButton;
 
 namespace Ui {
 class TMain;
@@ -46,8 +48,31 @@ class TMain : public QMainWindow {
   explicit TMain(const QString& ExeFolder = {}, QWidget* Parent = nullptr);
   ~TMain() override;
 
-  // The controls of the window, by the names they have in main_window.ui.
-  [[nodiscard]] Ui::TMain& Controls() { return *FUi; }
+  // The menu commands that other parts of the program answer.
+  enum class TCommand {
+    NewArchive,
+    OpenArchive,
+    OpenSegment,
+    CloseArchive,
+    Add,
+    Extract,
+    Delete,
+    Find,
+    Information,
+    MakeSelfExtractor,
+    Help,
+    About
+  };
+  [[nodiscard]] QAction* Action(TCommand Command) const;
+  // The box list, in the view style chosen.
+  [[nodiscard]] TStyledView& BoxList() const;
+  // The progress area of the top bar: its panel, its bar and the abort button.
+  struct TProgressArea {
+    QWidget* Panel;
+    QProgressBar* Bar;
+    QToolButton* Abort;
+  };
+  [[nodiscard]] TProgressArea ProgressArea() const;
 
   // Writes the self-extractor stub and its settings into the programs that
   // Archiver1 makes, and reads their sizes when an ".exe" archive opens.

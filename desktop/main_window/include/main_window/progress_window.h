@@ -24,12 +24,13 @@ class TFrmPross : public QDialog {
   TFrmPross();
   ~TFrmPross() override;
 
-  [[nodiscard]] Ui::TFrmPross& Controls() { return *FUi; }
-
   // Shows the window at (30, 40) for Operation, with empty labels, its
   // caption and animation chosen by the operation, at Percent.
   void ShowFor(TArchiverOperation Operation, int Percent);
   void SetPercent(int Percent);
+  // The file being worked on, painted at once; with Route, where it goes.
+  void ShowFileName(const QString& Name);
+  void ShowFileRoute(const QString& Name, const QString& Route);
   // The caption the window shows for Operation ("" for one it has none for).
   [[nodiscard]] static QString CaptionFor(TArchiverOperation Operation);
 

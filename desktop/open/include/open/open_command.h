@@ -37,7 +37,7 @@ class TOpenCommand : public QObject {
   Q_OBJECT
 
  public:
-  TOpenCommand(desktop::TMain& Main, TAddCommand& Add, TDeleteCommand& Delete);
+  TOpenCommand(TMain& Main, TAddCommand& Add, TDeleteCommand& Delete);
 
   // Opens the first selected item of the box list: a folder is entered, a
   // file opened with its application.
@@ -85,7 +85,7 @@ class TOpenCommand : public QObject {
   void KeepForUser(const TOpenedCopy& Copy);
   [[nodiscard]] QString EntryText(const TOpenedCopy& Copy) const;
 
-  desktop::TMain& FMain;
+  TMain& FMain;
   TAddCommand& FAdd;
   TDeleteCommand& FDelete;
   TView FView;

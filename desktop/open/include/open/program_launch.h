@@ -41,6 +41,6 @@ struct TLaunch {
 // meanwhile. The program's standard input is empty; what it prints goes
 // where ours goes. False, after telling the user which command failed and
 // why, when the process cannot start.
-bool RunAndWait(desktop::TMain& Main, const TLaunch& Launch);
+bool RunAndWait(TMain& Main, const TLaunch& Launch);
 
 }  // namespace zindora::desktop

@@ -23,7 +23,6 @@ class TView : public QDialog {
   explicit TView(QWidget* Parent = nullptr);
   ~TView() override;
 
-  [[nodiscard]] Ui::TView& Controls() { return *FUi; }
 
   // Shows the dialog modally for FileName, naming the associated program
   // ProgramName (empty when there is none); false when it was cancelled.

@@ -42,7 +42,7 @@ class TProgram {
   // all in the table language of Language.
   void Translate(TLanguage Language);
 
-  desktop::TProgramWindows Windows;
+  TProgramWindows Windows;
   TExtractCommand Extract;
   TDragOut DragOut;
   TDeleteCommand Delete;
@@ -54,7 +54,7 @@ class TProgram {
   TSelfExtractorCommand SelfExtractor;
 
  private:
-  desktop::TQtDialogs FDialogs;
+  TQtDialogs FDialogs;
   TDialogHandler* FFormerDialogs;
 };
 

@@ -21,7 +21,6 @@ class THelpOnSFX : public QDialog {
   explicit THelpOnSFX(QWidget* Parent = nullptr);
   ~THelpOnSFX() override;
 
-  [[nodiscard]] Ui::THelpOnSFX& Controls() { return *FUi; }
 
  protected:
   bool event(QEvent* Event) override;

@@ -18,14 +18,14 @@ class TSelfExtractorCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TSelfExtractorCommand(desktop::TMain& Main);
+  explicit TSelfExtractorCommand(TMain& Main);
 
   void MakeEXEfile1Click();
 
   [[nodiscard]] TSFXConfig& Config() { return FConfig; }
 
  private:
-  desktop::TMain& FMain;
+  TMain& FMain;
   TSFXConfig FConfig;
 };
 

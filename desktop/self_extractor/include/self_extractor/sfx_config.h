@@ -39,7 +39,8 @@ class TSFXConfig : public QDialog {
   TSFXConfig(TSFXTagInfo& Tag, const TNameEncoding& Encoding, QWidget* Parent = nullptr);
   ~TSFXConfig() override;
 
-  [[nodiscard]] Ui::TSFXConfig& Controls() { return *FUi; }
+  // The text of the button that makes the program.
+  void SetOkText(const QString& Text);
   [[nodiscard]] TSFXComments& Comments() { return *FComments; }
   [[nodiscard]] THelpOnSFX& Help() { return *FHelp; }
 

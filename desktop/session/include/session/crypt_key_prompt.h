@@ -31,7 +31,6 @@ class TEnterCryptKey : public QDialog {
   explicit TEnterCryptKey(QWidget* Parent = nullptr);
   ~TEnterCryptKey() override;
 
-  [[nodiscard]] Ui::TEnterCryptKey& Controls() { return *FUi; }
 
   // Why a typed key is refused (the text a message box shows), or "".
   using TRefusal = std::function<QString(const QString& Typed)>;

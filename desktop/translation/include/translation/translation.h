@@ -7,7 +7,7 @@
 // switch starts again from the recorded ids, so switching back and forth
 // never loses a caption; an id without a text keeps the designed default.
 // After writing a window's texts the service sends it one
-// desktop::RefillItemListsEvent, so the window refills its item lists.
+// RefillItemListsEvent, so the window refills its item lists.
 // Windows created after CollectForms are not translated.
 //
 // A window is a top-level widget other than a pop-up (menus, combo lists
@@ -81,7 +81,7 @@ class TTranslation {
 [[nodiscard]] TTranslation& Translation();
 
 // Translation().TextById(Id): the lookup the program installs with
-// desktop::SetTextSource.
+// SetTextSource.
 [[nodiscard]] QString TranslatedText(int Id);
 
 // The numbered texts (the core's and the program's) come from this service,
