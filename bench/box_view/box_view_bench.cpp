@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   // it is built: it is given none.
   int QtArgc = 1;
   QApplication Application(QtArgc, argv);
-  TMain Main(QFileInfo(Arguments.Folder).absoluteFilePath());
+  zindora::desktop::TBoxSession Session(QFileInfo(Arguments.Folder).absoluteFilePath());
+  TMain Main(Session);
   if (Arguments.Style != 0) {
     TViewStyle Style;
     if (!zindora::desktop::ViewStyleFromNumber(Arguments.Style, Style)) Fail("--style takes 1 to 4");
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   const double SwitchMs = Milliseconds(Timer);
   const int FolderRows = Main.BoxModel().rowCount();
 
-  const int Entries = Main.Archiver1.FileCount();
+  const int Entries = Session.Archiver1.FileCount();
   std::fprintf(stderr, "%d entries; root: %d rows, shown in %.1f ms; a folder of %d rows entered in %.1f ms\n",
                Entries, RootRows, OpenMs, FolderRows, SwitchMs);
   std::printf("box_view open_ms=%.1f switch_ms=%.1f entries=%d root_rows=%d folder_rows=%d\n", OpenMs, SwitchMs,

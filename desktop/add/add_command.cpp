@@ -42,16 +42,16 @@ bool HasDrivePart(const std::string& StoredName) {
 
 }  // namespace
 
-TAddCommand::TAddCommand(TMain& Main, TFrmMin& FloatingWindow)
-    : QObject(&Main), FMain(Main), FFloatingWindow(FloatingWindow) {
-  FMain.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
-  FMain.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
+TAddCommand::TAddCommand(TBoxSession& Session, TMain& Main, TFrmMin& FloatingWindow)
+    : QObject(&Main), FSession(Session), FMain(Main), FFloatingWindow(FloatingWindow) {
+  FSession.Archiver1.OnAddFile = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) { Archiver1AddFile(FileEntry); };
+  FSession.Archiver1.OnAddEmptyFolder = [this](TArchiverRoot&, TFileEntry& FileEntry, bool&) {
     PlaceUnderCurrentFolder(FileEntry);
   };
   // The box is one file on its drive: when the drive is full there is no
   // other disk or folder to go on in, so both requests end the add.
-  FMain.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
-  FMain.Archiver1.OnNeedNewFolder = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
+  FSession.Archiver1.OnNeedNewDisk = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
+  FSession.Archiver1.OnNeedNewFolder = [this](TArchiverRoot&, std::int32_t, std::string&) { Archiver1NeedNewDisk(); };
 
   // Owned by the window, so the translation finds its designed text.
   FNPast = new QAction(QStringLiteral("#3096:Paste"), &FMain);
@@ -92,7 +92,7 @@ bool TAddCommand::eventFilter(QObject* Watched, QEvent* Event) {
       if (Drop->mimeData() == nullptr) return true;
       Drop->acceptProposedAction();
       // The floating window hands a drop on only when there is a box to add to.
-      if (Watched == &FFloatingWindow && FMain.Archiver1.FileName().empty() && !FMain.OpenBox()) return true;
+      if (Watched == &FFloatingWindow && FSession.Archiver1.FileName().empty() && !FMain.OpenBox()) return true;
       DropFiles(*Drop->mimeData());
       return true;
     }
@@ -106,7 +106,7 @@ void TAddCommand::DropFiles(const QMimeData& Data) {
   // the add runs.
   const TDroppedPaths Paths = DroppedPaths(Data);
   // Without a box the add below tells the user that a file name is needed.
-  if (FMain.Archiver1.FileName().empty()) (void)FMain.OpenBox();
+  if (FSession.Archiver1.FileName().empty()) (void)FMain.OpenBox();
   if (FMain.RefuseWhenBusy()) return;
   if (!Paths.Refused.isEmpty()) {
     QMessageBox::information(&FMain, NoteCaption(), Listing(TextById(kOnlyLocalFiles), Paths.Refused));
@@ -119,11 +119,11 @@ void TAddCommand::DropFiles(const QMimeData& Data) {
 }
 
 void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
-  TOptions Options = FMain.Archiver1.Options();
+  TOptions Options = FSession.Archiver1.Options();
   // Dropped folders are taken whole: with their own name and their empty folders.
   Options.Include(oRecurseFolders).Include(oIncludeStartingDirectory).Include(oStoreEmptyFolders);
-  FMain.Archiver1.SetOptions(Options);
-  FMain.Archiver1.SetFilter("*.*");
+  FSession.Archiver1.SetOptions(Options);
+  FSession.Archiver1.SetFilter("*.*");
   AddToCurrentFolder = true;
   AddPaths(Paths);
 }
@@ -137,16 +137,16 @@ void TAddCommand::AddPaths(const QStringList& Paths) {
 }
 
 std::optional<TFileEntry> TAddCommand::AddAs(const QString& Path, const std::string& StoredName, bool Encrypt) {
-  TArchiver& Archiver = FMain.Archiver1;
-  const TOptions Saved = Archiver.Options();
-  TOptions Options = Saved;
-  Options.Set(oEncryptFiles, Encrypt);
-  Archiver.SetOptions(Options);
-  FStoredName = StoredName;
+  TArchiver& Archiver = FSession.Archiver1;
   const std::int32_t CountBefore = Archiver.FileCount();
-  const bool Added = RunAdd({QFile::encodeName(Path).toStdString()});
-  FStoredName.reset();
-  Archiver.SetOptions(Saved);
+  bool Added = false;
+  {
+    const TComponentSettingsScope Settings(Archiver);
+    Archiver.SetOptions(TOptions(Archiver.Options()).Set(oEncryptFiles, Encrypt));
+    FStoredName = StoredName;
+    Added = RunAdd({QFile::encodeName(Path).toStdString()});
+    FStoredName.reset();
+  }
   // A file that failed and was skipped under the error policy still counts
   // as handled: only the list, which takes a file once its header is
   // written, tells that it went in.
@@ -157,7 +157,7 @@ std::optional<TFileEntry> TAddCommand::AddAs(const QString& Path, const std::str
 
 bool TAddCommand::RunAdd(const std::vector<std::string>& List) {
   try {
-    return FMain.Archiver1.AddFiles(List);
+    return FSession.Archiver1.AddFiles(List);
   } catch (const EAbort&) {
     // Cancelled, or ended after telling the user: the files added so far stay.
   } catch (const std::exception& Error) {
@@ -183,12 +183,12 @@ void TAddCommand::Archiver1AddFile(TFileEntry& FileEntry) {
     PlaceUnderCurrentFolder(FileEntry);
   const TFrmPross* Progress = FMain.Feedback().ProgressWindow();
   if (Progress != nullptr && Progress->isVisible())
-    ShowWhereFileGoes(QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(FileEntry.Name)));
+    ShowWhereFileGoes(QString::fromStdString(FSession.Archiver1.NameEncoding().ToNative(FileEntry.Name)));
 }
 
 void TAddCommand::PlaceUnderCurrentFolder(TFileEntry& FileEntry) const {
   if (AddToCurrentFolder && !HasDrivePart(FileEntry.Name))
-    FileEntry.Name = FMain.Archiver1.NameEncoding().ToStored(CurrentBoxFolder().toStdString()) + FileEntry.Name;
+    FileEntry.Name = FSession.Archiver1.NameEncoding().ToStored(CurrentBoxFolder().toStdString()) + FileEntry.Name;
 }
 
 void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {

@@ -15,13 +15,13 @@ namespace {
 
 }  // namespace
 
-TDeleteCommand::TDeleteCommand(TMain& Main) : QObject(&Main), FMain(Main) {
+TDeleteCommand::TDeleteCommand(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main) {
   connect(FMain.Action(TMain::TCommand::Delete), &QAction::triggered, this, &TDeleteCommand::MDelete1Click);
   // The component keeps every entry these handlers do not accept.
-  FMain.Archiver1.OnDeleteFile = [this](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
+  FSession.Archiver1.OnDeleteFile = [this](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
     Accept = FChosenRecord && FChosenRecord(Entry);
   };
-  FMain.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
+  FSession.Archiver1.OnDeleteFileByIndex = [this](TArchiverRoot&, std::int32_t Index, bool& Accept) {
     try {
       Accept = Accept || (FChosen && FChosen(Index));
     } catch (const std::exception&) {
@@ -35,7 +35,7 @@ void TDeleteCommand::MDelete1Click() {
     FMain.DriveCommands().TrashSelection();
     return;
   }
-  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  if (FMain.RefuseWhenBusy() || FSession.Archiver1.FileCount() == 0) return;
   const TEntrySelection Selected = FMain.SelectedEntries();
   if (Selected.IsEmpty()) {
     QMessageBox::warning(&FMain, NoteCaption(), TextById(3052));
@@ -66,9 +66,9 @@ bool TDeleteCommand::DeleteRecord(const TFileEntry& Record) {
 
 bool TDeleteCommand::RunDeletion() {
   try {
-    FMain.Archiver1.DeleteFiles();
+    FSession.Archiver1.DeleteFiles();
     // A busy component refuses without a word: the box is as it was.
-    return !FMain.Archiver1.IsBusy();
+    return !FSession.Archiver1.IsBusy();
   } catch (const EAbort&) {
     // Cancelled by the user: nothing to report, the box is as it was.
   } catch (const std::exception& Error) {

@@ -161,7 +161,7 @@ QVariant TDragOutData::retrieveData(const QString& MimeType, QMetaType /*Type*/)
   return FUriList;
 }
 
-TDragOut::TDragOut(TMain& Main, TExtractCommand& Extract) : QObject(&Main), FMain(Main), FExtract(Extract) {
+TDragOut::TDragOut(TBoxSession& Session, TMain& Main, TExtractCommand& Extract) : QObject(&Main), FSession(Session), FMain(Main), FExtract(Extract) {
   for (QAbstractItemView* View : FMain.BoxList().Views()) View->viewport()->installEventFilter(this);
   connect(&FMain, &TMain::BoxClosed, this, [this] {
     ++FBoxGeneration;
@@ -260,7 +260,7 @@ void TDragOut::StartDrag() {
 }
 
 bool TDragOut::NeedsKey(const TEntrySelection& Selection) const {
-  TArchiver& Box = FMain.Archiver1;
+  TArchiver& Box = FSession.Archiver1;
   // The key of an encrypted box is held while the box is open.
   if (Box.Header().ArchiveFlags.Contains(afCrypted)) return false;
   for (std::int32_t Index = 0; Index < Box.FileCount(); ++Index)
@@ -269,10 +269,10 @@ bool TDragOut::NeedsKey(const TEntrySelection& Selection) const {
 }
 
 std::optional<std::string> TDragOut::AskKey() const {
-  if (!FMain.Archiver1.OnRequestCryptKey) return std::nullopt;
+  if (!FSession.Archiver1.OnRequestCryptKey) return std::nullopt;
   std::string Key;
   try {
-    FMain.Archiver1.OnRequestCryptKey(FMain.Archiver1, Key);
+    FSession.Archiver1.OnRequestCryptKey(FSession.Archiver1, Key);
   } catch (const EAbort&) {
     // Cancelled: no drag.
     return std::nullopt;
@@ -290,8 +290,8 @@ QList<TDragOut::TDraggedPlace> TDragOut::DraggedPlaces() const {
     if (const TFolderNode* Node = Model.FolderNodeAt(Row.row())) {
       Places.append({TFolderTree::PathBelowTop(*Node) + Node->Text(), true});
     } else {
-      const TFileEntry& Entry = FMain.Archiver1.Files(Model.FileIndexAt(Row.row())).Entry;
-      Places.append({QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Entry.Name)), false});
+      const TFileEntry& Entry = FSession.Archiver1.Files(Model.FileIndexAt(Row.row())).Entry;
+      Places.append({QString::fromStdString(FSession.Archiver1.NameEncoding().ToNative(Entry.Name)), false});
     }
   }
   return Places;
@@ -304,7 +304,7 @@ std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const
   const auto ReportLater = [this](const std::string& Message) {
     QTimer::singleShot(0, this, [Message] { TExtractCommand::ShowError(Message); });
   };
-  if (FMain.Archiver1.IsBusy()) {
+  if (FSession.Archiver1.IsBusy()) {
     QTimer::singleShot(0, this, [this] { (void)FMain.RefuseWhenBusy(); });
     return std::nullopt;
   }
@@ -314,46 +314,38 @@ std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const
   }
   FTempCleanupList << Folder;
 
-  TArchiver& Box = FMain.Archiver1;
-  const TRestoreAction SavedAction = Box.RestoreAction();
-  const TOptions SavedOptions = Box.Options();
-  const std::string SavedPath = Box.ExtractPath();
-  const TFileExtractedEvent SavedExtracted = Box.OnFileExtracted;
-  const TCryptKeyEvent SavedKeyRequest = Box.OnRequestCryptKey;
-  const TErrorEvent SavedError = Box.OnError;
-  Box.SetRestoreAction(raOverwrite);
-  Box.SetOptions(TOptions(SavedOptions).Include(oRestorePath));
-  Box.SetExtractPath(Folder.toStdString());
-  // The URLs name what was written, never a place spelled from a stored name.
-  QList<TWrittenFile> Written;
-  Box.OnFileExtracted = [&Written, &Box](TArchiverRoot&, const TFileEntry& Entry, const std::string& WrittenFolder) {
-    const QString Name = QString::fromStdString(Box.NameEncoding().ToNative(Entry.Name));
-    const QString FileName = Name.mid(Name.lastIndexOf(kNameSeparators) + 1);
-    Written.append({Name, QDir(QString::fromStdString(WrittenFolder)).filePath(FileName)});
-  };
-  // No dialog can work while the drag runs: the key was asked before it,
-  // and an error that would ask whether to go on ends the extraction and is
-  // shown afterwards.
-  Box.OnRequestCryptKey = [&Key](TArchiverRoot&, std::string& Answer) {
-    if (!Key) throw EAbort();
-    Answer = *Key;
-  };
+  TArchiver& Box = FSession.Archiver1;
   std::string FirstError;
-  if (Box.ErrorAction() == eaAsk) {
-    Box.OnError = [&FirstError, &Box](TArchiverRoot&, const std::exception& Error, const TFileEntry& Entry,
-                                      TErrorAction& Action) {
-      if (Action != eaAsk) return;
-      if (FirstError.empty()) FirstError = Box.NameEncoding().ToNative(Entry.Name) + ": " + Error.what();
-      Action = eaAbort;
+  QList<TWrittenFile> Written;
+  bool Extracted = false;
+  {
+    const TComponentSettingsScope Settings(Box);
+    Box.SetRestoreAction(raOverwrite);
+    Box.SetOptions(TOptions(Box.Options()).Include(oRestorePath));
+    Box.SetExtractPath(Folder.toStdString());
+    // The URLs name what was written, never a place spelled from a stored name.
+    Box.OnFileExtracted = [&Written, &Box](TArchiverRoot&, const TFileEntry& Entry, const std::string& WrittenFolder) {
+      const QString Name = QString::fromStdString(Box.NameEncoding().ToNative(Entry.Name));
+      const QString FileName = Name.mid(Name.lastIndexOf(kNameSeparators) + 1);
+      Written.append({Name, QDir(QString::fromStdString(WrittenFolder)).filePath(FileName)});
     };
+    // No dialog can work while the drag runs: the key was asked before it,
+    // and an error that would ask whether to go on ends the extraction and is
+    // shown afterwards.
+    Box.OnRequestCryptKey = [&Key](TArchiverRoot&, std::string& Answer) {
+      if (!Key) throw EAbort();
+      Answer = *Key;
+    };
+    if (Box.ErrorAction() == eaAsk) {
+      Box.OnError = [&FirstError, &Box](TArchiverRoot&, const std::exception& Error, const TFileEntry& Entry,
+                                        TErrorAction& Action) {
+        if (Action != eaAsk) return;
+        if (FirstError.empty()) FirstError = Box.NameEncoding().ToNative(Entry.Name) + ": " + Error.what();
+        Action = eaAbort;
+      };
+    }
+    Extracted = FExtract.ExtractEntries(Selection, ReportLater);
   }
-  const bool Extracted = FExtract.ExtractEntries(Selection, ReportLater);
-  Box.OnError = SavedError;
-  Box.OnRequestCryptKey = SavedKeyRequest;
-  Box.OnFileExtracted = SavedExtracted;
-  Box.SetRestoreAction(SavedAction);
-  Box.SetOptions(SavedOptions);
-  Box.SetExtractPath(SavedPath);
   if (!FirstError.empty()) ReportLater(FirstError);
 
   if (Extracted) {

@@ -29,11 +29,11 @@ void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
 
 }  // namespace
 
-TExtractCommand::TExtractCommand(TMain& Main) : QObject(&Main), FMain(Main), FExtract(&Main) {
+TExtractCommand::TExtractCommand(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FExtract(&Main) {
   connect(FMain.Action(TMain::TCommand::Extract), &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
   // Entries outside the selection stay in the box; without a selection held
   // (all files, or another command's extraction) every entry goes.
-  FMain.Archiver1.OnExtractFileByIndex = [this](TArchiverRoot&, std::int32_t Index, std::string&, bool& Accept) {
+  FSession.Archiver1.OnExtractFileByIndex = [this](TArchiverRoot&, std::int32_t Index, std::string&, bool& Accept) {
     if (FSelection) Accept = FSelection->Contains(Index);
   };
 }
@@ -41,17 +41,17 @@ TExtractCommand::TExtractCommand(TMain& Main) : QObject(&Main), FMain(Main), FEx
 void TExtractCommand::tbExtract2Click() {
   // From the drive view the command extracts from the box, which it opens.
   if (FMain.InBoxView() ? FMain.RefuseWhenBusy() : !FMain.OpenBox()) return;
-  if (FMain.Archiver1.FileCount() == 0) return;
+  if (FSession.Archiver1.FileCount() == 0) return;
   const TEntrySelection Selected = FMain.SelectedEntries();
-  FExtract.Load(FMain.Archiver1.RestoreAction(), FMain.Archiver1.Options().Contains(oRestorePath), !Selected.IsEmpty());
+  FExtract.Load(FSession.Archiver1.RestoreAction(), FSession.Archiver1.Options().Contains(oRestorePath), !Selected.IsEmpty());
   if (FExtract.exec() != QDialog::Accepted) return;
 
-  FMain.Archiver1.SetRestoreAction(FExtract.RestoreAction());
-  TOptions Options = FMain.Archiver1.Options();
+  FSession.Archiver1.SetRestoreAction(FExtract.RestoreAction());
+  TOptions Options = FSession.Archiver1.Options();
   Options.Set(oRestorePath, FExtract.UseFolderNames());
-  FMain.Archiver1.SetOptions(Options);
+  FSession.Archiver1.SetOptions(Options);
   const QString Folder = FExtract.ExtractFolder();
-  FMain.Archiver1.SetExtractPath(Folder.toStdString());
+  FSession.Archiver1.SetExtractPath(Folder.toStdString());
 
   const bool Extracted = ExtractEntries(FExtract.SelectedFilesOnly() ? std::optional(Selected) : std::nullopt);
   if (Extracted && FExtract.OpenFolderAfterwards()) QDesktopServices::openUrl(QUrl::fromLocalFile(Folder));
@@ -65,17 +65,17 @@ bool TExtractCommand::ExtractEntries(const std::optional<TEntrySelection>& Selec
   if (Selection) FSelection.emplace(*Selection);
   // Files the drive would not take under their names are told all at once.
   QStringList Renamed;
-  FMain.Archiver1.OnNameReplaced = [&Renamed](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
+  FSession.Archiver1.OnNameReplaced = [&Renamed](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
                                               const std::string& Written) {
     Renamed << QString::fromStdString(Wanted) + QStringLiteral(" → ") + QString::fromStdString(Written);
   };
   try {
     // One file is found by its place in the box, without a walk over every entry.
     if (const std::optional<std::int32_t> Single = Selection ? Selection->SingleFile() : std::nullopt) {
-      const TFileEntry& Entry = FMain.Archiver1.Files(*Single).Entry;
-      FMain.Archiver1.ExtractFile(Entry.Segment, Entry.Offset, Entry.CompressedSize);
+      const TFileEntry& Entry = FSession.Archiver1.Files(*Single).Entry;
+      FSession.Archiver1.ExtractFile(Entry.Segment, Entry.Offset, Entry.CompressedSize);
     } else {
-      FMain.Archiver1.ExtractFiles();
+      FSession.Archiver1.ExtractFiles();
     }
     Completed = true;
   } catch (const EAbort&) {
@@ -84,7 +84,7 @@ bool TExtractCommand::ExtractEntries(const std::optional<TEntrySelection>& Selec
     Report(Error.what());
   }
   FSelection.reset();
-  FMain.Archiver1.OnNameReplaced = nullptr;
+  FSession.Archiver1.OnNameReplaced = nullptr;
   if (!Renamed.isEmpty()) ShowRenamed(&FMain, Renamed);
   return Completed;
 }

@@ -5,7 +5,8 @@
 
 namespace zindora::desktop {
 
-TFindCommand::TFindCommand(TMain& Main, TFrmMin& FloatingWindow) : QObject(&Main), FFrmFind(Main) {
+TFindCommand::TFindCommand(TBoxSession& Session, TMain& Main, TFrmMin& FloatingWindow)
+    : QObject(&Main), FFrmFind(Session, Main) {
   connect(Main.Action(TMain::TCommand::Find), &QAction::triggered, this, &TFindCommand::ShowWindow);
   connect(&FloatingWindow, &TFrmMin::FindRequested, this, &TFindCommand::ShowWindow);
   // A walk of the drive must not hold the program back once it ends.

@@ -44,10 +44,10 @@ bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
   return OneButton && Modifiers == Qt::NoModifier && FarEnough;
 }
 
-TFrmFind::TFrmFind(TMain& Main)
+TFrmFind::TFrmFind(TBoxSession& Session, TMain& Main)
     : QDialog(&Main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       FUi(std::make_unique<Ui::TFrmFind>()),
-      FMain(Main) {
+      FSession(Session), FMain(Main) {
   FUi->setupUi(this);
   setFixedSize(sizeHint().expandedTo(size()));
   connect(FUi->BtnFind, &QPushButton::clicked, this, &TFrmFind::BtnFindClick);
@@ -92,7 +92,7 @@ void TFrmFind::BtnFindClick() {
 void TFrmFind::Button2Click() { close(); }
 
 bool TFrmFind::SearchDrive(const QString& Pattern) {
-  FileCol.InitialDirectory = QFile::encodeName(FMain.ExeDir).toStdString();
+  FileCol.InitialDirectory = QFile::encodeName(FSession.ExeDir).toStdString();
   FileCol.FileMask = QFile::encodeName(Pattern).toStdString();
   return FileCol.Execute();
 }
@@ -105,7 +105,7 @@ void TFrmFind::FileColFileFound(const std::string& Path, bool& Continue) {
 }
 
 void TFrmFind::SearchBox(const QString& Pattern) {
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   // OpenBox tells the user itself why the box cannot be opened.
   if (Archiver.FileName().empty() && !FMain.OpenBox()) return;
   const TNameEncoding& Encoding = Archiver.NameEncoding();

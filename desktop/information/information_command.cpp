@@ -8,8 +8,8 @@
 
 namespace zindora::desktop {
 
-TInformationCommand::TInformationCommand(TMain& Main)
-    : QObject(&Main), FMain(Main), FInformation(&Main), FAttributes(&Main) {
+TInformationCommand::TInformationCommand(TBoxSession& Session, TMain& Main)
+    : QObject(&Main), FSession(Session), FMain(Main), FInformation(&Main), FAttributes(&Main) {
   connect(FMain.Action(TMain::TCommand::Information), &QAction::triggered, this, &TInformationCommand::Information1Click);
   FToattrib = new QAction(QStringLiteral("#846:属性(&A)"), &FMain);
   FToattrib->setObjectName(QStringLiteral("Toattrib"));
@@ -18,20 +18,20 @@ TInformationCommand::TInformationCommand(TMain& Main)
 }
 
 void TInformationCommand::Information1Click() {
-  if (FMain.Archiver1.FileName().empty()) {
+  if (FSession.Archiver1.FileName().empty()) {
     QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;
-  FInformation.Fill(FMain.Archiver1);
+  FInformation.Fill(FSession.Archiver1);
   FInformation.exec();
 }
 
 void TInformationCommand::ToattribClick() {
-  if (FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  if (FMain.RefuseWhenBusy() || FSession.Archiver1.FileCount() == 0) return;
   const std::optional<int> First = FMain.FirstSelectedRow();
   if (!First || !FMain.BoxModel().IsFileRow(*First)) return;
-  FAttributes.Fill(FMain.Archiver1, FMain.BoxModel().FileIndexAt(*First));
+  FAttributes.Fill(FSession.Archiver1, FMain.BoxModel().FileIndexAt(*First));
   FAttributes.ShowFilled();
 }
 

@@ -3,6 +3,7 @@
 #include <QFileSystemModel>
 
 #include "lists/folder_tree.h"
+#include "session/box_session.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
 

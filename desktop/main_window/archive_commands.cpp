@@ -35,7 +35,7 @@ QString FileDialogFilter(const QString& Pairs) {
   return Filters.join(QStringLiteral(";;"));
 }
 
-TArchiveCommands::TArchiveCommands(TMain& Main) : QObject(&Main), FMain(Main), FComment(new TArchComment(&Main)) {
+TArchiveCommands::TArchiveCommands(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FComment(new TArchComment(&Main)) {
   using TCommand = TMain::TCommand;
   const std::pair<TCommand, void (TArchiveCommands::*)()> Commands[] = {
       {TCommand::NewArchive, &TArchiveCommands::NewArchive},
@@ -46,7 +46,7 @@ TArchiveCommands::TArchiveCommands(TMain& Main) : QObject(&Main), FMain(Main), F
     Main.addAction(Main.Action(Command));
     connect(Main.Action(Command), &QAction::triggered, this, Slot);
   }
-  Main.Archiver1.OnShowComment = [this](TArchiverRoot&, const std::string& Comment) {
+  Session.Archiver1.OnShowComment = [this](TArchiverRoot&, const std::string& Comment) {
     FComment->ShowComment(QString::fromStdString(Comment));
   };
 }
@@ -79,14 +79,14 @@ void TArchiveCommands::Opensegment1Click() {
 }
 
 void TArchiveCommands::OpenChosen(const QString& Chosen, bool SingleSegment) {
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   if (Archiver.Active() && QFileInfo(QString::fromStdString(Archiver.FileName())).absoluteFilePath() == Chosen) return;
   // Opening a name that does not exist would create an empty archive there.
   if (!QFileInfo::exists(Chosen)) {
     QMessageBox::warning(&FMain, NoteCaption(), TextWithName(814, Chosen));
     return;
   }
-  FMain.CloseArchive();
+  FSession.CloseArchive();
   TOptions Options = Archiver.Options();
   if (SingleSegment)
     Options.Include(oOpenSingleSegment);
@@ -100,7 +100,7 @@ void TArchiveCommands::NewArchive() {
   if (FMain.RefuseWhenBusy()) return;
   QString Chosen = ChooseArchive(QFileDialog::AcceptSave, 712, 714);
   if (Chosen.isEmpty()) return;
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   if (Archiver.Options().Contains(oWriteSFXCode)) {
     const QFileInfo Name(Chosen);
     Chosen = Name.absoluteDir().filePath(Name.completeBaseName() + QStringLiteral(".exe"));
@@ -109,16 +109,16 @@ void TArchiveCommands::NewArchive() {
     (void)EngineMessageBox(TextWithName(720, Chosen).toStdString(), mtError, mbOK);
     return;
   }
-  FMain.CloseArchive();
+  FSession.CloseArchive();
   OpenNamed(Chosen);
   WriteSFXComment();
 }
 
 void TArchiveCommands::WriteSFXComment() {
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   if (!SFXCommentTexts || !Archiver.Active() || Archiver.FileCount() != 0 ||
       !QString::fromStdString(Archiver.FileName()).endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) ||
-      FMain.SFXGenerator1.TagInfo().CommentFlags == 0)
+      FSession.SFXGenerator1.TagInfo().CommentFlags == 0)
     return;
   const auto [Before, After] = SFXCommentTexts();
   const QString Comment = QStringLiteral("<SFXStartComment>") + Before + QStringLiteral("<SFXEndComment>") + After +
@@ -131,7 +131,7 @@ void TArchiveCommands::WriteSFXComment() {
 }
 
 void TArchiveCommands::OpenNamed(const QString& FileName) {
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   try {
     Archiver.SetFileName(FileName.toStdString());
     Archiver.Open();
@@ -143,7 +143,7 @@ void TArchiveCommands::OpenNamed(const QString& FileName) {
 }
 
 void TArchiveCommands::CloseArchive() {
-  if (!FMain.RefuseWhenBusy()) FMain.CloseArchive();
+  if (!FMain.RefuseWhenBusy()) FSession.CloseArchive();
 }
 
 }  // namespace zindora::desktop

@@ -36,7 +36,6 @@
 #include "main_window/taskbar.h"
 #include "translation/text_lookup.h"
 #include "engine/language.h"
-#include "sfx/stub_resource.h"
 #include "support/dialogs.h"
 #include "ui_main_window.h"
 
@@ -56,8 +55,6 @@ constexpr int kRightMargin = 200;
 constexpr int kBottomMargin = 150;
 
 const char* const kPlacementKeys[] = {"Maximized", "Left", "Top", "Width", "Height"};
-
-QString WithTrailingSlash(const QString& Folder) { return Folder.endsWith('/') ? Folder : Folder + '/'; }
 
 // The computer's top level in the drive view: the table's name, or the
 // Chinese one (typed, or kept in the path history of a run in Chinese).
@@ -95,11 +92,8 @@ int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fr
 
 }  // namespace
 
-TMain::TMain(const QString& ExeFolder, QWidget* Parent)
-    : QMainWindow(Parent),
-      SFXGenerator1(SFXStubResource()),
-      ExeDir(WithTrailingSlash(ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ExeFolder)),
-      FUi(std::make_unique<Ui::TMain>()) {
+TMain::TMain(TBoxSession& Session, QWidget* Parent)
+    : QMainWindow(Parent), FSession(Session), FUi(std::make_unique<Ui::TMain>()) {
   FUi->setupUi(this);
   SavedTitle = QCoreApplication::applicationName();
   SavedCaption = windowTitle();
@@ -128,11 +122,10 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   BuildViewStyleMenu();
   BuildDriveView();
   BuildBoxView();
-  FArchiveCommands = new TArchiveCommands(*this);
+  FArchiveCommands = new TArchiveCommands(FSession, *this);
   BuildListCommands();
-  ConfigureArchiver();
   AttachArchiveEvents();
-  FFeedback = new TOperationFeedback(*this);
+  FFeedback = new TOperationFeedback(FSession, *this);
   connect(FUi->ACSelf, &QAction::triggered, this, &TMain::ToggleBox);
   connect(FUi->Refresh1, &QAction::triggered, this, [this] {
     if (!RefuseWhenBusy()) RefreshView();
@@ -147,7 +140,7 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
   FUi->CBPath->addItem(QStringLiteral("  "));
   for (QWidget* Control : findChildren<QWidget*>()) Control->setToolTipDuration(kHintPauseMs);
   LoadSettings();
-  VisitPath(ExeDir);
+  VisitPath(FSession.ExeDir);
 
   Timer1.setSingleShot(true);
   Timer1.setInterval(kCommandLineDelayMs);
@@ -156,11 +149,11 @@ TMain::TMain(const QString& ExeFolder, QWidget* Parent)
 }
 
 // The box list outlives this class's members (it is a child object, deleted
-// by QWidget after Archiver1 is gone): close the box while its handlers can
+// by QWidget after FSession.Archiver1 is gone): close the box while its handlers can
 // still empty the list.
 TMain::~TMain() {
   try {
-    Archiver1.Close();
+    FSession.Archiver1.Close();
   } catch (const std::exception&) {
     // The component releases the file on its own destruction.
   }
@@ -227,7 +220,7 @@ void TMain::BuildViewStyleMenu() {
 
 void TMain::BuildDriveView() {
   FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
-  FDrive->SetFolder(ExeDir);
+  FDrive->SetFolder(FSession.ExeDir);
   FDriveCommands = new TDriveCommands(*FDrive);
   connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
   auto* PathInput = new TPathBoxInput(*FUi->CBPath);
@@ -236,12 +229,12 @@ void TMain::BuildDriveView() {
 
 void TMain::BuildBoxView() {
   FUi->ACSelf->setCheckable(true);
-  FBoxModel = new TBoxModel(Archiver1, this);
+  FBoxModel = new TBoxModel(FSession.Archiver1, this);
   FBoxModel->AttachListingEvents();
   // Paths in the box start with its name for the user; another archive's
   // with its file's name.
   FBoxModel->SetRootNaming([this](const QString& ArchiveFile) {
-    const bool IsBox = QFileInfo(ArchiveFile) == QFileInfo(ExeDir + QString::fromUtf16(kBoxFileName));
+    const bool IsBox = QFileInfo(ArchiveFile) == QFileInfo(FSession.BoxFileName());
     return IsBox ? BoxPathRoot() : QFileInfo(ArchiveFile).fileName();
   });
   FUi->lbView->SetModel(FBoxModel);
@@ -266,31 +259,13 @@ void TMain::BuildBoxView() {
   }
 }
 
-void TMain::ConfigureArchiver() {
-  Archiver1.SetBlockSize(65536);
-  Archiver1.SetErrorAction(eaAsk);
-  Archiver1.SetFilter("*.*");
-  // Empty folders are reported too: the list shows them as folders.
-  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oShowEmptyFolders, oCompress, oEraseNewDisk,
-                                oConfirmFileDeletion, oEnumerateAfterOpen, oRecurseFolders, oRestorePath,
-                                oSecureAccess, oMaintainFileDirectory, oShowBusyMessage});
-  Archiver1.SetRestoreAction(raAsk);
-  Archiver1.SetAddMode(amAdd);
-  Archiver1.SetCompressionLevel(clNormal);
-  Archiver1.SetMaxSegmentSize(0);
-  Archiver1.SetMinFreeSpace(1048576);
-  Archiver1.SetPathStorage(psRelative);
-  Archiver1.SetLanguage(lgChinese);
-  Archiver1.SetSFXGenerator(&SFXGenerator1);
-}
-
 void TMain::AttachArchiveEvents() {
-  Archiver1.OnAfterOpen = [this](TArchiverRoot&) {
+  FSession.Archiver1.OnAfterOpen = [this](TArchiverRoot&) {
     FUi->Information1->setEnabled(true);
     FUi->Close1->setEnabled(true);
   };
-  Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(800)); };
-  Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
+  FSession.Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(800)); };
+  FSession.Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
     FPlaces.Forget();
@@ -311,21 +286,21 @@ void TMain::AttachArchiveEvents() {
 }
 
 bool TMain::OpenBox() {
-  const QString BoxName = ExeDir + QString::fromUtf16(kBoxFileName);
+  const QString BoxName = FSession.BoxFileName();
   bool Opened = false;
   if (!RefuseWhenBusy()) {
     Opened = true;
-    TOptions Options = Archiver1.Options();
+    TOptions Options = FSession.Archiver1.Options();
     Options.Include(oOpenSingleSegment);
-    Archiver1.SetOptions(Options);
-    Archiver1.SetMaxSegmentSize(0);
+    FSession.Archiver1.SetOptions(Options);
+    FSession.Archiver1.SetMaxSegmentSize(0);
     ResumeInterruptedRescue(this, BoxName);
-    if (!OpenArchiveFile(BoxName)) {
+    if (!FSession.OpenArchiveFile(BoxName)) {
       QMessageBox::warning(this, NoteCaption(),
                            TextById(3041));
       // A box that only its contents keep shut may be rescued; one that
       // another program holds, or on a write-protected drive, is left alone.
-      Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && OpenArchiveFile(BoxName);
+      Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && FSession.OpenArchiveFile(BoxName);
       if (!Opened) QCoreApplication::quit();
     }
     // The box must stay writable: clear the read-only state only, keeping
@@ -336,17 +311,6 @@ bool TMain::OpenBox() {
   }
   RefreshView();
   return Opened;
-}
-
-bool TMain::OpenArchiveFile(const QString& Name) {
-  try {
-    Archiver1.SetFileName(Name.toStdString());
-    Archiver1.Open();
-  } catch (const std::exception&) {
-    Archiver1.Close();  // no lock of ours stays on the file
-    return false;
-  }
-  return true;
 }
 
 void TMain::ShowArchiveList(std::int32_t FolderId) {
@@ -369,14 +333,9 @@ void TMain::LeaveBox() {
   FUi->lbView->hide();
   FUi->DirView1->setFocus();
   if (const TFolderNode* Selected = FBoxModel->Tree().Selected()) FLastFolderId = Selected->FolderId();
-  CloseArchive();
+  FSession.CloseArchive();
   SetBoxButton(false);
   VisitPath(DriveFolder());
-}
-
-void TMain::CloseArchive() {
-  if (Archiver1.Active()) emit BoxClosing();
-  Archiver1.Close();
 }
 
 void TMain::ToggleBox() {
@@ -561,7 +520,7 @@ void TMain::BuildListCommands() {
     connect(Action, &QAction::triggered, FBoxModel, [this, Key = Key] { FBoxModel->SortByKey(Key); });
   // The selection's summary follows the selection while nothing runs.
   connect(FUi->lbView->CurrentView()->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-    if (Archiver1.Active() && !Archiver1.IsBusy()) FFeedback->SetStatusText(SelectionSummary());
+    if (FSession.Archiver1.Active() && !FSession.Archiver1.IsBusy()) FFeedback->SetStatusText(SelectionSummary());
   });
 
   FBoxListMenu = new QMenu(this);
@@ -609,12 +568,12 @@ void TMain::ShowMainWindow() {
 }
 
 bool TMain::RefuseWhenBusy() {
-  if (!Archiver1.IsBusy() && !FLaunchedProgramRunning) return false;
+  if (!FSession.Archiver1.IsBusy() && !FSession.LaunchedProgramRunning()) return false;
   QWidget* Owner = TQtDialogs::WindowInFront();
-  QMessageBox Refusal(QMessageBox::Warning, NoteCaption(), TextById(Archiver1.IsBusy() ? 738 : 739),
+  QMessageBox Refusal(QMessageBox::Warning, NoteCaption(), TextById(FSession.Archiver1.IsBusy() ? 738 : 739),
                       QMessageBox::Ok, Owner != nullptr ? Owner : this);
   Refusal.setEscapeButton(QMessageBox::Ok);
-  if (!Archiver1.IsBusy()) {
+  if (!FSession.Archiver1.IsBusy()) {
     Refusal.addButton(QMessageBox::Ignore)->setText(TextById(3043));
     Refusal.setInformativeText(TextById(3044));
   }
@@ -699,10 +658,10 @@ void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
     return;
   }
   if (RefuseWhenBusy()) return;
-  CloseArchive();
+  FSession.CloseArchive();
   try {
-    Archiver1.SetFileName(QFileInfo(Arguments.at(1)).absoluteFilePath().toStdString());
-    Archiver1.Open();
+    FSession.Archiver1.SetFileName(QFileInfo(Arguments.at(1)).absoluteFilePath().toStdString());
+    FSession.Archiver1.Open();
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
     return;
@@ -715,7 +674,7 @@ void TMain::OpenCommandLineArchive(const QStringList& Arguments) {
 bool TMain::event(QEvent* Event) {
   if (Event->type() == RefillItemListsEvent()) {
     FFeedback->ShowFreeSpace();
-    if (Archiver1.Active() && !Archiver1.IsBusy()) FFeedback->ShowArchiveTotals();
+    if (FSession.Archiver1.Active() && !FSession.Archiver1.IsBusy()) FFeedback->ShowArchiveTotals();
   }
   if (Event->type() == QEvent::StatusTip) {
     if (const QString Tip = static_cast<QStatusTipEvent*>(Event)->tip(); !Tip.isEmpty()) FFeedback->SetStatusText(Tip);
@@ -752,7 +711,7 @@ void TMain::closeEvent(QCloseEvent* Event) {
     Event->ignore();
     return;
   }
-  CloseArchive();
+  FSession.CloseArchive();
   SaveSettings();
   Event->accept();
   emit Closed();

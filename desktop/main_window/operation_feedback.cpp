@@ -29,9 +29,9 @@ constexpr int kTotalsText = 718;
 
 }  // namespace
 
-TOperationFeedback::TOperationFeedback(TMain& Main) : QObject(&Main), FMain(Main), FTiming(new TTiming(&Main)) {
+TOperationFeedback::TOperationFeedback(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FTiming(new TTiming(&Main)) {
   AttachArchiveEvents();
-  connect(FMain.ProgressArea().Abort, &QToolButton::clicked, this, [this] { FMain.Archiver1.RequestAbort(); });
+  connect(FMain.ProgressArea().Abort, &QToolButton::clicked, this, [this] { FSession.Archiver1.RequestAbort(); });
   Timer2.setInterval(kFreeSpaceIntervalMs);
   connect(&Timer2, &QTimer::timeout, this, &TOperationFeedback::ShowFreeSpace);
   Timer2.start();
@@ -41,13 +41,13 @@ TOperationFeedback::TOperationFeedback(TMain& Main) : QObject(&Main), FMain(Main
 
 void TOperationFeedback::SetProgressWindow(TFrmPross* Window) {
   FProgressWindow = Window;
-  connect(Window, &TFrmPross::AbortRequested, this, [this] { FMain.Archiver1.RequestAbort(); });
+  connect(Window, &TFrmPross::AbortRequested, this, [this] { FSession.Archiver1.RequestAbort(); });
 }
 
 TFrmPross* TOperationFeedback::ProgressWindow() const { return FProgressWindow; }
 
 void TOperationFeedback::AttachArchiveEvents() {
-  TArchiverRoot& Archiver = FMain.Archiver1;
+  TArchiverRoot& Archiver = FSession.Archiver1;
   Archiver.OnStartOperation = [this](TArchiverRoot&) { OperationStarted(); };
   Archiver.OnFinishOperation = [this](TArchiverRoot&) { OperationFinished(); };
   Archiver.OnFileProgress = [this](TArchiverRoot&, std::int32_t Percent) { FileProgress(Percent); };
@@ -68,7 +68,7 @@ void TOperationFeedback::SetStatusText(const QString& Text) {
 bool TOperationFeedback::ProgressWindowVisible() const { return FProgressWindow && FProgressWindow->isVisible(); }
 
 void TOperationFeedback::ShowProgress(bool Visible) {
-  const TArchiverRoot& Archiver = FMain.Archiver1;
+  const TArchiverRoot& Archiver = FSession.Archiver1;
   if (!Visible && Archiver.IsBusy()) return;
   const TMain::TProgressArea Area = FMain.ProgressArea();
   Area.Bar->setRange(0, 100);
@@ -85,7 +85,7 @@ void TOperationFeedback::ShowProgress(bool Visible) {
 }
 
 void TOperationFeedback::ShowArchiveTotals() {
-  const TArchiverRoot& Archiver = FMain.Archiver1;
+  const TArchiverRoot& Archiver = FSession.Archiver1;
   const bool OneSegment = Archiver.Options().Contains(oOpenSingleSegment);
   const TArchiveInfo& Info = OneSegment ? Archiver.Header().SegmentInfo : Archiver.Header().ArchiveInfo;
   FMain.StatusPanel(1)->setText(FillText(
@@ -94,7 +94,7 @@ void TOperationFeedback::ShowArchiveTotals() {
 }
 
 void TOperationFeedback::ShowFreeSpace() {
-  const QStorageInfo Drive(FMain.ExeDir);
+  const QStorageInfo Drive(FSession.ExeDir);
   const std::int64_t FreeBytes = Drive.isValid() && Drive.isReady() ? Drive.bytesAvailable() : -1;
   FMain.StatusPanel(2)->setText(FreeSpaceText(FreeBytes));
 }
@@ -111,14 +111,14 @@ void TOperationFeedback::HoldBoxList(bool Hold) {
 void TOperationFeedback::OperationStarted() {
   ShowProgress(true);
   FTiming->Centre();
-  if (FMain.Archiver1.Operation() != opExtracting) HoldBoxList(true);
+  if (FSession.Archiver1.Operation() != opExtracting) HoldBoxList(true);
 }
 
 void TOperationFeedback::OperationFinished() {
   FTiming->hide();
   ShowProgress(false);
   ShowArchiveTotals();
-  if (FMain.Archiver1.Operation() != opExtracting) HoldBoxList(false);
+  if (FSession.Archiver1.Operation() != opExtracting) HoldBoxList(false);
   FMain.RefreshView();
 }
 
@@ -127,7 +127,7 @@ void TOperationFeedback::FileProgress(int Percent) {
   Area.Bar->setValue(Percent);
   if (ProgressWindowVisible()) FProgressWindow->SetPercent(Percent);
   PumpEvents(QEventLoop::AllEvents);
-  Area.Abort->setEnabled(FMain.Archiver1.CanAbort());
+  Area.Abort->setEnabled(FSession.Archiver1.CanAbort());
 }
 
 void TOperationFeedback::PumpEvents(QEventLoop::ProcessEventsFlags Flags) {
@@ -138,7 +138,7 @@ void TOperationFeedback::PumpEvents(QEventLoop::ProcessEventsFlags Flags) {
 
 void TOperationFeedback::DisplayMessage(const QString& Message) {
   SetStatusText(Message);
-  if (ProgressWindowVisible() && FMain.Archiver1.Operation() != opAdding) {
+  if (ProgressWindowVisible() && FSession.Archiver1.Operation() != opAdding) {
     FProgressWindow->ShowFileName(Message);
   }
 }
@@ -173,7 +173,7 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
     // The clock is read once per few hundred entries, not for each.
     if (++Entries % kEntriesPerClockReading != 0) return;
     if (Area.Panel->isHidden() && Started.elapsed() > kListingProgressAfterMs &&
-        FMain.Archiver1.Percent() < kListingProgressBelowPercent) {
+        FSession.Archiver1.Percent() < kListingProgressBelowPercent) {
       ShowProgress(true);
       Restore.ProgressShown = true;
       Area.Abort->setEnabled(false);
@@ -183,13 +183,13 @@ void TOperationFeedback::RunListing(const std::function<void(const TBoxModel::TL
     // Paint, but take no input: the list being filled must stay as it is.
     PumpEvents(QEventLoop::ExcludeUserInputEvents);
   });
-  if (FMain.Archiver1.Active() && !FMain.Archiver1.IsBusy()) Status->setText(FMain.SelectionSummary());
+  if (FSession.Archiver1.Active() && !FSession.Archiver1.IsBusy()) Status->setText(FMain.SelectionSummary());
 }
 
 void TOperationFeedback::MainWindowHidden() {
   const TMain::TProgressArea Area = FMain.ProgressArea();
   if (!FProgressWindow || Area.Panel->isHidden()) return;
-  FProgressWindow->ShowFor(FMain.Archiver1.Operation(), Area.Bar->value());
+  FProgressWindow->ShowFor(FSession.Archiver1.Operation(), Area.Bar->value());
 }
 
 void TOperationFeedback::MainWindowShown() {

@@ -14,9 +14,9 @@ QString Visibility(const QWidget& Window) {
 
 }  // namespace
 
-TProgramWindows::TProgramWindows(const QString& ExeFolder)
-    : Main(ExeFolder), AboutBox(&Main), EnterCryptKey(&Main), FrmMin(Main), FrmHelp(&Main) {
-  AttachCryptKeyPrompts(Main.Archiver1, EnterCryptKey);
+TProgramWindows::TProgramWindows(TBoxSession& Session)
+    : Main(Session), AboutBox(&Main), EnterCryptKey(&Main), FrmMin(Main), FrmHelp(&Main) {
+  AttachCryptKeyPrompts(Session.Archiver1, EnterCryptKey);
   Main.Feedback().SetProgressWindow(&FrmPross);
   QObject::connect(Main.Action(TMain::TCommand::Help), &QAction::triggered, &FrmHelp, &QDialog::exec);
   QObject::connect(Main.Action(TMain::TCommand::About), &QAction::triggered, &AboutBox, &QDialog::exec);

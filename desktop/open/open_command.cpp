@@ -39,8 +39,8 @@ constexpr int kNoProgramText = 741;
 
 }  // namespace
 
-TOpenCommand::TOpenCommand(TMain& Main, TAddCommand& Add, TDeleteCommand& Delete)
-    : QObject(&Main), FMain(Main), FAdd(Add), FDelete(Delete), FView(&Main), FTextViewer(&Main) {
+TOpenCommand::TOpenCommand(TBoxSession& Session, TMain& Main, TAddCommand& Add, TDeleteCommand& Delete)
+    : QObject(&Main), FSession(Session), FMain(Main), FAdd(Add), FDelete(Delete), FView(&Main), FTextViewer(&Main) {
   // The list enters folders itself and hands files over.
   connect(&FMain, &TMain::FileRowActivated, this, [this](std::int32_t Index) { OpenEntry(Index, false); });
   // Not in a menu: the key alone calls it.
@@ -49,7 +49,7 @@ TOpenCommand::TOpenCommand(TMain& Main, TAddCommand& Add, TDeleteCommand& Delete
   FViewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   FMain.addAction(FViewAction);
   connect(FViewAction, &QAction::triggered, this, &TOpenCommand::View1Click);
-  connect(&FMain, &TMain::BoxClosing, this, &TOpenCommand::BoxClosing);
+  connect(&FSession, &TBoxSession::BoxClosing, this, &TOpenCommand::BoxClosing);
 }
 
 void TOpenCommand::OpenSelected() { OpenFirstSelected(false); }
@@ -57,7 +57,7 @@ void TOpenCommand::OpenSelected() { OpenFirstSelected(false); }
 void TOpenCommand::View1Click() { OpenFirstSelected(true); }
 
 void TOpenCommand::OpenFirstSelected(bool WithChooser) {
-  if (!FMain.InBoxView() || FMain.RefuseWhenBusy() || FMain.Archiver1.FileCount() == 0) return;
+  if (!FMain.InBoxView() || FMain.RefuseWhenBusy() || FSession.Archiver1.FileCount() == 0) return;
   const std::optional<int> Row = FMain.FirstSelectedRow();
   if (!Row) return;
   if (!FMain.BoxModel().IsFileRow(*Row)) {
@@ -109,7 +109,7 @@ void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {
 }
 
 std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
-  TArchiver& Archiver = FMain.Archiver1;
+  TArchiver& Archiver = FSession.Archiver1;
   const TFileEntry Entry = Archiver.Files(Index).Entry;
   const std::optional<QString> Folder = TOpenedCopies::MakeFolder();
   if (!Folder) {
@@ -118,11 +118,10 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
   }
   const QString NativeName = QString::fromStdString(Archiver.NameEncoding().ToNative(Entry.Name));
   const QString Path = *Folder + u'/' + CopyName(NativeName);
-  const TOptions Saved = Archiver.Options();
-  TOptions Options = Saved;
-  Archiver.SetOptions(Options.Exclude(oRestorePath));
   bool Extracted = false;
   try {
+    const TComponentSettingsScope Settings(Archiver);
+    Archiver.SetOptions(TOptions(Archiver.Options()).Exclude(oRestorePath));
     Archiver.ExtractFileTo(Entry.Segment, Entry.Offset, QFile::encodeName(Path).toStdString(), Entry.CompressedSize);
     Extracted = QFileInfo(Path).isFile();
   } catch (const EAbort&) {
@@ -130,7 +129,6 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
   } catch (const std::exception& Error) {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
   }
-  Archiver.SetOptions(Saved);
   if (!Extracted) {
     TOpenedCopies::RemoveFolder(*Folder);
     return std::nullopt;
@@ -141,7 +139,7 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
 
 void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   TOpenedCopy& Kept = FCopies.Keep(std::move(Copy));
-  if (!RunAndWait(FMain, Launch)) {
+  if (!RunAndWait(FSession, FMain, Launch)) {
     FCopies.Remove(Kept);
     return;
   }
@@ -164,7 +162,7 @@ void TOpenCommand::OfferCopiesLeftBehind() {
     const QString Question =
         FillText(TextById(3131), {EntryText(Copy)});
     const auto IsOpenBox = [this, &Copy] {
-      return FMain.Archiver1.Active() && Copy.Record.BoxFile == FMain.Archiver1.FileName();
+      return FSession.Archiver1.Active() && Copy.Record.BoxFile == FSession.Archiver1.FileName();
     };
     // The box is asked for again after the answer: an archive named on the
     // command line may have been opened meanwhile.
@@ -181,7 +179,7 @@ void TOpenCommand::OfferCopiesLeftBehind() {
 }
 
 TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
-  if (Copy.Record.BoxFile != FMain.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
+  if (Copy.Record.BoxFile != FSession.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
     return TOffer::NothingToOffer;
   const QString Question =
       FillText(TextById(3132), {EntryText(Copy)});
@@ -215,8 +213,8 @@ std::optional<TFileEntry> TOpenCommand::FindRecord(const TFileEntry& Record) con
            Entry.Date == Record.Date && Entry.Flags == Record.Flags;
   };
   std::optional<TFileEntry> Found;
-  for (std::int32_t Index = 0; Index < FMain.Archiver1.FileCount(); ++Index) {
-    const TFileEntry& Entry = FMain.Archiver1.Files(Index).Entry;
+  for (std::int32_t Index = 0; Index < FSession.Archiver1.FileCount(); ++Index) {
+    const TFileEntry& Entry = FSession.Archiver1.Files(Index).Entry;
     if (!SameFile(Entry)) continue;
     if (Entry.Segment == Record.Segment && Entry.Offset == Record.Offset) return Entry;
     Found = Entry;
@@ -231,7 +229,7 @@ void TOpenCommand::KeepForUser(const TOpenedCopy& Copy) {
 }
 
 QString TOpenCommand::EntryText(const TOpenedCopy& Copy) const {
-  return QString::fromStdString(FMain.Archiver1.NameEncoding().ToNative(Copy.Record.Entry.Name));
+  return QString::fromStdString(FSession.Archiver1.NameEncoding().ToNative(Copy.Record.Entry.Name));
 }
 
 }  // namespace zindora::desktop

@@ -111,7 +111,7 @@ QString QuoteIfSpaced(const QString& Text) {
   return u'"' + Trimmed + u'"';
 }
 
-bool RunAndWait(TMain& Main, const TLaunch& Launch) {
+bool RunAndWait(TBoxSession& Session, TMain& Main, const TLaunch& Launch) {
   pid_t Pid = 0;
   if (const int Error = TSpawnSettings().Spawn(Launch.Command(), Pid); Error != 0) {
     QMessageBox::warning(&Main, NoteCaption(),
@@ -127,9 +127,9 @@ bool RunAndWait(TMain& Main, const TLaunch& Launch) {
   QEventLoop Running;
   QObject::connect(&End->Notifier(), &QSocketNotifier::activated, &Running, &QEventLoop::quit);
   QObject::connect(&Main, &TMain::StopWaitingForProgram, &Running, &QEventLoop::quit);
-  Main.SetLaunchedProgramRunning(true);
+  Session.SetLaunchedProgramRunning(true);
   Running.exec();
-  Main.SetLaunchedProgramRunning(false);
+  Session.SetLaunchedProgramRunning(false);
   return true;
 }
 

@@ -5,23 +5,24 @@
 namespace zindora::desktop {
 
 TProgram::TProgram(const QString& ExeFolder)
-    : Windows(ExeFolder),
-      Extract(Windows.Main),
-      DragOut(Windows.Main, Extract),
-      Delete(Windows.Main),
-      Add(Windows.Main, Windows.FrmMin),
-      AddDialog(Windows.Main, Add),
-      Open(Windows.Main, Add, Delete),
-      Information(Windows.Main),
-      Find(Windows.Main, Windows.FrmMin),
-      SelfExtractor(Windows.Main),
+    : Session(ExeFolder),
+      Windows(Session),
+      Extract(Session, Windows.Main),
+      DragOut(Session, Windows.Main, Extract),
+      Delete(Session, Windows.Main),
+      Add(Session, Windows.Main, Windows.FrmMin),
+      AddDialog(Session, Windows.Main, Add),
+      Open(Session, Windows.Main, Add, Delete),
+      Information(Session, Windows.Main),
+      Find(Session, Windows.Main, Windows.FrmMin),
+      SelfExtractor(Session, Windows.Main),
       FFormerDialogs(SetDialogHandler(&FDialogs)) {}
 
 TProgram::~TProgram() { SetDialogHandler(FFormerDialogs); }
 
 void TProgram::Translate(TLanguage Language) {
   const TLanguage Table = TableLanguage(Language);
-  Windows.Main.Archiver1.SetLanguage(Table);
+  Session.Archiver1.SetLanguage(Table);
   TranslateProgram(Table);
 }
 

@@ -10,8 +10,8 @@
 
 namespace zindora::desktop {
 
-TSelfExtractorCommand::TSelfExtractorCommand(TMain& Main)
-    : QObject(&Main), FMain(Main), FConfig(Main.SFXGenerator1.TagInfo(), Main.Archiver1.NameEncoding(), &Main) {
+TSelfExtractorCommand::TSelfExtractorCommand(TBoxSession& Session, TMain& Main)
+    : QObject(&Main), FSession(Session), FMain(Main), FConfig(Session.SFXGenerator1.TagInfo(), Session.Archiver1.NameEncoding(), &Main) {
   QAction* MakeEXEfile1 = FMain.Action(TMain::TCommand::MakeSelfExtractor);
   FMain.addAction(MakeEXEfile1);
   connect(MakeEXEfile1, &QAction::triggered, this, &TSelfExtractorCommand::MakeEXEfile1Click);
@@ -23,7 +23,7 @@ TSelfExtractorCommand::TSelfExtractorCommand(TMain& Main)
 void TSelfExtractorCommand::MakeEXEfile1Click() {
   // In the drive view the box is closed: the component would only say that
   // it has no file name.
-  if (FMain.Archiver1.FileName().empty()) {
+  if (FSession.Archiver1.FileName().empty()) {
     QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
     return;
   }
@@ -33,7 +33,7 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
   if (FConfig.exec() != QDialog::Accepted) return;
   bool Made = false;
   try {
-    Made = FMain.Archiver1.MakeSFXArchive();
+    Made = FSession.Archiver1.MakeSFXArchive();
   } catch (const std::exception& Error) {
     // A segmented archive: the engine says why.
     (void)EngineMessageBox(Error.what(), mtError, mbOK);

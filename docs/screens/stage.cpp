@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
 
   // The Add dialog over the user's folder, a few of its things picked.
   desktop::TAdd& Adding = Program.AddDialog.Dialog();
-  Adding.Load(Main.Archiver1, true);
+  Adding.Load(Program.Session.Archiver1, true);
   Adding.ShowFolder(Source.path());
   Adding.show();
   Adding.move(120, 80);
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
   Settle();
   SaveWindow(Adding, Output.filePath(QStringLiteral("add_dialog.png")));
   Adding.hide();
-  Windows.EnterCryptKey.findChild<QLabel*>(QStringLiteral("lPrompt"))->setText(QString::fromStdString(Main.Archiver1.Messages().EnterCryptKey));
+  Windows.EnterCryptKey.findChild<QLabel*>(QStringLiteral("lPrompt"))->setText(QString::fromStdString(Program.Session.Archiver1.Messages().EnterCryptKey));
   Windows.EnterCryptKey.findChild<QLineEdit*>(QStringLiteral("edKey"))->setText(QStringLiteral("secret"));
   Windows.EnterCryptKey.show();
   Settle();
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
 
   // The box's information (Ctrl+I), shown without its loop.
   desktop::TInformation& Facts = Program.Information.Information();
-  Facts.Fill(Main.Archiver1);
+  Facts.Fill(Program.Session.Archiver1);
   Facts.move(160, 120);
   Facts.show();
   Settle();
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
   desktop::TAttribForm& Attributes = Program.Information.Attributes();
   for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row)
     if (Main.BoxModel().IsFileRow(Row)) {
-      Attributes.Fill(Main.Archiver1, Main.BoxModel().FileIndexAt(Row));
+      Attributes.Fill(Program.Session.Archiver1, Main.BoxModel().FileIndexAt(Row));
       break;
     }
   Attributes.move(160, 120);
@@ -295,9 +295,9 @@ int main(int argc, char** argv) {
   Clips.mkpath(QStringLiteral("."));
   for (int Clip = 1; Clip <= 30; ++Clip)
     WriteFile(Clips.filePath(Named("片段%1.mp4", "clip %1.mp4").arg(Clip)), 2u << 20, true);
-  const TProgressEvent Progress = Main.Archiver1.OnFileProgress;
+  const TProgressEvent Progress = Program.Session.Archiver1.OnFileProgress;
   bool Taken = false;
-  Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
+  Program.Session.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
     Progress(Sender, Percent);
     if (Taken || Percent < 30) return;
     Taken = true;
@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
   };
   // Dropped: the progress window names each file and where it goes.
   Program.Add.AddDroppedFiles({Clips.path()});
-  Main.Archiver1.OnFileProgress = Progress;
+  Program.Session.Archiver1.OnFileProgress = Progress;
 
   // The self-extractor settings as Ctrl+K opens them, filled in: a script
   // of the box runs after extracting, from the folder the files went to.

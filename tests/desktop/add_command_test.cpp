@@ -96,7 +96,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
 
     const auto Data = UrlData({Pics, Source(QStringLiteral("loose.txt"))});
     QVERIFY(DropOn(OnFloatingWindow ? static_cast<QWidget&>(Windows.FrmMin) : Windows.Main, *Data));
-    const QStringList Stored = StoredInBox(Windows.Main);
+    const QStringList Stored = StoredInBox(Session());
     for (const QString& Name : QStringList{"loose.txt", "pics\\x\\b.jpg", "pics\\empty\\."})
       QVERIFY2(Stored.contains(Prefix + Name), qPrintable(Stored.join('|')));
     QVERIFY(Stored.contains(QStringLiteral("photos\\old.txt")));
@@ -109,25 +109,25 @@ class TAddCommandTest : public QObject, TProgramFixture {
     TProgramWindows& Windows = Open({"photos\\old.txt"});
     Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
     Program().Add.AddToCurrentFolder = false;
-    TOptions Options = Windows.Main.Archiver1.Options();
-    Windows.Main.Archiver1.SetOptions(Options.Exclude(oIncludeStartingDirectory).Exclude(oRecurseFolders));
+    TOptions Options = Session().Archiver1.Options();
+    Session().Archiver1.SetOptions(Options.Exclude(oIncludeStartingDirectory).Exclude(oRecurseFolders));
     WriteFile(Source(QStringLiteral("pics/a/c.txt")));
     QVERIFY(DropOn(Windows.Main, *UrlData({Source(QStringLiteral("pics"))})));
     QVERIFY(Program().Add.AddToCurrentFolder);
-    QVERIFY(StoredInBox(Windows.Main).contains(QStringLiteral("photos\\pics\\a\\c.txt")));
+    QVERIFY(StoredInBox(Session()).contains(QStringLiteral("photos\\pics\\a\\c.txt")));
   }
 
   // A whole path names its place from the root and is kept as it is.
   void WholePathIsNotPrefixed() {
     TProgramWindows& Windows = Open({"photos\\old.txt"});
     Windows.Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
-    Windows.Main.Archiver1.SetPathStorage(psWhole);
+    Session().Archiver1.SetPathStorage(psWhole);
     const QString File = Source(QStringLiteral("whole.txt"));
     WriteFile(File);
     QVERIFY(DropOn(Windows.Main, *UrlData({File})));
     QString Whole = File;
     Whole.replace(u'/', u'\\');
-    QCOMPARE(StoredInBox(Windows.Main), (QStringList{Whole, "photos\\old.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{Whole, "photos\\old.txt"}));
   }
 
   // The program on an exFAT stick (execute bits masked, as desktops mount
@@ -146,10 +146,11 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QVERIFY(DropOn(Main, *UrlData({Folder})));
     QVERIFY(DropOn(Windows().FrmMin, *UrlData({Source(QStringLiteral("notes.txt"))})));
     const QStringList Expected{"notes.txt", "photos\\Case.txt", "photos\\a:b.txt"};
-    QCOMPARE(StoredInBox(Main), Expected);
+    QCOMPARE(StoredInBox(Session()), Expected);
     StopProgram();
     QVERIFY(Stick.Remount());
-    QCOMPARE(StoredInBox(StartProgram()), Expected);
+    StartProgram();
+    QCOMPARE(StoredInBox(Session()), Expected);
     StopProgram();
   }
 
@@ -157,11 +158,11 @@ class TAddCommandTest : public QObject, TProgramFixture {
   void DropOpensTheBox() {
     TProgramWindows& Windows = Open({"old.txt"});
     Windows.Main.LeaveBox();
-    QTRY_VERIFY(Windows.Main.Archiver1.FileName().empty());
+    QTRY_VERIFY(Session().Archiver1.FileName().empty());
     const QString File = Source(QStringLiteral("new.txt"));
     WriteFile(File);
     QVERIFY(DropOn(Windows.Main, *UrlData({File})));
-    QCOMPARE(StoredInBox(Windows.Main), (QStringList{"new.txt", "old.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{"new.txt", "old.txt"}));
   }
 
   // Only local files can be added: a drag of anything else is not taken,
@@ -179,7 +180,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QVERIFY(DropOn(Windows.Main, *UrlData({File, QStringLiteral("sftp://host/b.txt")})));
     QCOMPARE(Answers.Shown.size(), 2);
     QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("本机")), qPrintable(Answers.Shown.join('|')));
-    QCOMPARE(StoredInBox(Windows.Main), QStringList{"old.txt"});
+    QCOMPARE(StoredInBox(Session()), QStringList{"old.txt"});
   }
 
   // A file URL of another host is refused by its name; files that went
@@ -195,13 +196,13 @@ class TAddCommandTest : public QObject, TProgramFixture {
       QCOMPARE(Answers.Shown.size(), 2);
       QVERIFY2(Answers.Shown.at(1).contains(QStringLiteral("file://otherhost/b.txt")),
                qPrintable(Answers.Shown.join('|')));
-      QCOMPARE(StoredInBox(Windows.Main), QStringList{"old.txt"});
+      QCOMPARE(StoredInBox(Session()), QStringList{"old.txt"});
     }
     const TMessageBoxRecorder Answers;
     QVERIFY(DropOn(Windows.Main, *UrlData({File, Gone})));
     QCOMPARE(Answers.Shown.size(), 2);
     QVERIFY2(Answers.Shown.at(1).contains(Gone), qPrintable(Answers.Shown.join('|')));
-    QCOMPARE(StoredInBox(Windows.Main), (QStringList{"new.txt", "old.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{"new.txt", "old.txt"}));
   }
 
   // The paste entry is offered while the clipboard holds local files, in
@@ -246,7 +247,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
       Control<QAction>(Windows.FrmMin, "Paste1")->trigger();
     else
       Program().Add.PasteAction()->trigger();
-    QCOMPARE(StoredInBox(Windows.Main), (QStringList{"photos\\old.txt", "photos\\pasted.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{"photos\\old.txt", "photos\\pasted.txt"}));
     const QMimeData* Left = QGuiApplication::clipboard()->mimeData();
     QVERIFY(Left == nullptr || Left->formats().isEmpty());
   }
@@ -267,9 +268,9 @@ class TAddCommandTest : public QObject, TProgramFixture {
     WriteFile(Second);
     const TMessageBoxRecorder Answers;
     // While the first file is stored, the second arrives.
-    TEntryEvent Listed = Windows.Main.Archiver1.OnFileAdded;
+    TEntryEvent Listed = Session().Archiver1.OnFileAdded;
     bool Sent = false;
-    Windows.Main.Archiver1.OnFileAdded = [&](TArchiverRoot& Sender, const TFileEntry& Entry) {
+    Session().Archiver1.OnFileAdded = [&](TArchiverRoot& Sender, const TFileEntry& Entry) {
       if (!Sent) {
         Sent = true;
         if (Paste) {
@@ -284,7 +285,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QVERIFY(DropOn(Windows.Main, *UrlData({First})));
     QVERIFY(Sent);
     QCOMPARE(Answers.Shown, (QStringList{"text 3040", "text 738"}));
-    QCOMPARE(StoredInBox(Windows.Main), (QStringList{"first.txt", "old.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{"first.txt", "old.txt"}));
     if (Paste) {
       const QMimeData* Left = QGuiApplication::clipboard()->mimeData();
       QVERIFY(Left == nullptr || Left->formats().isEmpty());
@@ -300,8 +301,8 @@ class TAddCommandTest : public QObject, TProgramFixture {
     WriteFile(Source(QStringLiteral("pics/x/b.jpg")));
     Windows.FrmPross.show();
     QStringList NamedWhileAdding;
-    auto Progress = Windows.Main.Archiver1.OnFileProgress;
-    Windows.Main.Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
+    auto Progress = Session().Archiver1.OnFileProgress;
+    Session().Archiver1.OnFileProgress = [&](TArchiverRoot& Sender, std::int32_t Percent) {
       Progress(Sender, Percent);
       const QString Named = Control<QLabel>(Windows.FrmPross, "labfname")->text();
       if (!Named.isEmpty() || !NamedWhileAdding.isEmpty()) NamedWhileAdding << Named;
@@ -342,7 +343,7 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QVERIFY2(Answers.Shown.contains(QStringLiteral("USB盘空间已满，请释放部分空间,再操作.")),
              qPrintable(Answers.Shown.join('|')));
     QCOMPARE(Answers.Shown.first(), QStringLiteral("text 3040"));
-    const QStringList Stored = StoredInBox(Windows.Main);
+    const QStringList Stored = StoredInBox(Session());
     QVERIFY2(Stored.contains(QStringLiteral("old.txt")) && !Stored.contains(QStringLiteral("a\\large.bin")),
              qPrintable(Stored.join('|')));
     StopProgram();

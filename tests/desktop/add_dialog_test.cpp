@@ -127,7 +127,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
       SelectInList(Dialog, Picked);
       QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
-    QStringList Stored = StoredInBoxInOrder(Main);
+    QStringList Stored = StoredInBoxInOrder(Session());
     QCOMPARE(Stored.takeFirst(), QStringLiteral("photos\\old.txt"));
     // Files chosen directly keep the list's order; the walk inside a folder
     // is the component's business.
@@ -161,10 +161,10 @@ class TAddDialogTest : public QObject, TProgramFixture {
       QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
     QVERIFY(Keys.AllUsed());
-    QCOMPARE(int{Main.Archiver1.CompressionLevel()}, Level);
-    QCOMPARE(Main.Archiver1.Options().Contains(oEncryptFiles), Crypt);
-    QCOMPARE(Main.Archiver1.PathStorage(), psRelative);
-    const TFileEntry* Entry = EntryNamed(Main.Archiver1, QStringLiteral("a.txt"));
+    QCOMPARE(int{Session().Archiver1.CompressionLevel()}, Level);
+    QCOMPARE(Session().Archiver1.Options().Contains(oEncryptFiles), Crypt);
+    QCOMPARE(Session().Archiver1.PathStorage(), psRelative);
+    const TFileEntry* Entry = EntryNamed(Session().Archiver1, QStringLiteral("a.txt"));
     QVERIFY(Entry != nullptr);
     QCOMPARE(Entry->Size, std::int32_t(kText.size()));
     QCOMPARE(Entry->Flags.Contains(efEncrypted), Crypt);
@@ -190,9 +190,9 @@ class TAddDialogTest : public QObject, TProgramFixture {
     QFETCH(bool, EscapeKey);
     TMain& Main = Open({"photos\\old.txt"});
     Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
-    Main.Archiver1.SetPathStorage(psNone);
-    const TOptions Options = Main.Archiver1.Options();
-    const QByteArray Box = Content(Main.ExeDir + QStringLiteral("Tavelin.dat"));
+    Session().Archiver1.SetPathStorage(psNone);
+    const TOptions Options = Session().Archiver1.Options();
+    const QByteArray Box = Content(Session().ExeDir + QStringLiteral("Tavelin.dat"));
     Program().Add.AddToCurrentFolder = false;
     Add([&](desktop::TAdd& Dialog) {
       SelectInList(Dialog, {"a.txt", "pics"});
@@ -205,11 +205,11 @@ class TAddDialogTest : public QObject, TProgramFixture {
         QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
       QVERIFY(!Dialog.isVisible());
     });
-    QCOMPARE(Content(Main.ExeDir + QStringLiteral("Tavelin.dat")), Box);
-    QCOMPARE(StoredNames(Main.Archiver1), QStringList{"photos\\old.txt"});
-    QCOMPARE(Main.Archiver1.Options(), Options);
-    QCOMPARE(Main.Archiver1.CompressionLevel(), clNormal);
-    QCOMPARE(Main.Archiver1.PathStorage(), psNone);
+    QCOMPARE(Content(Session().ExeDir + QStringLiteral("Tavelin.dat")), Box);
+    QCOMPARE(StoredNames(Session().Archiver1), QStringList{"photos\\old.txt"});
+    QCOMPARE(Session().Archiver1.Options(), Options);
+    QCOMPARE(Session().Archiver1.CompressionLevel(), clNormal);
+    QCOMPARE(Session().Archiver1.PathStorage(), psNone);
     QVERIFY(!Program().Add.AddToCurrentFolder);
   }
 
@@ -227,7 +227,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
     });
     QVERIFY(!Program().Add.AddToCurrentFolder);
     QVERIFY(DropOn(Main, *UrlData({Source(QStringLiteral("b.txt"))})));
-    QCOMPARE(StoredNames(Main.Archiver1), (QStringList{"a.txt", "photos\\b.txt", "photos\\old.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"a.txt", "photos\\b.txt", "photos\\old.txt"}));
   }
 
   // From the drive view the command opens the box first: the files go to
@@ -236,13 +236,13 @@ class TAddDialogTest : public QObject, TProgramFixture {
     TMain& Main = Open({"photos\\old.txt"});
     Main.GoToTypedPath(QStringLiteral("压缩箱\\photos\\"));
     Main.LeaveBox();
-    QTRY_VERIFY(Main.Archiver1.FileName().empty());
+    QTRY_VERIFY(Session().Archiver1.FileName().empty());
     Add([&](desktop::TAdd& Dialog) {
       QVERIFY(Main.InBoxView());
       SelectInList(Dialog, {"a.txt"});
       QTest::mouseClick(Control<QPushButton>(Dialog, "btnAdd"), Qt::LeftButton);
     });
-    QCOMPARE(StoredInBox(Main), (QStringList{"photos\\a.txt", "photos\\old.txt"}));
+    QCOMPARE(StoredInBox(Session()), (QStringList{"photos\\a.txt", "photos\\old.txt"}));
   }
 
   // The new-folder button makes 新建文件夹 in the shown folder, numbered when
@@ -272,7 +272,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
       QCOMPARE(Dialog.ShownFolder(), QFileInfo(Sources).absolutePath());
       QTest::mouseClick(Control<QPushButton>(Dialog, "btnCancel"), Qt::LeftButton);
     });
-    QCOMPARE(StoredNames(Main.Archiver1), QStringList{"old.txt"});
+    QCOMPARE(StoredNames(Session().Archiver1), QStringList{"old.txt"});
     // The dialog comes back to the folder it showed last.
     Add([&](desktop::TAdd& Dialog) { QCOMPARE(Dialog.ShownFolder(), QFileInfo(Sources).absolutePath()); });
   }
@@ -315,8 +315,8 @@ class TAddDialogTest : public QObject, TProgramFixture {
     QFETCH(bool, CryptedWhole);
     TMain& Main = BuildProgram().Windows.Main;
     ShowTheSources();
-    TOptions Options = Main.Archiver1.Options();
-    Main.Archiver1.SetOptions(Options.Set(oCompress, Compressed).Set(oCrypt, CryptedWhole));
+    TOptions Options = Session().Archiver1.Options();
+    Session().Archiver1.SetOptions(Options.Set(oCompress, Compressed).Set(oCrypt, CryptedWhole));
     {
       const TAnswers Keys(CryptedWhole ? QStringList{"secretkey9", "secretkey9"} : QStringList{});
       QVERIFY(Main.OpenBox());
@@ -335,9 +335,9 @@ class TAddDialogTest : public QObject, TProgramFixture {
     TMain& Main = Open({"old.txt"});
     const TMessageBoxRecorder Answers;
     bool Shown = false;
-    TEntryEvent Listed = Main.Archiver1.OnFileAdded;
+    TEntryEvent Listed = Session().Archiver1.OnFileAdded;
     bool Sent = false;
-    Main.Archiver1.OnFileAdded = [&](TArchiverRoot& Sender, const TFileEntry& Entry) {
+    Session().Archiver1.OnFileAdded = [&](TArchiverRoot& Sender, const TFileEntry& Entry) {
       if (!Sent) {
         Sent = true;
         QTimer::singleShot(0, &Program().AddDialog.Dialog(), [&] {
@@ -350,10 +350,10 @@ class TAddDialogTest : public QObject, TProgramFixture {
     };
     QVERIFY(DropOn(Main, *UrlData({Source(QStringLiteral("a.txt"))})));
     QVERIFY(Sent);
-    QTRY_VERIFY(!Main.Archiver1.IsBusy());
+    QTRY_VERIFY(!Session().Archiver1.IsBusy());
     QCOMPARE(Answers.Shown, (QStringList{"提示", TextById(738)}));
     QVERIFY(!Shown);
-    QCOMPARE(StoredNames(Main.Archiver1), (QStringList{"a.txt", "old.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"a.txt", "old.txt"}));
   }
 
  private:

@@ -115,8 +115,8 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     QCOMPARE(ShownTitle, Title);
     QCOMPARE(Boxes.Shown.value(1), Message.isEmpty() ? QString() : Message.arg(Name));
     // A refused name leaves the box open.
-    QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Opened ? Name : ExeFile(QStringLiteral("Tavelin.dat")));
-    QVERIFY(Main.Archiver1.Active());
+    QCOMPARE(QString::fromStdString(Session().Archiver1.FileName()), Opened ? Name : ExeFile(QStringLiteral("Tavelin.dat")));
+    QVERIFY(Session().Archiver1.Active());
     QVERIFY(Main.InBoxView());
     if (Opened) QCOMPARE(ListedNames(Main), Listed);
     QCOMPARE(QFile::exists(Name), Exists || Opened);
@@ -135,14 +135,14 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     AnswerFileDialog(Third, Title);
     QTest::keyClick(&Main, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(Title, QStringLiteral("text 715"));
-    QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Third);
-    QVERIFY(Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QCOMPARE(QString::fromStdString(Session().Archiver1.FileName()), Third);
+    QVERIFY(Session().Archiver1.Options().Contains(oOpenSingleSegment));
     QCOMPARE(ListedNames(Main), (QStringList{QStringLiteral("big.bin"), QStringLiteral("last.txt")}));
 
     ShowActive(Main);
     AnswerFileDialog(First, Title);
     QTest::keyClick(&Main, Qt::Key_O, Qt::ControlModifier);
-    QVERIFY(!Main.Archiver1.Options().Contains(oOpenSingleSegment));
+    QVERIFY(!Session().Archiver1.Options().Contains(oOpenSingleSegment));
     QCOMPARE(ListedNames(Main),
              (QStringList{QStringLiteral("big.bin"), QStringLiteral("first.txt"), QStringLiteral("last.txt")}));
   }
@@ -152,7 +152,7 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     ShowActive(Main);
     QVERIFY(Control<QAction>(Main, "Close1")->isEnabled());
     QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier);
-    QVERIFY(!Main.Archiver1.Active());
+    QVERIFY(!Session().Archiver1.Active());
     QCOMPARE(Main.BoxModel().rowCount(), 0);
     QVERIFY(!Control<QAction>(Main, "Close1")->isEnabled());
   }

@@ -11,16 +11,16 @@
 
 #include <memory>
 
-#include "main_window/main_window.h"
+#include "session/box_session.h"
 #include "windows/box_files.h"
 
 // The names the box file holds, empty folders too, in the order they were
 // stored, read back after the main window lets go of it.
-inline QStringList StoredInBoxInOrder(zindora::desktop::TMain& Main) {
+inline QStringList StoredInBoxInOrder(zindora::desktop::TBoxSession& Session) {
   using namespace zindora;
-  Main.Archiver1.Close();
+  Session.Archiver1.Close();
   TArchiver Reader;
-  Reader.SetFileName((Main.ExeDir + "Tavelin.dat").toStdString());
+  Reader.SetFileName(Session.BoxFileName().toStdString());
   Reader.SetOptions(TOptions{oEnumerateAfterOpen, oMaintainFileDirectory});
   Reader.Open();
   QStringList Names;
@@ -30,8 +30,8 @@ inline QStringList StoredInBoxInOrder(zindora::desktop::TMain& Main) {
 }
 
 // The same, sorted.
-inline QStringList StoredInBox(zindora::desktop::TMain& Main) {
-  QStringList Names = StoredInBoxInOrder(Main);
+inline QStringList StoredInBox(zindora::desktop::TBoxSession& Session) {
+  QStringList Names = StoredInBoxInOrder(Session);
   Names.sort();
   return Names;
 }

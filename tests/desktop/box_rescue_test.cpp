@@ -130,7 +130,7 @@ class TBoxRescueTest : public QObject, TProgramFixture {
     QVERIFY2(Answers.Shown[5].startsWith(QStringLiteral("修复完成：保存了 %1 个文件").arg(Kept.size())),
              qPrintable(Answers.Shown[5]));
     QVERIFY(Main.InBoxView());
-    Main.Archiver1.Close();
+    Session().Archiver1.Close();
 
     // The new box under the box's name; the damaged file, untouched, beside it.
     const QStringList Files = QDir(Exe()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -217,7 +217,7 @@ class TBoxRescueTest : public QObject, TProgramFixture {
     QCOMPARE(Main.OpenBox(), Again);
     QVERIFY(Answers.Shown.size() >= 2);
     QVERIFY2(Answers.Shown[1].startsWith(QStringLiteral("text 3175")), qPrintable(Answers.Shown[1]));
-    Main.Archiver1.Close();
+    Session().Archiver1.Close();
     const QStringList Files = QDir(Exe()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     if (Again) {
       QCOMPARE(Files.size(), 2);  // the new box and the damaged file, nothing unfinished

@@ -99,10 +99,10 @@ class TBoxSessionTest : public QObject, TProgramFixture {
     if (Action == "delete") {
       TMessageBoxRecorder Answers(QMessageBox::Yes);
       Control<QAction>(Main(), "Delete1")->trigger();
-      QCOMPARE(StoredInBox(Main()), Expected);
+      QCOMPARE(StoredInBox(Session()), Expected);
     } else {
       const QString Out = FSources->filePath("out");
-      Main().Archiver1.SetExtractPath(Out.toStdString());
+      Session().Archiver1.SetExtractPath(Out.toStdString());
       QString Failure;
       QVERIFY(Program().Extract.ExtractEntries(Main().SelectedEntries(),
                                                [&](const std::string& Text) { Failure = QString::fromStdString(Text); }));

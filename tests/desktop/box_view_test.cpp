@@ -123,9 +123,9 @@ class TBoxViewTest : public QObject, TProgramFixture {
     QVERIFY(!Main.InBoxView());
     QCOMPARE(Control<QStackedWidget>(Main, "FileArea")->currentWidget(), Control<zindora::desktop::TStyledView>(Main, "DirView1"));
     QVERIFY(!Control<QAction>(Main, "ACSelf")->isChecked());
-    QVERIFY(!Main.Archiver1.Active());
+    QVERIFY(!Session().Archiver1.Active());
     QApplication::processEvents();
-    QVERIFY(Main.Archiver1.FileName().empty());
+    QVERIFY(Session().Archiver1.FileName().empty());
   }
 
   void BoxButtonReturnsToTheFolderLeft() {
@@ -199,7 +199,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     QApplication::processEvents();
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3042")}));
     QCOMPARE(Main.InBoxView(), FromTheBox);
-    QCOMPARE(Main.Archiver1.Active(), FromTheBox);
+    QCOMPARE(Session().Archiver1.Active(), FromTheBox);
     QCOMPARE(Main.DriveFolder(), Exe());
     // Enter adds nothing to the history by itself.
     QCOMPARE(Control<QComboBox>(Main, "CBPath")->count(), HistoryBefore);
@@ -244,7 +244,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     Main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main));
     EnterRow(Main, QStringLiteral("a"));
-    Main.SetLaunchedProgramRunning(true);
+    Session().SetLaunchedProgramRunning(true);
     TMessageBoxRecorder Boxes;
     switch (Command) {
       case 0: EnterRow(Main, QStringLiteral("b")); break;
@@ -257,7 +257,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     }
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 739")}));
     QVERIFY(Main.InBoxView());
-    QVERIFY(Main.Archiver1.Active());
+    QVERIFY(Session().Archiver1.Active());
     // Still in folder a (a typed text stays in the combo for another try).
     QVERIFY(Main.BoxModel().Tree().Selected() != nullptr);
     QCOMPARE(TFolderTree::BoxPathText(*Main.BoxModel().Tree().Selected()), QStringLiteral("压缩箱\\a"));

@@ -84,7 +84,7 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
     QFETCH(QString, ComponentKey);
     AddEncrypted({Typed, Typed});
     const QString Box = ExeFile(QStringLiteral("Tavelin.dat"));
-    Main().Archiver1.Close();
+    Session().Archiver1.Close();
     QCOMPARE(RunCli({QStringLiteral("x"), Box, QStringLiteral("-o"), ExeFile(QStringLiteral("typed"))}, Typed), 0);
     QCOMPARE(ReadFile(ExeFile(QStringLiteral("typed/secret.txt"))), kContent);
     QCOMPARE(RunCli({QStringLiteral("x"), QStringLiteral("--raw-key"), Box, QStringLiteral("-o"),
@@ -96,7 +96,7 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
 
   // The reverse: zindora-cli encrypts, the prompt's key reads it back.
   void ABoxEncryptedByTheCliOpensWithTheSameTypedKey() {
-    Main().Archiver1.Close();
+    Session().Archiver1.Close();
     const QString Box = ExeFile(QStringLiteral("Tavelin.dat"));
     QCOMPARE(RunCli({QStringLiteral("a"), QStringLiteral("--encrypt"), Box, FSource}, QStringLiteral("short")), 0);
     QVERIFY(Main().OpenBox());
@@ -127,13 +127,13 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
   void NewKeysAreRefusedUntilTheyQualifyAndAgree() {
     QFETCH(QStringList, Keys);
     QFETCH(QStringList, Seen);
-    const TArchMessages& Messages = Main().Archiver1.Messages();
+    const TArchMessages& Messages = Session().Archiver1.Messages();
     for (QString& Text : Seen)
       Text.replace(QStringLiteral("text KeyLengthUnsupported"),
                    QString::fromStdString(NewKeyRefusal(std::string(70, 'k'), std::string(70, 'k'), Messages)));
     const QStringList Answered = AddEncrypted(Keys);
     QCOMPARE(Answered, Seen);
-    QCOMPARE(Main().Archiver1.FileCount(), 1);
+    QCOMPARE(Session().Archiver1.FileCount(), 1);
   }
 
   // Cancel at the reading prompt stops the extraction without a message.
@@ -142,8 +142,8 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
     TAnswers Answers({kCancel});
     const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
-    Main().Archiver1.SetExtractPath(Out.toStdString());
-    QVERIFY_THROWS_EXCEPTION(EAbort, Main().Archiver1.ExtractFiles());
+    Session().Archiver1.SetExtractPath(Out.toStdString());
+    QVERIFY_THROWS_EXCEPTION(EAbort, Session().Archiver1.ExtractFiles());
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("prompt: 输入解密键值:")});
     QVERIFY(QDir(Out).isEmpty());
   }
@@ -152,7 +152,7 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
   // Adds the source file encrypted, answering the prompts with Keys; what
   // the prompts and messages said.
   QStringList AddEncrypted(const QStringList& Keys) {
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     TOptions Options = Archiver.Options();
     Options.Include(oEncryptFiles);
     Archiver.SetOptions(Options);
@@ -167,8 +167,8 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
   void Extract() {
     const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
-    Main().Archiver1.SetExtractPath(Out.toStdString());
-    Main().Archiver1.ExtractFiles();
+    Session().Archiver1.SetExtractPath(Out.toStdString());
+    Session().Archiver1.ExtractFiles();
   }
 
   QTemporaryDir FConfig;

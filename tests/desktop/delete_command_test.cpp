@@ -80,7 +80,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     TMessageBoxRecorder Answers(QMessageBox::Yes);
     Control<QAction>(Windows.Main, "Delete1")->trigger();
     QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3050"), kQuestion}));
-    QCOMPARE(StoredNames(Windows.Main.Archiver1), Kept);
+    QCOMPARE(StoredNames(Session().Archiver1), Kept);
     QCOMPARE(Control<QComboBox>(Windows.Main, "CBPath")->currentText(), QStringLiteral("压缩箱\\"));
   }
 
@@ -104,7 +104,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
       Control<QAction>(Windows.Main, "Delete1")->trigger();
       QCOMPARE(Answers.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3052")}));
     }
-    QCOMPARE(StoredNames(Windows.Main.Archiver1), (QStringList{"ab.txt", "c.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"ab.txt", "c.txt"}));
   }
 
   // In the drive view the command is the drive list's move to the trash; the
@@ -128,7 +128,7 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     QCOMPARE(Answers.Shown.at(1), QStringLiteral("text 3115"));
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("loose.txt"))));
     QVERIFY(Windows.Main.OpenBox());
-    QCOMPARE(StoredNames(Windows.Main.Archiver1), QStringList{"c.txt"});
+    QCOMPARE(StoredNames(Session().Archiver1), QStringList{"c.txt"});
   }
 
  private:

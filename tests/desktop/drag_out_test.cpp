@@ -134,7 +134,7 @@ class TDragOutTest : public QObject, TProgramFixture {
     TMain& Main = Open();
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
-    const TOptions Options = Main.Archiver1.Options();
+    const TOptions Options = Session().Archiver1.Options();
 
     const std::unique_ptr<desktop::TDragOutData> Data = Program().DragOut.DragData();
     QVERIFY(Data->hasUrls());
@@ -156,8 +156,8 @@ class TDragOutTest : public QObject, TProgramFixture {
     QCOMPARE(Data->urls(), Urls);
     QCOMPARE(DragFolders().size(), 1);
     // The component's settings are as the drag found them.
-    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
-    QCOMPARE(Main.Archiver1.Options(), Options);
+    QCOMPARE(Session().Archiver1.RestoreAction(), raAsk);
+    QCOMPARE(Session().Archiver1.Options(), Options);
 
     Main.LeaveBox();
     QVERIFY(!QFileInfo::exists(Folder));
@@ -187,7 +187,7 @@ class TDragOutTest : public QObject, TProgramFixture {
     Main.GoToTypedPath(BoxFolder);
     SelectRows(Main, Selected);
     // The refused file is passed over, as a user who goes on after its error would.
-    Main.Archiver1.SetErrorAction(eaContinue);
+    Session().Archiver1.SetErrorAction(eaContinue);
 
     const std::unique_ptr<desktop::TDragOutData> Data = Program().DragOut.DragData();
     QVERIFY(Data->Drop());
@@ -241,13 +241,13 @@ class TDragOutTest : public QObject, TProgramFixture {
     // One message (its caption and text), naming the damaged file.
     QTRY_COMPARE(Answers.Shown.size(), 2);
     QVERIFY2(Answers.Shown.last().contains(QStringLiteral("e.txt")), qPrintable(Answers.Shown.last()));
-    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
-    QCOMPARE(Main.Archiver1.ErrorAction(), eaAsk);
+    QCOMPARE(Session().Archiver1.RestoreAction(), raAsk);
+    QCOMPARE(Session().Archiver1.ErrorAction(), eaAsk);
 
     SelectRows(Main, {"a"});
     const QString Later = ExeFile(QStringLiteral("later"));
     QVERIFY(QDir().mkpath(Later));
-    Main.Archiver1.SetExtractPath(Later.toStdString());
+    Session().Archiver1.SetExtractPath(Later.toStdString());
     QVERIFY(Program().Extract.ExtractEntries(Main.SelectedEntries()));
     QCOMPARE(FilesBelow(Later), (QStringList{"a/b/c.txt", "a/x.txt"}));
   }

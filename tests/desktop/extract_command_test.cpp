@@ -138,7 +138,7 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     if (Asked) QVERIFY2(Questions.Shown.at(1).contains(Existing.fileName()), qPrintable(Questions.Shown.at(1)));
     QCOMPARE(Content(Existing.fileName()), Kept);
     QCOMPARE(FilesBelow(Destination), Expected);
-    QCOMPARE(Main.Archiver1.RestoreAction(), static_cast<TRestoreAction>(Action));
+    QCOMPARE(Session().Archiver1.RestoreAction(), static_cast<TRestoreAction>(Action));
     QVERIFY(FOpened.isEmpty());
   }
 
@@ -168,7 +168,7 @@ class TExtractCommandTest : public QObject, TProgramFixture {
   // the component's settings as they were and extracts nothing.
   void TheFolderButtonsMakeFoldersAndCancelExtractsNothing() {
     TMain& Main = StartWithBox(kBox);
-    const TOptions Options = Main.Archiver1.Options();
+    const TOptions Options = Session().Archiver1.Options();
     const QString Shown = ExeFile(QStringLiteral("shown/here"));
     Extract([&](QDialog& Dialog) {
       QCOMPARE(Control<QAction>(Main, "ACExt")->text(), QStringLiteral("取出"));
@@ -189,8 +189,8 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹")).isDir());
     QVERIFY(QFileInfo(Shown + QStringLiteral("/新建文件夹 (2)")).isDir());
     QCOMPARE(FilesBelow(ExeFile(QStringLiteral("shown"))), QStringList());
-    QCOMPARE(Main.Archiver1.Options(), Options);
-    QCOMPARE(Main.Archiver1.RestoreAction(), raAsk);
+    QCOMPARE(Session().Archiver1.Options(), Options);
+    QCOMPARE(Session().Archiver1.RestoreAction(), raAsk);
     QVERIFY(FOpened.isEmpty());
   }
 
@@ -249,8 +249,8 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QCOMPARE(FilesBelow(First), QStringList{"e.txt"});
 
     const QString Later = ExeFile(QStringLiteral("later"));
-    Main.Archiver1.SetExtractPath(Later.toStdString());
-    Main.Archiver1.ExtractFiles();
+    Session().Archiver1.SetExtractPath(Later.toStdString());
+    Session().Archiver1.ExtractFiles();
     QCOMPARE(FilesBelow(Later).size(), int(kBox.size()));
 
     Main.LeaveBox();

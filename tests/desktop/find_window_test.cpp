@@ -127,7 +127,7 @@ class TFindWindowTest : public QObject, TProgramFixture {
   void TheBoxPartOpensTheBox() {
     TFrmFind& Find = StartFind();
     Find.show();
-    QVERIFY(Main().Archiver1.FileName().empty());
+    QVERIFY(Session().Archiver1.FileName().empty());
     Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("notes.doc"));
     QTest::keyClick(Control<QLineEdit>(Find, "EdtFile"), Qt::Key_Return);
     QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), QStringList{kBoxLine + "notes.doc"});
@@ -218,7 +218,7 @@ class TFindWindowTest : public QObject, TProgramFixture {
     Find.BtnFindClick();
     const QStringList Found = Lines(*Control<QListWidget>(Find, "LBFind"));
     QCOMPARE(Found, QStringList{});
-    QVERIFY(Main().Archiver1.FileName().empty());
+    QVERIFY(Session().Archiver1.FileName().empty());
     // The next find runs in full again.
     Find.BtnFindClick();
     QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")).size(), 10);
@@ -332,7 +332,7 @@ class TFindWindowTest : public QObject, TProgramFixture {
   TFrmFind& StartFind() {
     StartProgram();
     Main().LeaveBox();
-    [this] { QTRY_VERIFY(Main().Archiver1.FileName().empty()); }();
+    [this] { QTRY_VERIFY(Session().Archiver1.FileName().empty()); }();
     return Program().Find.Window();
   }
 };

@@ -86,7 +86,7 @@ class TInformationTest : public QObject, TProgramFixture {
     }
     std::vector<std::string> List;
     for (const QString& Path : Paths) List.push_back(Path.toStdString());
-    if (!List.empty()) QVERIFY(Main().Archiver1.AddFiles(List));
+    if (!List.empty()) QVERIFY(Session().Archiver1.AddFiles(List));
 
     TInformation& Dialog = Program().Information.Information();
     QTimer::singleShot(0, &Dialog, [&Dialog] { Dialog.accept(); });
@@ -114,7 +114,7 @@ class TInformationTest : public QObject, TProgramFixture {
       Writer.SetOptions(Writer.Options().Include(oCreateSolidArchives));
       QVERIFY(Writer.AddFiles({Source.toStdString()}));
     }
-    TArchiver& Archiver = BuildProgram().Windows.Main.Archiver1;
+    TArchiver& Archiver = BuildProgram().Session.Archiver1;
     Archiver.SetFileName(ExeFile(QStringLiteral("solid.dat")).toStdString());
     Archiver.Open();
     QVERIFY(Archiver.IsSolid());
@@ -129,7 +129,7 @@ class TInformationTest : public QObject, TProgramFixture {
   // its number.
   void ASegmentShowsItsNumber() {
     WriteSegmentedArchive(ExeFile(QStringLiteral("parts.diz")));
-    TArchiver& Archiver = BuildProgram().Windows.Main.Archiver1;
+    TArchiver& Archiver = BuildProgram().Session.Archiver1;
     Archiver.SetOptions(Archiver.Options().Include(oOpenSingleSegment));
     Archiver.SetFileName(ExeFile(QStringLiteral("parts-003.diz")).toStdString());
     Archiver.Open();
@@ -143,7 +143,7 @@ class TInformationTest : public QObject, TProgramFixture {
   void WithoutABoxTheUserIsTold() {
     StartProgram();
     Main().LeaveBox();
-    QTRY_VERIFY(Main().Archiver1.FileName().empty());
+    QTRY_VERIFY(Session().Archiver1.FileName().empty());
     TAnswers Answers({});
     Program().Information.Information1Click();
     QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 请先打开压缩箱")});
@@ -168,7 +168,7 @@ class TInformationTest : public QObject, TProgramFixture {
     StartProgram();
     const QString Source = FSources->filePath(QStringLiteral("source"));
     WriteBytes(Source, QByteArray(12345, 'q'));
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     Archiver.OnAddFile = [&](TArchiverRoot&, TFileEntry& Entry, bool&) {
       Entry.Name = Archiver.NameEncoding().ToStored(StoredName.toStdString());
     };

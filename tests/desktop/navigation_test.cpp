@@ -378,7 +378,7 @@ class TNavigationTest : public QObject, TProgramFixture {
     TypeIntoPathBox(*Control<QComboBox>(Main(), "CBPath"), QStringLiteral("other.diz\\a\\"));
     Press(Qt::Key_Return);
     QCOMPARE(CaptionsOf(BoxList()), QStringList{"x.txt"});
-    QCOMPARE(QString::fromStdString(Main().Archiver1.FileName()), Archive);
+    QCOMPARE(QString::fromStdString(Session().Archiver1.FileName()), Archive);
   }
 
  private:

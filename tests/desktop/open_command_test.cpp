@@ -585,7 +585,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QCOMPARE(Answers.Seen.size(), 4);
     QCOMPARE(Answers.Seen.mid(1), QStringList(3, QStringLiteral("message: ") + TextById(739)));
     QVERIFY(Main().InBoxView());
-    QCOMPARE(StoredNames(Main().Archiver1), QStringList{"tools\\run.sh"});
+    QCOMPARE(StoredNames(Session().Archiver1), QStringList{"tools\\run.sh"});
     // The copy stays while the box is open; leaving the box removes it.
     QCOMPARE(OpenedCopies().size(), 1);
     Main().LeaveBox();
@@ -637,7 +637,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
                                           "要把修改后的文件放回压缩箱，替换原来的文件吗？")});
       QVERIFY(Answers.AllUsed());
     }
-    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(IsEncrypted("docs\\notes.txt"), Encrypted);
     TAnswers Key(QStringList{kKey});
     QCOMPARE(BoxContent("docs\\notes.txt"), QByteArray(PutBack ? "first draft edited" : "first draft"));
@@ -664,7 +664,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
     ShowBoxFolder(QStringLiteral("docs"));
-    const QString Box = QString::fromStdString(Main().Archiver1.FileName());
+    const QString Box = QString::fromStdString(Session().Archiver1.FileName());
     QString CopyPath;
     int Questions = 0;
     std::optional<TPutBackFailure> Failure;
@@ -683,7 +683,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Program().Open.OpenSelected();
     Failure.reset();
     QCOMPARE(Questions, 1);
-    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft"});
     QCOMPARE(ReadBytes(CopyPath), QByteArray("first draft edited"));
     QVERIFY2(Answers.Seen.contains(QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
@@ -702,7 +702,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
       QCOMPARE(ReadBytes(Kept), QByteArray("first draft edited"));
     }
     QVERIFY(Main().OpenBox());
-    QCOMPARE(StoredNames(Main().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
+    QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"),
              QByteArrayList{FixedAtClose ? QByteArray("first draft edited") : QByteArray("first draft")});
   }
@@ -755,7 +755,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QFETCH(bool, PutBack);
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     const QString Dead = QString::fromStdString(PrivateFoldersParent()) +
                          QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
     const QString Folder = Dead + QStringLiteral("opened-ghijkl/");
@@ -835,7 +835,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     WriteBytes(Source, Bytes);
     QVERIFY(QFile::setPermissions(Source, Mode));
     TAnswers Keys(Encrypted ? QStringList{kKey, kKey} : QStringList{});
-    QVERIFY(Program().Add.AddAs(Source, Main().Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
+    QVERIFY(Program().Add.AddAs(Source, Session().Archiver1.NameEncoding().ToStored(StoredName), Encrypted));
     QVERIFY(Keys.AllUsed());
     QFile::remove(Source);
     Main().RefreshView();
@@ -856,7 +856,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   }
 
   [[nodiscard]] std::optional<std::int32_t> IndexOf(const std::string& StoredName) {
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName) return Index;
     return std::nullopt;
@@ -864,7 +864,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
 
   bool IsEncrypted(const std::string& StoredName) {
     const auto Index = IndexOf(StoredName);
-    return Index && Main().Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
+    return Index && Session().Archiver1.Files(*Index).Entry.Flags.Contains(efEncrypted);
   }
 
   // The content of the entry StoredName, extracted with the engine.
@@ -876,7 +876,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   // The contents of every entry StoredName, in the box's order.
   QByteArrayList BoxContents(const std::string& StoredName) {
     QByteArrayList Contents;
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     for (std::int32_t Index = 0; Index < Archiver.FileCount(); ++Index)
       if (Archiver.NameEncoding().ToNative(Archiver.Files(Index).Entry.Name) == StoredName)
         Contents << ContentAt(Index);
@@ -884,7 +884,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   }
 
   QByteArray ContentAt(std::int32_t Index) {
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     const TFileEntry Entry = Archiver.Files(Index).Entry;
     const QString Out = FSources->filePath(QStringLiteral("content"));
     QFile::remove(Out);

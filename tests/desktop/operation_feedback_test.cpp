@@ -102,13 +102,13 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     QStringList Shown;
     bool RanDuringAdd = false;
     ArmForFirstProgress([&] {
-      RanDuringAdd = Main.Archiver1.IsBusy();
+      RanDuringAdd = Session().Archiver1.IsBusy();
       AnswerNextMessageBox(Shown);
       const std::function<void()> Commands[] = {[&] { Main.close(); }, [&] { Control<QAction>(Main, "ACSelf")->trigger(); },
                                                 [&] { QVERIFY(!Main.OpenBox()); }};
       Commands[Command]();
     });
-    QVERIFY(Main.Archiver1.AddFiles({Source}));
+    QVERIFY(Session().Archiver1.AddFiles({Source}));
 
     QVERIFY(RanDuringAdd);
     QCOMPARE(Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 738")}));
@@ -116,8 +116,8 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     QCOMPARE(Closed.count(), 0);
     QVERIFY(Main.InBoxView());
     QVERIFY(Control<QAction>(Main, "ACSelf")->isChecked());
-    QVERIFY(Main.Archiver1.Active());
-    QCOMPARE(Main.Archiver1.FileCount(), 1);
+    QVERIFY(Session().Archiver1.Active());
+    QCOMPARE(Session().Archiver1.FileCount(), 1);
     QCOMPARE(Main.BoxModel().rowCount(), 1);
     QVERIFY(Control<QWidget>(Main, "PanelProgress")->isHidden());
   }
@@ -145,7 +145,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       Main.hide();
       BackWithBar = Progress.isVisible() && Control<QProgressBar>(Progress, "ProgressBar1")->value() == 37;
     });
-    QVERIFY(Main.Archiver1.AddFiles({Source}));
+    QVERIFY(Session().Archiver1.AddFiles({Source}));
 
     QVERIFY(ShownAtStart);
     QCOMPARE(Caption, QStringLiteral("正在压缩到闪存盘..."));
@@ -188,10 +188,10 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     TMain& Main = Windows.Main;
     std::vector<std::string> Sources;
     for (int I = 0; I < 4; ++I) Sources.push_back(WriteNoise(Exe(), QStringLiteral("f%1.bin").arg(I), 1 << 18));
-    QVERIFY(Main.Archiver1.AddFiles(Sources));
+    QVERIFY(Session().Archiver1.AddFiles(Sources));
     const QString Out = ExeFile(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(Out));
-    Main.Archiver1.SetExtractPath(Out.toStdString());
+    Session().Archiver1.SetExtractPath(Out.toStdString());
     if (MainWindowShown) Main.ShowMainWindow();
     ArmForFirstProgress([&] {
       if (MainWindowShown)
@@ -199,7 +199,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       else
         QTest::mouseClick(Control<QPushButton>(Windows.FrmPross, "btnCancel"), Qt::LeftButton);
     });
-    QVERIFY_THROWS_EXCEPTION(EAbort, Main.Archiver1.ExtractFiles());
+    QVERIFY_THROWS_EXCEPTION(EAbort, Session().Archiver1.ExtractFiles());
 
     QVERIFY(QDir(Out).entryList(QDir::Files).size() < 4);
     QVERIFY(Windows.FrmPross.isHidden());
@@ -245,7 +245,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       Sources.push_back(ExeFile(QString::fromLatin1(Name)).toStdString());
       std::ofstream(Sources.back()) << "2048 bytes? no: eleven";
     }
-    QVERIFY(Main.Archiver1.AddFiles(Sources));
+    QVERIFY(Session().Archiver1.AddFiles(Sources));
     QCOMPARE(Main.StatusPanel(1)->text(), QStringLiteral("2 个文件, 44 Bytes"));
     QCOMPARE(Main.StatusPanel(0)->text(), QStringLiteral("2 个文件, 44 Bytes"));
 
@@ -269,7 +269,7 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       Sources.push_back(ExeFile(QString::fromLatin1(Name)).toStdString());
       std::ofstream(Sources.back()) << "x";
     }
-    QVERIFY(Main.Archiver1.AddFiles(Sources));
+    QVERIFY(Session().Archiver1.AddFiles(Sources));
     QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
     Selection->select(Main.BoxModel().index(0, 0), QItemSelectionModel::Select);
 

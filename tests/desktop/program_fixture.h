@@ -58,6 +58,7 @@ class TProgramFixture : protected TProgramFolderFixture {
   void StopProgram() { FProgram.reset(); }
 
   [[nodiscard]] zindora::desktop::TProgram& Program() { return *FProgram; }
+  [[nodiscard]] zindora::desktop::TBoxSession& Session() { return FProgram->Session; }
   [[nodiscard]] zindora::desktop::TProgramWindows& Windows() { return FProgram->Windows; }
   [[nodiscard]] zindora::desktop::TMain& Main() { return FProgram->Windows.Main; }
 

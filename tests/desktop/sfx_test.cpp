@@ -108,8 +108,8 @@ class TSFXTest : public QObject, TProgramFixture {
     QFETCH(QString, StoredCommand);
     QFETCH(QString, StoredCaption);
     TSFXConfig& Config = this->Program().SelfExtractor.Config();
-    const TSFXTagInfo& Tag = Main().SFXGenerator1.TagInfo();
-    const TNameEncoding& Encoding = Main().Archiver1.NameEncoding();
+    const TSFXTagInfo& Tag = Session().SFXGenerator1.TagInfo();
+    const TNameEncoding& Encoding = Session().Archiver1.NameEncoding();
     Config.show();
     // The edit takes at most 80 characters: typing cannot pass that.
     Control<QLineEdit>(Config, "edCommandLine")->setText(Program.left(Control<QLineEdit>(Config, "edCommandLine")->maxLength()));
@@ -133,7 +133,7 @@ class TSFXTest : public QObject, TProgramFixture {
 
   // The check boxes and lists load from the tag and store back into it.
   void ChoicesRoundTrip() {
-    TSFXTagInfo& Tag = Main().SFXGenerator1.TagInfo();
+    TSFXTagInfo& Tag = Session().SFXGenerator1.TagInfo();
     Tag.UserChoosesFiles = false;
     Tag.OverwriteMode = somUpdate;
     Tag.LanguageCode = lgGerman;
@@ -174,7 +174,7 @@ class TSFXTest : public QObject, TProgramFixture {
     QFETCH(bool, Accepted);
     QFETCH(int, Flags);
     SetComments(Before, After, Accepted);
-    QCOMPARE(Main().SFXGenerator1.TagInfo().CommentFlags, Flags);
+    QCOMPARE(Session().SFXGenerator1.TagInfo().CommentFlags, Flags);
   }
 
   // The comment dialog shows the texts kept last; its clear button empties
@@ -223,7 +223,7 @@ class TSFXTest : public QObject, TProgramFixture {
     QVERIFY(Writer.open(QIODevice::WriteOnly));
     Writer.write(Text);
     Writer.close();
-    QVERIFY(Main().Archiver1.AddFiles({Source.toStdString()}));
+    QVERIFY(Session().Archiver1.AddFiles({Source.toStdString()}));
     QString Title;
     QString OkText;
     AnswerDialog<TSFXConfig>([&](TSFXConfig& Config) {
@@ -257,8 +257,8 @@ class TSFXTest : public QObject, TProgramFixture {
   // An archive that is a self-extracting program already cannot be made one:
   // text 735, and nothing is written.
   void MakeEXEfileOnAProgramShowsTheRefusal() {
-    TArchiver& Archiver = Main().Archiver1;
-    Main().CloseArchive();
+    TArchiver& Archiver = Session().Archiver1;
+    Program().Session.CloseArchive();
     const QString Program = ExeFile(QStringLiteral("setup.exe"));
     Archiver.SetFileName(Program.toStdString());
     Archiver.Open();
@@ -275,8 +275,8 @@ class TSFXTest : public QObject, TProgramFixture {
   void MakeEXEfileOnASegmentedArchiveShowsTheReason() {
     const QString First = ExeFile(QStringLiteral("parts.diz"));
     WriteSegmentedArchive(First);
-    TArchiver& Archiver = Main().Archiver1;
-    Main().CloseArchive();
+    TArchiver& Archiver = Session().Archiver1;
+    Program().Session.CloseArchive();
     Archiver.SetFileName(First.toStdString());
     Archiver.Open();
     QVERIFY(Archiver.IsSegmented());
@@ -294,7 +294,7 @@ class TSFXTest : public QObject, TProgramFixture {
   void MakeEXEfileWithoutAnArchiveAsksForOne() {
     Main().LeaveBox();
     // The closed archive lets go of its name when the loop turns.
-    QTRY_VERIFY(Main().Archiver1.FileName().empty());
+    QTRY_VERIFY(Session().Archiver1.FileName().empty());
     bool Asked = false;
     AnswerDialog<TSFXConfig>([&Asked](TSFXConfig& Config) {
       Asked = true;
@@ -334,7 +334,7 @@ class TSFXTest : public QObject, TProgramFixture {
     // The action itself: the settings dialog just closed, and which window
     // the desktop makes active next is its own affair.
     Control<QAction>(Main(), "New1")->trigger();
-    TArchiver& Archiver = Main().Archiver1;
+    TArchiver& Archiver = Session().Archiver1;
     QCOMPARE(QString::fromStdString(Archiver.FileName()), Program);
     QCOMPARE(QString::fromStdString(Archiver.NameEncoding().ToNative(Archiver.Header().Comment)), Comment);
   }

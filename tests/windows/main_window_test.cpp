@@ -28,6 +28,7 @@
 #include "translation/text_lookup.h"
 #include "windows/numbered_texts.h"
 
+using zindora::desktop::TBoxSession;
 using zindora::desktop::TMain;
 using zindora::desktop::TViewStyle;
 
@@ -69,7 +70,8 @@ void TMainWindowTest::initTestCase() {
 void TMainWindowTest::init() { QSettings("Zindora", "Zindora").clear(); }
 
 void TMainWindowTest::FirstStartCentresTheDesignedWindow() {
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   const QRect Screen = Main.screen()->geometry();
   QCOMPARE(Main.size(), QSize(543, 375));
   QCOMPARE(Main.pos(), QPoint((Screen.width() - 543) / 2, (Screen.height() - 375) / 2));
@@ -101,7 +103,8 @@ void TMainWindowTest::StoredPlacementIsScaledAndClamped() {
     Settings.setValue("Main/Width", 0.5);
     Settings.setValue("Main/Height", 0.25);
   }
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   QCOMPARE(Main.geometry(), QRect(ExpectedPosition, QSize(400, 200)));
   QVERIFY(!Main.isMaximized());
 }
@@ -111,11 +114,12 @@ void TMainWindowTest::StoredMaximizedWindowIsMaximized() {
   for (const char* Key : {"Main/Left", "Main/Top", "Main/Width", "Main/Height"}) Settings.setValue(Key, 0.5);
   Settings.setValue("Main/Maximized", 1);
   Settings.sync();
-  QVERIFY(TMain().windowState().testFlag(Qt::WindowMaximized));
+  TBoxSession Session;
+  QVERIFY(TMain(Session).windowState().testFlag(Qt::WindowMaximized));
   // One of the five values missing: the designed window, centred.
   Settings.remove("Main/Height");
   Settings.sync();
-  TMain Main;
+  TMain Main(Session);
   QVERIFY(!Main.windowState().testFlag(Qt::WindowMaximized));
   QCOMPARE(Main.size(), QSize(543, 375));
 }
@@ -136,7 +140,8 @@ void TMainWindowTest::StoredViewStyle() {
   QFETCH(QVariant, Stored);
   QFETCH(TViewStyle, Expected);
   QSettings("Zindora", "Zindora").setValue("ViewStyle", Stored);
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   QCOMPARE(Main.ViewStyle(), Expected);
   // The menu shows the style the lists have.
   QAction* const StyleActions[] = {Control<QAction>(Main, "LargeIcons1"), Control<QAction>(Main, "SmallIcons1"), Control<QAction>(Main, "List1"),
@@ -146,8 +151,9 @@ void TMainWindowTest::StoredViewStyle() {
 
 void TMainWindowTest::SettingsRoundTrip() {
   QStringList History;
+  TBoxSession Session;
   {
-    TMain Main;
+    TMain Main(Session);
     Main.setGeometry(100, 120, 400, 300);
     Control<QAction>(Main, "Details1")->trigger();
     Main.VisitPath("/media/usb/photos");
@@ -168,13 +174,14 @@ void TMainWindowTest::SettingsRoundTrip() {
     QCOMPARE(Settings.value(QStringLiteral("LastFiles/File%1").arg(Index)).toString(), History.at(Index));
   QVERIFY(History.contains("/media/usb/photos/"));
 
-  TMain Reopened;
+  TMain Reopened(Session);
   QCOMPARE(Reopened.geometry(), QRect(100, 120, 400, 300));
   QCOMPARE(Reopened.ViewStyle(), TViewStyle::Details);
 }
 
 void TMainWindowTest::ViewMenuSetsBothLists() {
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   Control<QAction>(Main, "List1")->trigger();
   QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "lbView")->ViewStyle(), TViewStyle::List);
   QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "DirView1")->ViewStyle(), TViewStyle::List);
@@ -188,7 +195,8 @@ void TMainWindowTest::ViewMenuSetsBothLists() {
 }
 
 void TMainWindowTest::MinimisingHides() {
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   Main.ShowMainWindow();
   QVERIFY(QTest::qWaitForWindowExposed(&Main));
   Main.showMinimized();
@@ -205,33 +213,35 @@ void TMainWindowTest::CloseIsRefusedWhileAnOperationRuns() {
   const QString Source = Folder.filePath("notes.txt");
   std::ofstream(Source.toStdString()) << std::string(200000, 'z');
 
-  TMain Main;
+  TBoxSession Session;
+
+  TMain Main(Session);
   Main.ShowMainWindow();
   QSignalSpy Closed(&Main, &TMain::Closed);
   QStringList Shown;
   bool TriedToClose = false;
-  Main.Archiver1.SetFileName(Folder.filePath("box.dat").toStdString());
-  Main.Archiver1.OnFileProgress = [&](zindora::TArchiverRoot&, std::int32_t) {
+  Session.Archiver1.SetFileName(Folder.filePath("box.dat").toStdString());
+  Session.Archiver1.OnFileProgress = [&](zindora::TArchiverRoot&, std::int32_t) {
     if (TriedToClose) return;
     TriedToClose = true;
     // The refusal's message box is answered as soon as it shows.
     AnswerNextMessageBox(Shown);
     QVERIFY(!Main.close());
   };
-  QVERIFY(Main.Archiver1.AddFiles({Source.toStdString()}));
+  QVERIFY(Session.Archiver1.AddFiles({Source.toStdString()}));
   QVERIFY(TriedToClose);
   QCOMPARE(Shown, QStringList({QStringLiteral("text 3040"), QStringLiteral("text 738")}));
   QVERIFY(Main.isVisible());
   QCOMPARE(Closed.count(), 0);
 
   // A program launched from the box holds the close the same way.
-  Main.SetLaunchedProgramRunning(true);
+  Session.SetLaunchedProgramRunning(true);
   Shown.clear();
   AnswerNextMessageBox(Shown);
   QVERIFY(!Main.close());
   QCOMPARE(Shown, QStringList({QStringLiteral("text 3040"), QStringLiteral("text 739")}));
 
-  Main.SetLaunchedProgramRunning(false);
+  Session.SetLaunchedProgramRunning(false);
   QVERIFY(Main.close());
   QCOMPARE(Closed.count(), 1);
 }
@@ -246,17 +256,18 @@ void TMainWindowTest::CommandLineArchiveIsOpened() {
     Maker.SetFileName(Folder.filePath("given.dat").toStdString());
     QVERIFY(Maker.AddFiles({Source.toStdString()}));
   }
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   Main.OpenCommandLineArchive({"zindora"});
-  QVERIFY(Main.Archiver1.FileName().empty());
+  QVERIFY(Session.Archiver1.FileName().empty());
 
   // A name relative to the folder the program was started in.
   const QString Started = QDir::currentPath();
   QVERIFY(QDir::setCurrent(Folder.path()));
   Main.OpenCommandLineArchive({"zindora", "given.dat", "ignored.dat"});
   QVERIFY(QDir::setCurrent(Started));
-  QCOMPARE(QString::fromStdString(Main.Archiver1.FileName()), Folder.filePath("given.dat"));
-  QVERIFY(!Main.Archiver1.IsEmpty());
+  QCOMPARE(QString::fromStdString(Session.Archiver1.FileName()), Folder.filePath("given.dat"));
+  QVERIFY(!Session.Archiver1.IsEmpty());
 }
 
 void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
@@ -267,7 +278,9 @@ void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
   zindora::desktop::TQtDialogs Dialogs;
   zindora::SetDialogHandler(&Dialogs);
 
-  TMain Main;
+  TBoxSession Session;
+
+  TMain Main(Session);
   Main.ShowMainWindow();
   QStringList Shown;
   AnswerNextMessageBox(Shown);
@@ -275,7 +288,7 @@ void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
   zindora::SetDialogHandler(nullptr);
   QCOMPARE(Shown.value(0), QStringLiteral("text 3040"));
   QVERIFY(!Shown.value(1).isEmpty());
-  QVERIFY(Main.Archiver1.IsEmpty());
+  QVERIFY(Session.Archiver1.IsEmpty());
 }
 
 
@@ -296,7 +309,8 @@ void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow_data() {
 
 void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow() {
   QFETCH(QStringList, Texts);
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   Main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&Main));
   // Texts change while the window is on screen, shorter ones first.
@@ -319,7 +333,8 @@ void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow() {
 // However small the user drags it, the window keeps its buttons and a few
 // rows of the list.
 void TMainWindowTest::SmallestWindowKeepsItsButtonsAndSomeRows() {
-  TMain Main;
+  TBoxSession Session;
+  TMain Main(Session);
   Main.show();
   QVERIFY(QTest::qWaitForWindowExposed(&Main));
   Main.resize(40, 40);

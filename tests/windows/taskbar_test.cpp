@@ -20,7 +20,8 @@ class TTaskbarTest : public QObject {
 
   void MainWindowHasNoTaskbarButton() {
     const QTemporaryDir Folder;
-    zindora::desktop::TMain Main(Folder.path());
+    zindora::desktop::TBoxSession Session(Folder.path());
+    zindora::desktop::TMain Main(Session);
     for (int Show = 0; Show < 2; ++Show) {
       Main.ShowMainWindow();
       QVERIFY(QTest::qWaitForWindowExposed(&Main));

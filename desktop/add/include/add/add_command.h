@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "session/box_session.h"
 #include "main_window/floating_window.h"
 #include "main_window/main_window.h"
 
@@ -28,7 +29,7 @@ class TAddCommand : public QObject {
   Q_OBJECT
 
  public:
-  TAddCommand(TMain& Main, TFrmMin& FloatingWindow);
+  TAddCommand(TBoxSession& Session, TMain& Main, TFrmMin& FloatingWindow);
 
   // Whether stored names go under the current box folder.
   bool AddToCurrentFolder = true;
@@ -69,6 +70,7 @@ class TAddCommand : public QObject {
   // True when the component added every item of List.
   bool RunAdd(const std::vector<std::string>& List);
 
+  TBoxSession& FSession;
   TMain& FMain;
   TFrmMin& FFloatingWindow;
   QAction* FNPast = nullptr;

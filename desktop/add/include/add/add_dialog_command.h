@@ -10,6 +10,7 @@
 
 #include <QObject>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "add/add_command.h"
 #include "add/add_dialog.h"
@@ -20,7 +21,7 @@ class TAddDialogCommand : public QObject {
   Q_OBJECT
 
  public:
-  TAddDialogCommand(TMain& Main, TAddCommand& Adder);
+  TAddDialogCommand(TBoxSession& Session, TMain& Main, TAddCommand& Adder);
 
   [[nodiscard]] TAdd& Dialog() { return FAdd; }
 
@@ -31,6 +32,7 @@ class TAddDialogCommand : public QObject {
   // the next roads; folders are always taken whole, paths relative.
   void TakeChoices();
 
+  TBoxSession& FSession;
   TMain& FMain;
   TAddCommand& FAdder;
   TAdd FAdd;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 
 namespace zindora::desktop {
@@ -19,7 +20,7 @@ class TDeleteCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TDeleteCommand(TMain& Main);
+  TDeleteCommand(TBoxSession& Session, TMain& Main);
 
   void MDelete1Click();
   // Removes, without asking, the entries of the box for which Chosen
@@ -34,6 +35,7 @@ class TDeleteCommand : public QObject {
   // failure; true when it was rewritten.
   bool RunDeletion();
 
+  TBoxSession& FSession;
   TMain& FMain;
   // Which entries go, while the component rewrites the box: by index, or by record.
   std::function<bool(std::int32_t)> FChosen;

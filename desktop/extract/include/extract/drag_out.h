@@ -29,6 +29,7 @@
 #include <string>
 #include <utility>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "extract/extract_command.h"
 
@@ -68,7 +69,7 @@ class TDragOut : public QObject {
   Q_OBJECT
 
  public:
-  TDragOut(TMain& Main, TExtractCommand& Extract);
+  TDragOut(TBoxSession& Session, TMain& Main, TExtractCommand& Extract);
   ~TDragOut() override;
 
   // The data a drag of the box list's selection carries; Key answers the
@@ -107,6 +108,7 @@ class TDragOut : public QObject {
                                                           const QList<TDraggedPlace>& Places,
                                                           const std::optional<std::string>& Key);
 
+  TBoxSession& FSession;
   TMain& FMain;
   TExtractCommand& FExtract;
   QStringList FTempCleanupList;

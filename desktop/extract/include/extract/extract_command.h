@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "session/box_session.h"
 #include "lists/entry_selection.h"
 #include "main_window/main_window.h"
 #include "extract/extract_dialog.h"
@@ -21,7 +22,7 @@ class TExtractCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TExtractCommand(TMain& Main);
+  TExtractCommand(TBoxSession& Session, TMain& Main);
 
   [[nodiscard]] TExtract& Dialog() { return FExtract; }
 
@@ -37,6 +38,7 @@ class TExtractCommand : public QObject {
   bool ExtractEntries(const std::optional<TEntrySelection>& Selection, const TErrorReport& Report = ShowError);
 
  private:
+  TBoxSession& FSession;
   TMain& FMain;
   TExtract FExtract;
   // The entries being extracted, while the component walks the box; none

@@ -17,7 +17,7 @@ class TFindCommand : public QObject {
   Q_OBJECT
 
  public:
-  TFindCommand(TMain& Main, TFrmMin& FloatingWindow);
+  TFindCommand(TBoxSession& Session, TMain& Main, TFrmMin& FloatingWindow);
 
   [[nodiscard]] TFrmFind& Window() { return FFrmFind; }
 

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "find/file_collector.h"
 
@@ -41,7 +42,7 @@ class TFrmFind : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmFind(TMain& Main);
+  TFrmFind(TBoxSession& Session, TMain& Main);
   ~TFrmFind() override;
 
 
@@ -72,6 +73,7 @@ class TFrmFind : public QDialog {
   void LBFindMouseMove(const QMouseEvent& Event);
 
   std::unique_ptr<Ui::TFrmFind> FUi;
+  TBoxSession& FSession;
   TMain& FMain;
   TFileCollector FileCol;
   // Where a button last went down on the result list.

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "information/information_dialogs.h"
 
@@ -18,7 +19,7 @@ class TInformationCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TInformationCommand(TMain& Main);
+  TInformationCommand(TBoxSession& Session, TMain& Main);
 
   void Information1Click();
   void ToattribClick();
@@ -28,6 +29,7 @@ class TInformationCommand : public QObject {
   [[nodiscard]] QAction* AttributesAction() const { return FToattrib; }
 
  private:
+  TBoxSession& FSession;
   TMain& FMain;
   TInformation FInformation;
   TAttribForm FAttributes;

@@ -103,8 +103,6 @@ class TFolderTree {
   std::int32_t FNextFolderId = 1;
 };
 
-// The box's file, and the name its root has in the paths the user sees.
-inline constexpr char16_t kBoxFileName[] = u"Tavelin.dat";
 // The folder id of an archive's root.
 inline constexpr std::int32_t kRootFolderId = 1;
 

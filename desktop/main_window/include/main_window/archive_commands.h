@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+#include "session/box_session.h"
+
 namespace zindora::desktop {
 
 class TArchComment;
@@ -23,7 +25,7 @@ class TArchiveCommands : public QObject {
 
  public:
   // Adds the commands to Main, and shows opened archives' comments.
-  explicit TArchiveCommands(TMain& Main);
+  TArchiveCommands(TBoxSession& Session, TMain& Main);
 
   void NewArchive();
   void OpenArchive();
@@ -48,6 +50,7 @@ class TArchiveCommands : public QObject {
   // The self-extractor's comment for a new, empty ".exe" archive.
   void WriteSFXComment();
 
+  TBoxSession& FSession;
   TMain& FMain;
   TArchComment* FComment;
   // Both dialogs start in the folder of the last archive chosen in either.

@@ -1,6 +1,6 @@
 // TMain: the box program's main window. It is built hidden at start and shown
-// from the floating window; it owns the archive component Archiver1 that
-// every command works on, the box list lbView and the drive list DirView1
+// from the floating window; it shows the box session's archive in the box
+// list lbView, or the drive in the drive list DirView1
 // (one of them visible), the path combo CBPath with its history, and the
 // window settings kept between runs. Minimising hides it; a close is refused
 // while an operation or a launched program runs.
@@ -17,8 +17,7 @@
 #include "lists/entry_selection.h"
 #include "lists/list_places.h"
 #include "lists/styled_view.h"
-#include "engine/archiver.h"
-#include "engine/sfx_generator.h"
+#include "session/box_session.h"
 
 class QLabel;
 class QMenu;
@@ -43,9 +42,8 @@ class TMain : public QMainWindow {
   Q_OBJECT
 
  public:
-  // ExeFolder is where the box lives; empty means the program's own folder
-  // (tests pass a temporary folder so no box is made beside the test).
-  explicit TMain(const QString& ExeFolder = {}, QWidget* Parent = nullptr);
+  // Session holds the box and outlives the window.
+  explicit TMain(TBoxSession& Session, QWidget* Parent = nullptr);
   ~TMain() override;
 
   // The menu commands that other parts of the program answer.
@@ -74,12 +72,6 @@ class TMain : public QMainWindow {
   };
   [[nodiscard]] TProgressArea ProgressArea() const;
 
-  // Writes the self-extractor stub and its settings into the programs that
-  // Archiver1 makes, and reads their sizes when an ".exe" archive opens.
-  TSFXGenerator SFXGenerator1;
-  TArchiver Archiver1;
-  // The program's folder with a trailing "/": the box lives there.
-  const QString ExeDir;
   // Restored whenever an archive closes.
   QString SavedTitle;
   QString SavedCaption;
@@ -94,9 +86,6 @@ class TMain : public QMainWindow {
   void ShowArchiveList(std::int32_t FolderId);
   // Closes the box and shows the drive view.
   void LeaveBox();
-  // Closes the open archive, after BoxClosing has let work kept outside it
-  // go back in.
-  void CloseArchive();
   // True while the box view is shown.
   [[nodiscard]] bool InBoxView() const { return FInBox; }
   // The box button: enters the box, or leaves it.
@@ -151,14 +140,10 @@ class TMain : public QMainWindow {
   // may never end by itself); the command is still refused, and the box is
   // free for the next one.
   [[nodiscard]] bool RefuseWhenBusy();
-  void SetLaunchedProgramRunning(bool Running) { FLaunchedProgramRunning = Running; }
 
  signals:
   // The window accepted a close: the program ends.
   void Closed();
-  // The open archive is about to close (the box is left, another archive
-  // opened, the program ends): the archive is still open and not busy.
-  void BoxClosing();
   // The box was closed: what was kept for it (temporary copies) can go.
   void BoxClosed();
   // The user no longer waits for the launched program: the box is freed,
@@ -205,10 +190,7 @@ class TMain : public QMainWindow {
   void BuildDriveView();
   void BuildBoxView();
   void AttachArchiveEvents();
-  void ConfigureArchiver();
   void SetBoxButton(bool Pressed);
-  // Opens the archive Name in Archiver1; false, with it closed, when it cannot.
-  bool OpenArchiveFile(const QString& Name);
   void ListAndShow(TFolderNode* Node);
   // Shows the folder of the archive on show that the path Text names.
   void ShowFolderPath(const QString& Text);
@@ -216,6 +198,7 @@ class TMain : public QMainWindow {
   void BuildListCommands();
   [[nodiscard]] QAbstractItemView* VisibleList() const;
 
+  TBoxSession& FSession;
   std::unique_ptr<Ui::TMain> FUi;
   TDriveView* FDrive = nullptr;
   TDriveCommands* FDriveCommands = nullptr;
@@ -231,7 +214,6 @@ class TMain : public QMainWindow {
   // The location the path combo showed last (VisitPath's).
   QString FShownPath;
   bool FInBox = false;
-  bool FLaunchedProgramRunning = false;
 };
 
 }  // namespace zindora::desktop

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+#include "session/box_session.h"
 #include "lists/box_model.h"
 #include "lists/work_hold.h"
 
@@ -35,7 +36,7 @@ class TOperationFeedback : public QObject {
   Q_OBJECT
 
  public:
-  explicit TOperationFeedback(TMain& Main);
+  TOperationFeedback(TBoxSession& Session, TMain& Main);
 
   // The window shown instead of the progress area while the main window is hidden.
   void SetProgressWindow(TFrmPross* Window);
@@ -76,6 +77,7 @@ class TOperationFeedback : public QObject {
   // Runs the event loop at most once per 333 ms of calls.
   void PumpEvents(QEventLoop::ProcessEventsFlags Flags);
 
+  TBoxSession& FSession;
   TMain& FMain;
   QPointer<TFrmPross> FProgressWindow;
   TTiming* FTiming;

@@ -20,8 +20,8 @@ namespace zindora::desktop {
 
 class TProgramWindows {
  public:
-  // ExeFolder: where the box lives, as TMain takes it.
-  explicit TProgramWindows(const QString& ExeFolder = {});
+  // Session holds the box the windows show, and outlives them.
+  explicit TProgramWindows(TBoxSession& Session);
 
   void Start();
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "open/opened_copies.h"
 #include "open/program_launch.h"
@@ -37,7 +38,7 @@ class TOpenCommand : public QObject {
   Q_OBJECT
 
  public:
-  TOpenCommand(TMain& Main, TAddCommand& Add, TDeleteCommand& Delete);
+  TOpenCommand(TBoxSession& Session, TMain& Main, TAddCommand& Add, TDeleteCommand& Delete);
 
   // Opens the first selected item of the box list: a folder is entered, a
   // file opened with its application.
@@ -85,6 +86,7 @@ class TOpenCommand : public QObject {
   void KeepForUser(const TOpenedCopy& Copy);
   [[nodiscard]] QString EntryText(const TOpenedCopy& Copy) const;
 
+  TBoxSession& FSession;
   TMain& FMain;
   TAddCommand& FAdd;
   TDeleteCommand& FDelete;

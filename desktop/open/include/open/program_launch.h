@@ -6,13 +6,14 @@
 // killed by us: one no longer waited for, or still running when this
 // program ends, goes on running.
 //
-//   if (Answer == TRunAnswer::Run) RunAndWait(Main, {Copy, {}, {}});
+//   if (Answer == TRunAnswer::Run) RunAndWait(Session, Main, {Copy, {}, {}});
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 namespace zindora::desktop {
+class TBoxSession;
 class TMain;
 }
 
@@ -41,6 +42,6 @@ struct TLaunch {
 // meanwhile. The program's standard input is empty; what it prints goes
 // where ours goes. False, after telling the user which command failed and
 // why, when the process cannot start.
-bool RunAndWait(TMain& Main, const TLaunch& Launch);
+bool RunAndWait(TBoxSession& Session, TMain& Main, const TLaunch& Launch);
 
 }  // namespace zindora::desktop

@@ -30,7 +30,7 @@ namespace zindora::desktop {
 
 class TProgram {
  public:
-  // ExeFolder: where the box lives, as the main window takes it.
+  // ExeFolder: where the box lives (empty: the program's own folder).
   explicit TProgram(const QString& ExeFolder = {});
   // The questions go back to the handler that was there before.
   ~TProgram();
@@ -42,6 +42,9 @@ class TProgram {
   // all in the table language of Language.
   void Translate(TLanguage Language);
 
+  // The box, made first and taken apart last: every window and command
+  // works on it.
+  TBoxSession Session;
   TProgramWindows Windows;
   TExtractCommand Extract;
   TDragOut DragOut;

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "self_extractor/sfx_config.h"
 
@@ -18,13 +19,14 @@ class TSelfExtractorCommand : public QObject {
   Q_OBJECT
 
  public:
-  explicit TSelfExtractorCommand(TMain& Main);
+  TSelfExtractorCommand(TBoxSession& Session, TMain& Main);
 
   void MakeEXEfile1Click();
 
   [[nodiscard]] TSFXConfig& Config() { return FConfig; }
 
  private:
+  TBoxSession& FSession;
   TMain& FMain;
   TSFXConfig FConfig;
 };
