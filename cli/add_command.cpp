@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "entry_patterns.h"
+#include "cli/commands.h"
+#include "terminal/entry_patterns.h"
 #include "support/native_path.h"
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -40,7 +40,7 @@ class TAddedReport {
  public:
   explicit TAddedReport(TArchiver& Archive) : FArchive(Archive) {
     Archive.OnFileAdded = [this](TArchiverRoot&, const TFileEntry& Entry) {
-      std::string Line = ForStandardOutput("added " + EntryPath(FArchive.NameEncoding().ToNative(Entry.Name)));
+      std::string Line = terminal::ForStandardOutput("added " + terminal::EntryPath(FArchive.NameEncoding().ToNative(Entry.Name)));
       if (FArchive.IsSolid())
         FPacked.push_back(std::move(Line));
       else

@@ -9,8 +9,8 @@
 
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
-#include "key_source.h"
-#include "progress_bar.h"
+#include "cli/key_source.h"
+#include "terminal/progress_bar.h"
 
 namespace zindora::cli {
 
@@ -88,7 +88,7 @@ class TArchiveSession {
   TSFXGenerator FSFXGenerator;
   // Before FArchive, which may still report through them when its
   // destructor closes it (packing a solid archive).
-  TProgressBar FProgress;
+  terminal::TProgressBar FProgress;
   std::vector<TFailure> FFailures;
   bool FWarned = false;
   TSessionArchiver FArchive;

@@ -1,4 +1,4 @@
-#include "key_source.h"
+#include "cli/key_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "engine/archiver_root.h"
 #include "engine/key_convention.h"
-#include "terminal_echo.h"
+#include "terminal/terminal_echo.h"
 
 namespace zindora::cli {
 
@@ -86,7 +86,7 @@ class TKeyTerminal {
   // Asks without echo; false at the end of input.
   [[nodiscard]] bool Ask(const std::string& Prompt, std::string& Answer) const {
     // Echo goes off before the question shows: whatever is typed after it stays unseen.
-    const TEchoOff Silent(FInput);
+    const terminal::TEchoOff Silent(FInput);
     Write(Prompt + ' ');
     const bool Answered = ReadLine(FInput, Answer);
     Write("\n");

@@ -1,4 +1,4 @@
-#include "listing.h"
+#include "cli/listing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "entry_patterns.h"
+#include "terminal/entry_patterns.h"
 #include "support/block_crc.h"
 #include "support/number_format.h"
 #include "support/ole_time.h"
@@ -68,7 +68,7 @@ nlohmann::json InfoJson(const TArchiveInfo& Info) {
 nlohmann::json EntryJson(const TFileEntry& Entry, const TNameEncoding& Encoding) {
   const std::string Name = Encoding.ToNative(Entry.Name);
   return {{"name", Name},
-          {"path", EntryPath(Name)},
+          {"path", terminal::EntryPath(Name)},
           {"name_hex", HexOf(Entry.Name)},
           {"size", Entry.Size},
           {"compressed_size", Entry.CompressedSize},
@@ -108,7 +108,7 @@ std::string EntryTableHeader() {
 
 std::string EntryLine(const TFileEntry& Entry, const TNameEncoding& Encoding) {
   return SizeColumns(Entry.Size, Entry.CompressedSize, DateTimeToString(Entry.Date)) +
-         EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
+         terminal::EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
          (Entry.Flags.Contains(efEncrypted) ? " *" : "");
 }
 

@@ -6,11 +6,11 @@
 #include <functional>
 #include <map>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "engine/version.h"
 #include "support/system_error.h"
 #include "support/temp_files.h"
-#include "terminal_dialogs.h"
+#include "terminal/terminal_dialogs.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   zindora::RemoveStaleTempFolders();
   TSessionSettings Settings;
   Settings.Interactive = ::isatty(STDIN_FILENO) != 0;
-  TTerminalDialogs Dialogs(Settings.Interactive);
+  zindora::terminal::TTerminalDialogs Dialogs(Settings.Interactive);
   zindora::SetDialogHandler(&Dialogs);
 
   CLI::App App{"zindora-cli - the Zindora compression box on the command line\n\n"

@@ -1,8 +1,8 @@
 #include <iostream>
 
-#include "commands.h"
-#include "listing.h"
-#include "terminal_text.h"
+#include "cli/commands.h"
+#include "cli/listing.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -34,7 +34,7 @@ int RunList(const TReadCommand& Command, const TSessionSettings& Settings) {
       TListingTotals Totals;
       for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index) {
         const TFileEntry& Entry = Archive.Files(Index).Entry;
-        std::cout << ForStandardOutput(EntryLine(Entry, Archive.NameEncoding())) << '\n';
+        std::cout << terminal::ForStandardOutput(EntryLine(Entry, Archive.NameEncoding())) << '\n';
         Totals.Add(Entry);
       }
       std::cout << Totals.Lines() << '\n';
@@ -70,7 +70,7 @@ int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings) {
       std::cout << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)
                 << '\n';
     else
-      std::cout << ForStandardOutput(
+      std::cout << terminal::ForStandardOutput(
           HeaderText(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()), true);
     return Session.ExitCode();
   });

@@ -9,10 +9,10 @@
 #include <iostream>
 
 #include "engine/version.h"
-#include "self_extractor.h"
+#include "sfx/self_extractor.h"
 #include "support/system_error.h"
 #include "support/temp_files.h"
-#include "terminal_dialogs.h"
+#include "terminal/terminal_dialogs.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     std::cerr << "zindora-sfx: cannot find its own program file: " << Failure.message() << '\n';
     return zindora::sfx::kExitFatal;
   }
-  zindora::cli::TTerminalDialogs Dialogs(Options.Interactive);
+  zindora::terminal::TTerminalDialogs Dialogs(Options.Interactive);
   zindora::SetDialogHandler(&Dialogs);
   const int Code = zindora::sfx::RunSelfExtractor(Self.string(), Options);
   zindora::SetDialogHandler(nullptr);

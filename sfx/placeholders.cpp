@@ -1,4 +1,4 @@
-#include "placeholders.h"
+#include "sfx/placeholders.h"
 
 #include <pwd.h>
 #include <unistd.h>

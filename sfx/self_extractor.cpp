@@ -1,4 +1,4 @@
-#include "self_extractor.h"
+#include "sfx/self_extractor.h"
 
 #include <unistd.h>
 
@@ -11,18 +11,18 @@
 #include <utility>
 #include <vector>
 
-#include "command_program.h"
-#include "command_runner.h"
+#include "sfx/command_program.h"
+#include "sfx/command_runner.h"
 #include "engine/archiver.h"
 #include "engine/key_convention.h"
 #include "engine/sfx_generator.h"
-#include "entry_patterns.h"
-#include "placeholders.h"
-#include "progress_bar.h"
-#include "replaced_names.h"
+#include "terminal/entry_patterns.h"
+#include "sfx/placeholders.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replaced_names.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::sfx {
 
@@ -127,7 +127,7 @@ class TSelfExtraction {
   TRunOptions FOptions;
   TSFXTagInfo FTag;
   TAttachedArchive FArchive;
-  cli::TProgressBar FProgress;
+  terminal::TProgressBar FProgress;
   TPlaceholderFolders FFolders = UserPlaceholderFolders();
   bool FWarned = false;
   // The tag's command, with placeholders expanded, from before the extraction on.
@@ -154,7 +154,7 @@ TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptio
   };
   FArchive.OnDisplayMessage = [this](TArchiverRoot&, const std::string& Text) { FProgress.SetLabel(Text); };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
-    Warn(cli::EntryPath(Native(Entry.Name)) + ": " + E.what());
+    Warn(terminal::EntryPath(Native(Entry.Name)) + ": " + E.what());
     if (FCommandProgram) FCommandProgram->Failed(Entry.Name);
   };
 }
@@ -175,7 +175,7 @@ std::string TSelfExtraction::Expand(const std::string& Text) {
 
 void TSelfExtraction::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << cli::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
+  std::cerr << terminal::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -224,7 +224,7 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
   if (!MayAsk(FTag.UserChoosesFiles)) return {};
   FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
     FProgress.Clear();
-    std::cerr << "  " << cli::ForStandardError(cli::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
+    std::cerr << "  " << terminal::ForStandardError(terminal::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
   };
   FArchive.EnumerateFiles();
   FArchive.OnEnumeration = nullptr;
@@ -240,9 +240,9 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
 bool TSelfExtraction::Extract(const std::string& Destination) {
   FArchive.SetExtractPath(Destination);
   FArchive.SetRestoreAction(ChooseRestoreAction());
-  cli::TEntryPatterns Patterns(ChoosePatterns());
+  terminal::TEntryPatterns Patterns(ChoosePatterns());
   FArchive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& Folder, bool& Accept) {
-    Accept = Patterns.Matches(cli::EntryPath(Native(Entry.Name)));
+    Accept = Patterns.Matches(terminal::EntryPath(Native(Entry.Name)));
     if (FCommandProgram) FCommandProgram->Offered(DestinationOf(Folder, Entry), Entry.Name);
   };
   std::int32_t Extracted = 0;
@@ -250,13 +250,13 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
     ++Extracted;
     if (FCommandProgram) FCommandProgram->Written(DestinationOf(Folder, Entry));
   };
-  cli::TReplacedNames Replaced([this](const std::string& Text) { Warn(Text); });
+  terminal::TReplacedNames Replaced([this](const std::string& Text) { Warn(Text); });
   Replaced.Watch(FArchive);
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
   Replaced.TellCount();
-  std::cerr << Extracted << " file(s) extracted to " << cli::ForStandardError(Destination) << '\n';
+  std::cerr << Extracted << " file(s) extracted to " << terminal::ForStandardError(Destination) << '\n';
   return !StopRequested;
 }
 
@@ -275,7 +275,7 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
   // On a terminal --no-run is the user's own answer, even where the tag
   // would not let them decline; a script gets what the tag says.
   if (FOptions.NoRun && (FTag.UserMayNotRun || FOptions.Interactive)) return;
-  if (FOptions.NoRun) std::cerr << "This program must run " << cli::ForStandardError(Shown) << ".\n";
+  if (FOptions.NoRun) std::cerr << "This program must run " << terminal::ForStandardError(Shown) << ".\n";
   // Nobody is asked about a file that may not run; the verdict is taken
   // again after the answer, as close to the start as it can be.
   TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
@@ -295,19 +295,19 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
 }
 
 int TSelfExtraction::Run() {
-  std::cerr << cli::ForStandardError(Native(FTag.Caption)) << '\n';
-  if (!FTag.Notice.empty()) std::cerr << cli::ForStandardError(Native(FTag.Notice), true) << '\n';
+  std::cerr << terminal::ForStandardError(Native(FTag.Caption)) << '\n';
+  if (!FTag.Notice.empty()) std::cerr << terminal::ForStandardError(Native(FTag.Notice), true) << '\n';
   FArchive.Open();
   const TSFXComment Comment = ParseSFXComment(Native(FArchive.Header().Comment));
   if ((FTag.CommentFlags & kSFXCommentBefore) != 0 && !Comment.Before.empty()) {
-    std::cerr << '\n' << cli::ForStandardError(Comment.Before, true) << "\n\n";
+    std::cerr << '\n' << terminal::ForStandardError(Comment.Before, true) << "\n\n";
     if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
   }
   const std::string Destination = ChooseDestination();
   PrepareTagCommand(Destination);
   if (!Extract(Destination)) return kExitStopped;
   if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
-    std::cerr << '\n' << cli::ForStandardError(Comment.After, true) << "\n\n";
+    std::cerr << '\n' << terminal::ForStandardError(Comment.After, true) << "\n\n";
   RunTagCommand(Destination);
   return FWarned ? kExitWarning : kExitOk;
 }
@@ -323,7 +323,7 @@ int RunSelfExtractor(const std::string& ProgramFile, const TRunOptions& Options)
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << cli::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
+    std::cerr << terminal::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
     return kExitFatal;
   }
 }

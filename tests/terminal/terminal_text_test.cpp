@@ -1,8 +1,8 @@
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 #include <gtest/gtest.h>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 namespace {
 
 TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
@@ -37,4 +37,4 @@ TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
 }
 
 }  // namespace
-}  // namespace zindora::cli
+}  // namespace zindora::terminal
