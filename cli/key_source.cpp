@@ -12,6 +12,7 @@
 #include "engine/archiver_root.h"
 #include "engine/key_convention.h"
 #include "terminal/terminal_echo.h"
+#include "terminal/user_settings.h"
 
 namespace zindora::cli {
 
@@ -115,7 +116,7 @@ TKeySource::TKeySource(TKeySettings Settings, const TArchMessages& Messages)
     : FSettings(std::move(Settings)), FMessages(Messages) {}
 
 std::string TKeySource::ComponentKeyOf(const std::string& Typed) const {
-  return FSettings.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+  return FSettings.RawKey ? Typed : ComponentKey(Typed, terminal::KeySuffixSetting());
 }
 
 std::string TKeySource::GivenKey() const {

@@ -23,6 +23,7 @@
 #include "support/dialogs.h"
 #include "support/native_path.h"
 #include "terminal/terminal_text.h"
+#include "terminal/user_settings.h"
 
 namespace zindora::sfx {
 
@@ -193,7 +194,7 @@ std::string TSelfExtraction::AskKey() {
   } else if (!std::getline(std::cin, Typed)) {
     throw EAbort();  // scripts hand the key in on standard input, one line
   }
-  return FOptions.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+  return FOptions.RawKey ? Typed : ComponentKey(Typed, terminal::KeySuffixSetting());
 }
 
 std::string TSelfExtraction::ChooseDestination() {
