@@ -16,6 +16,7 @@
 #include "engine/text_format.h"
 #include "folder_listing.h"
 #include "repair_output.h"
+#include "scope_exit.h"
 #include "support/block_crc.h"
 #include "support/file_info.h"
 #include "support/ole_time.h"
@@ -271,28 +272,27 @@ TRepairReport TRepairReader::Run(const std::string& Damaged, const std::string& 
   StoreFileName(Damaged);
   FNameSegment = 1;
   FHeaderTrusted = OpenGivenFile();
-  try {
-    FReport.HeaderDamaged = !FHeaderTrusted;
-    FReport.Solid = FHeader.ArchiveFlags.Contains(afSolid);
-    FindSegments(Damaged);
-    FOutput = std::make_unique<TRepairOutput>(Out, FHeader, GetSignature(), Messages());
-    FOperation = opCheckingIntegrity;
-    RunInBracket([&] {
-      for (const auto& Segment : FSegments) FBytesToProcess += static_cast<double>(FileSizeOf(Segment.second));
-      for (std::uint32_t Number = 1; Number <= FLastSegment; ++Number) VisitSegment(static_cast<std::uint16_t>(Number));
-      // The archive ends before the file does.
-      if (FPending) LosePending(TRepairCause::MissingSegment);
-      FReport.BlockSize = FHeaderTrusted ? FHeader.BlockSize : BlockSizeFor(FLargestBlock, FUndecodedBlocks);
-      FOutput->SetBlockSize(FReport.BlockSize);
-      FOutput->Commit();
-    });
-  } catch (...) {
-    FOutput.reset();
-    CloseArchiveFile();
-    throw;
-  }
-  FOutput.reset();
-  CloseArchiveFile();
+  detail::CleanUpAfter(
+      [&] {
+        FReport.HeaderDamaged = !FHeaderTrusted;
+        FReport.Solid = FHeader.ArchiveFlags.Contains(afSolid);
+        FindSegments(Damaged);
+        FOutput = std::make_unique<TRepairOutput>(Out, FHeader, GetSignature(), Messages());
+        FOperation = opCheckingIntegrity;
+        RunInBracket([&] {
+          for (const auto& Segment : FSegments) FBytesToProcess += static_cast<double>(FileSizeOf(Segment.second));
+          for (std::uint32_t Number = 1; Number <= FLastSegment; ++Number) VisitSegment(static_cast<std::uint16_t>(Number));
+          // The archive ends before the file does.
+          if (FPending) LosePending(TRepairCause::MissingSegment);
+          FReport.BlockSize = FHeaderTrusted ? FHeader.BlockSize : BlockSizeFor(FLargestBlock, FUndecodedBlocks);
+          FOutput->SetBlockSize(FReport.BlockSize);
+          FOutput->Commit();
+        });
+      },
+      [&] {
+        FOutput.reset();
+        CloseArchiveFile();
+      });
   return std::move(FReport);
 }
 

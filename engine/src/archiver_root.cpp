@@ -15,6 +15,7 @@
 
 #include "engine/text_format.h"
 #include "folder_listing.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "support/drives.h"
 #include "support/native_path.h"
@@ -224,26 +225,20 @@ void TArchiverRoot::Open() {
   FNameSegment = 1;
   BeforeOpen();
   if (FFileName.empty()) Fail(Messages().FileNameNeeded);
-  try {
-    OpenOrCreateArchive();
-  } catch (...) {
-    // A creation that failed half way (the header, the program code) must
-    // not leave the file open and locked for the next Open to stumble on.
-    DropArchiveFile();
-    throw;
-  }
-  try {
-    bool Accept = true;
-    if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
-    if (!Accept) Fail(Messages().AcceptArchiveFailed);
-    PrepareArchive();
-    FActive = true;
-    AllocateBuffers();
-    AfterOpen();
-  } catch (...) {
-    Close();
-    throw;
-  }
+  // A creation that failed half way (the header, the program code) must
+  // not leave the file open and locked for the next Open to stumble on.
+  detail::UndoOnFailure([&] { OpenOrCreateArchive(); }, [&] { DropArchiveFile(); });
+  detail::UndoOnFailure(
+      [&] {
+        bool Accept = true;
+        if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
+        if (!Accept) Fail(Messages().AcceptArchiveFailed);
+        PrepareArchive();
+        FActive = true;
+        AllocateBuffers();
+        AfterOpen();
+      },
+      [&] { Close(); });
 }
 
 void TArchiverRoot::OpenOrCreateArchive() {
@@ -356,12 +351,7 @@ void TArchiverRoot::AdoptArchiveFile(std::unique_ptr<TFileStream> Locked) {
 }
 
 void TArchiverRoot::ReadOpenedHeader() {
-  try {
-    ReadArchiveHeader();
-  } catch (...) {
-    CloseArchiveFile();
-    throw;
-  }
+  detail::UndoOnFailure([&] { ReadArchiveHeader(); }, [&] { CloseArchiveFile(); });
   FFilesProcessed = 0;
 }
 
@@ -577,14 +567,13 @@ void TArchiverRoot::StartOperation() {
     FElapsedMilliseconds = 0;
     ResumeTiming();
   }
-  try {
-    AllocateBuffers();
-    if (Outermost && OnStartOperation) OnStartOperation(*this);
-    DoProgress();
-  } catch (...) {
-    FinishOperation();
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        AllocateBuffers();
+        if (Outermost && OnStartOperation) OnStartOperation(*this);
+        DoProgress();
+      },
+      [&] { FinishOperation(); });
 }
 
 void TArchiverRoot::SettleWrites() {

@@ -9,6 +9,7 @@
 #include "engine/custom_extractor.h"
 #include "engine/text_format.h"
 #include "folder_listing.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "stored_name.h"
 #include "support/drives.h"
@@ -86,17 +87,18 @@ void TCustomExtractor::SearchSegment(const std::function<void()>& Find) {
   const TArchiveNameParts OpenNameParts = FNameParts;
   const std::uint32_t OpenNameSegment = FNameSegment;
   PauseTiming();
-  try {
-    CloseArchiveFile();
-    Find();
-    OpenArchiveFile();
-  } catch (...) {
-    UseSegmentFile(OpenFileName);
-    FNameParts = OpenNameParts;
-    FNameSegment = OpenNameSegment;
-    ResumeTiming();
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        CloseArchiveFile();
+        Find();
+        OpenArchiveFile();
+      },
+      [&] {
+        UseSegmentFile(OpenFileName);
+        FNameParts = OpenNameParts;
+        FNameSegment = OpenNameSegment;
+        ResumeTiming();
+      });
   ResumeTiming();
 }
 

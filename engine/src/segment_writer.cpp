@@ -11,6 +11,7 @@
 #include "drive_answer.h"
 #include "engine/custom_archiver.h"
 #include "engine/text_format.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "stored_name.h"
 #include "support/drives.h"
@@ -94,24 +95,23 @@ void TCustomArchiver::NewSegment() {
   const detail::TStateScope Changing(FState, asChangingSegment);
   const TSegmentLeft Left{FileName(), FNameParts, FNameSegment, FHeader, FCurrentEntry};
   const bool PartHasBlocks = FState.Contains(asWritingFile) && FCurrentEntry.PartCompressedSize > 0;
-  try {
-    CloseSegment(PartHasBlocks);
-    ++FHeader.Segment;
-    FHeader.SegmentInfo = TArchiveInfo{};
-    // A record without blocks in the old segment moves whole: the file (or
-    // the record about to be written) begins in the new one.
-    if (!PartHasBlocks) FCurrentEntry.Segment = FHeader.Segment;
-    PauseTiming();
-    if (IsRemovableDrive(FNameParts.Drive))
-      NeedNewDisk();
-    else if (!HasEnoughSpace(FNameParts.Drive))
-      NeedNewFolder();
-    ResumeTiming();
-    CreateSegmentFile();
-  } catch (...) {
-    ReturnToSegment(Left);
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        CloseSegment(PartHasBlocks);
+        ++FHeader.Segment;
+        FHeader.SegmentInfo = TArchiveInfo{};
+        // A record without blocks in the old segment moves whole: the file (or
+        // the record about to be written) begins in the new one.
+        if (!PartHasBlocks) FCurrentEntry.Segment = FHeader.Segment;
+        PauseTiming();
+        if (IsRemovableDrive(FNameParts.Drive))
+          NeedNewDisk();
+        else if (!HasEnoughSpace(FNameParts.Drive))
+          NeedNewFolder();
+        ResumeTiming();
+        CreateSegmentFile();
+      },
+      [&] { ReturnToSegment(Left); });
   if (OnSegmentChanged) OnSegmentChanged(*this);
 }
 
@@ -131,13 +131,7 @@ void TCustomArchiver::CloseSegment(bool PartHasBlocks) {
 void TCustomArchiver::WriteHeaderCounting(bool CountFileInProgress) {
   const bool Writing = FState.Contains(asWritingFile);
   FState.Set(asWritingFile, CountFileInProgress);
-  try {
-    WriteHeader();
-  } catch (...) {
-    FState.Set(asWritingFile, Writing);
-    throw;
-  }
-  FState.Set(asWritingFile, Writing);
+  detail::CleanUpAfter([&] { WriteHeader(); }, [&] { FState.Set(asWritingFile, Writing); });
 }
 
 void TCustomArchiver::CreateSegmentFile() {

@@ -5,6 +5,7 @@
 
 #include "engine/custom_archiver.h"
 #include "engine/sfx_generator.h"
+#include "scope_exit.h"
 #include "support/native_path.h"
 
 namespace zindora {
@@ -66,18 +67,14 @@ bool TCustomArchiver::MakeSFXArchive() {
     FMaxSegmentSize = InnerMaxSegmentSize;
     OpenArchiveFile();
   };
-  bool Made = false;
-  try {
-    PackSolidArchive();
-    // Read through the file that holds its lock: another open would be refused.
-    AdoptArchiveFile(std::move(FSolidArchiveFile));
-    Made = WriteSFXProgram();
-  } catch (...) {
-    ReopenInnerArchive();
-    throw;
-  }
-  ReopenInnerArchive();
-  return Made;
+  return detail::CleanUpAfter(
+      [&] {
+        PackSolidArchive();
+        // Read through the file that holds its lock: another open would be refused.
+        AdoptArchiveFile(std::move(FSolidArchiveFile));
+        return WriteSFXProgram();
+      },
+      ReopenInnerArchive);
 }
 
 bool TCustomArchiver::WriteSFXProgram() {
