@@ -9,7 +9,7 @@
 
 #include "refused_names.h"
 #include "support/name_case.h"
-#include "temp_folder.h"
+#include "common/temp_folder.h"
 #include "written_names.h"
 
 namespace zindora::detail {
