@@ -63,9 +63,8 @@ TEST(UserSettings, TheSuffixComesFromTheSharedSettingsFile) {
 // and the terminal reads back exactly what was written.
 TEST(UserSettings, ASuffixWrittenByTheDesktopReadsBackAlike) {
   const std::vector<std::string> Suffixes = {
-      "plain",        " sea salt ", "a, b",    "semi;colon", "eq=sign",  "#hash",    "日本語 é",
-      "back\\slash",  "ends\\",     "quo\"te", "tab\there",  "@at",      "@@twice", "ctrl\x01" "b\x7f",
-      "\"quoted\"",   "x\ny",       "[General]"};
+      "plain",   " sea salt ", "a, b", "semi;colon", "eq=sign",       "#hash",      "日本語 é", "back\\slash", "ends\\",
+      "quo\"te", "tab\there",  "@at",  "@@twice",    "ctrl\001b\177", "\"quoted\"", "x\ny",     "[General]"};
   for (const std::string& Suffix : Suffixes) {
     SCOPED_TRACE(Suffix);
     const TSettingsFolder Settings;
@@ -96,7 +95,7 @@ TEST(UserSettings, AHandWrittenFileReadsAsTheDesktopReadsIt) {
       {"an unquoted comma makes a list", "[General]\nKeySuffix=a, b\n", kDefaultKeySuffix},
       {"an unquoted semicolon ends the value", "[General]\nKeySuffix=x;\"y\"\n", "x"},
       {"quoted and unquoted parts", "[General]\nKeySuffix=a  \"b c\"  d  \n", "a  b cd  "},
-      {"hexadecimal and octal escapes", "[General]\nKeySuffix=\\x41\\x3042g\\101\\0z\n", std::string("Aあg" "A\0z", 8)},
+      {"hexadecimal and octal escapes", "[General]\nKeySuffix=\\x41\\x3042g\\101\\0z\n", std::string("AあgA\0z", 8)},
       {"an unknown escape", "[General]\nKeySuffix=a\\qb\n", "ab"},
       {"an escaped blank at the end", "[General]\nKeySuffix=a\\t\n", "a\t"},
       {"a byte array", "[General]\nKeySuffix=@ByteArray(bytes)\n", "bytes"},
