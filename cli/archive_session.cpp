@@ -8,9 +8,9 @@
 #include <csignal>
 #include <iostream>
 
-#include "terminal/entry_patterns.h"
 #include "engine/text_format.h"
 #include "sfx/stub_resource.h"
+#include "terminal/entry_patterns.h"
 #include "terminal/terminal_text.h"
 
 namespace zindora::cli {

@@ -2,16 +2,16 @@
 #include <map>
 
 #include "cli/commands.h"
+#include "support/native_path.h"
 #include "terminal/entry_patterns.h"
 #include "terminal/replaced_names.h"
-#include "support/native_path.h"
 
 namespace zindora::cli {
 
 namespace {
 
 const std::map<std::string, TRestoreAction> kRestoreActions = {
-    {"ask", raAsk},     {"always", raOverwrite},         {"skip", raSkip},
+    {"ask", raAsk},       {"always", raOverwrite},      {"skip", raSkip},
     {"update", raUpdate}, {"existing", raExistingOnly}, {"update-existing", raUpdateExisting}};
 
 // Without a terminal nobody can answer: existing files are skipped (with a

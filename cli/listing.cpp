@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/entry_patterns.h"
 #include "support/block_crc.h"
 #include "support/number_format.h"
 #include "support/ole_time.h"
+#include "terminal/entry_patterns.h"
 
 namespace zindora::cli {
 
@@ -85,7 +85,7 @@ nlohmann::json EntryJson(const TFileEntry& Entry, const TNameEncoding& Encoding)
 }
 
 nlohmann::json HeaderJson(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
-                                          const TNameEncoding& Encoding) {
+                          const TNameEncoding& Encoding) {
   return {{"signature", Header.Signature},
           {"version", Header.Version},
           {"archive_id", Header.ArchiveID},
@@ -152,7 +152,8 @@ std::string HeaderText(const TArchiveHeader& Header, std::int32_t StartOffset, b
   std::size_t Width = 0;
   for (const auto& Field : Fields) Width = std::max(Width, Field.first.size());
   std::string Text;
-  for (const auto& [Name, Value] : Fields) Text += Name + ":" + std::string(Width - Name.size() + 1, ' ') + Value + '\n';
+  for (const auto& [Name, Value] : Fields)
+    Text += Name + ":" + std::string(Width - Name.size() + 1, ' ') + Value + '\n';
   return Text;
 }
 

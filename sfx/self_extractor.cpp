@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "sfx/command_program.h"
-#include "sfx/command_runner.h"
 #include "engine/archiver.h"
 #include "engine/key_convention.h"
 #include "engine/sfx_generator.h"
-#include "terminal/entry_patterns.h"
+#include "sfx/command_program.h"
+#include "sfx/command_runner.h"
 #include "sfx/placeholders.h"
-#include "terminal/progress_bar.h"
-#include "terminal/replaced_names.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replaced_names.h"
 #include "terminal/terminal_text.h"
 #include "terminal/user_settings.h"
 
@@ -35,8 +35,11 @@ extern "C" void OnInterrupt(int) { StopRequested = true; }
 
 // The texts of the overwrite modes, in the order of their numbers in the tag.
 constexpr const char* KOverwriteModeNames[kSFXOverwriteModeCount] = {
-    "Ask confirmation",         "Overwrite existing files",    "Skip existing files",
-    "Overwrite only if newer",  "Restore existing files only",
+    "Ask confirmation",
+    "Overwrite existing files",
+    "Skip existing files",
+    "Overwrite only if newer",
+    "Restore existing files only",
     "Extract the file only if it already exists and is newer"};
 
 // The archive behind the program's code and tag. Its prefix is known from
@@ -170,7 +173,8 @@ std::string TSelfExtraction::DestinationOf(const std::string& Folder, const TFil
 }
 
 std::string TSelfExtraction::Expand(const std::string& Text) {
-  if (FFolders.Temporary.empty() && Text.find("<TD>") != std::string::npos) FFolders.Temporary = MakePrivateTempFolder();
+  if (FFolders.Temporary.empty() && Text.find("<TD>") != std::string::npos)
+    FFolders.Temporary = MakePrivateTempFolder();
   return ExpandPlaceholders(Text, FFolders);
 }
 
@@ -225,7 +229,8 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
   if (!MayAsk(FTag.UserChoosesFiles)) return {};
   FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
     FProgress.Clear();
-    std::cerr << "  " << terminal::ForStandardError(terminal::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
+    std::cerr << "  " << terminal::ForStandardError(terminal::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size
+              << ")\n";
   };
   FArchive.EnumerateFiles();
   FArchive.OnEnumeration = nullptr;

@@ -374,8 +374,8 @@ void TArchiverRoot::CloseArchiveFile() { (void)DetachArchiveFile(); }
 
 std::unique_ptr<TFileStream> TArchiverRoot::DetachArchiveFile() {
   // Only a writer marks the archive: a reader's stream cannot take the header.
-  if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) &&
-      !FReadOnlyFile && IsWritable(GetOpenMode())) {
+  if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) && !FReadOnlyFile &&
+      IsWritable(GetOpenMode())) {
     FHeader.ArchiveFlags.Include(afReadOnly);
     WriteHeader();
   }
@@ -654,7 +654,8 @@ void TArchiverRoot::ResumeTiming() { FTimingTick = TickCount(); }
 
 void TArchiverRoot::PauseTiming() {
   const std::int32_t Now = TickCount();
-  FElapsedMilliseconds += static_cast<std::int32_t>(static_cast<std::uint32_t>(Now) - static_cast<std::uint32_t>(FTimingTick));
+  FElapsedMilliseconds +=
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(Now) - static_cast<std::uint32_t>(FTimingTick));
   FBytesPerMillisecond = FElapsedMilliseconds > 0 ? FBytesProcessed / FElapsedMilliseconds : FBytesProcessed;
   FTimingTick = Now;
 }
@@ -684,8 +685,8 @@ bool TArchiverRoot::HandleError(const std::exception& E) {
         GoOn = true;
       } else {
         PauseTiming();
-        const int Answer = QueryContinue(E.what(), ShortenPath(FCurrentEntry.Name, 50), FCurrentEntry.Size,
-                                         FCurrentEntry.Date);
+        const int Answer =
+            QueryContinue(E.what(), ShortenPath(FCurrentEntry.Name, 50), FCurrentEntry.Size, FCurrentEntry.Date);
         ResumeTiming();
         FErrorYesToAll = Answer == qrYesToAll;
         GoOn = Answer == qrYes || Answer == qrYesToAll;

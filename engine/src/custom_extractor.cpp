@@ -12,15 +12,15 @@
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "destination_folder.h"
+#include "engine/text_format.h"
 #include "scope_exit.h"
 #include "state_scope.h"
-#include "written_names.h"
-#include "engine/text_format.h"
 #include "support/block_crc.h"
 #include "support/drives.h"
 #include "support/file_info.h"
 #include "support/native_path.h"
 #include "support/stream_io.h"
+#include "written_names.h"
 
 namespace zindora {
 

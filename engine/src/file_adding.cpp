@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <limits>
 
+#include "block_pipeline.h"
 #include "engine/file_attributes.h"
 #include "engine/text_format.h"
-#include "block_pipeline.h"
 #include "file_read_ahead.h"
 #include "folder_listing.h"
 #include "scope_exit.h"

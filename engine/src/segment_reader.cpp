@@ -146,8 +146,7 @@ void TCustomExtractor::UpdateProgressTotal() {
 // ---------------------------------------------------------------- prompts
 
 void TCustomExtractor::AskForSegmentDisk(std::uint16_t Segment) {
-  const std::string Text =
-      FormatText(Messages().InsertDisk, {Segment, detail::DriveDisplayName(FNameParts.Drive)});
+  const std::string Text = FormatText(Messages().InsertDisk, {Segment, detail::DriveDisplayName(FNameParts.Drive)});
   for (;;) {
     std::string Drive = FNameParts.Drive;
     if (OnInsertDisk)
@@ -183,8 +182,7 @@ void TCustomExtractor::AskForSegmentFile(std::uint16_t Segment) {
 }
 
 void TCustomExtractor::AskForLastDisk() {
-  const std::string Text =
-      FormatText(Messages().InsertLastSegment, {detail::DriveDisplayName(FNameParts.Drive)});
+  const std::string Text = FormatText(Messages().InsertLastSegment, {detail::DriveDisplayName(FNameParts.Drive)});
   for (;;) {
     std::string Drive = FNameParts.Drive;
     if (OnInsertLastDisk)

@@ -32,7 +32,8 @@ void TCustomArchiver::WriteSFXCode(TStream& Stream) {
     SFXGenerator()->WriteCodeAndTag(Stream);
   else if (OnWriteSFXCode)
     OnWriteSFXCode(*this, Stream);
-  if (const auto* File = dynamic_cast<const TFileStream*>(&Stream); File && Stream.Position() > 0) MakeExecutable(*File);
+  if (const auto* File = dynamic_cast<const TFileStream*>(&Stream); File && Stream.Position() > 0)
+    MakeExecutable(*File);
 }
 
 void TCustomArchiver::AfterHeaderUpdate() {
