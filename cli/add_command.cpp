@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "commands.h"
-#include "entry_patterns.h"
+#include "cli/commands.h"
 #include "support/native_path.h"
-#include "terminal_text.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -40,7 +40,8 @@ class TAddedReport {
  public:
   explicit TAddedReport(TArchiver& Archive) : FArchive(Archive) {
     Archive.OnFileAdded = [this](TArchiverRoot&, const TFileEntry& Entry) {
-      std::string Line = ForStandardOutput("added " + EntryPath(FArchive.NameEncoding().ToNative(Entry.Name)));
+      std::string Line =
+          terminal::ForStandardOutput("added " + terminal::EntryPath(FArchive.NameEncoding().ToNative(Entry.Name)));
       if (FArchive.IsSolid())
         FPacked.push_back(std::move(Line));
       else
@@ -112,7 +113,8 @@ int RunAdd(const TAddCommand& Command, const TSessionSettings& Settings) {
     if (IsNew && Command.Comment) Archive.SetArchiveComment(Archive.NameEncoding().ToStored(*Command.Comment));
 
     std::vector<std::string> Paths;
-    for (const std::string& Path : Command.Paths) Paths.push_back(std::filesystem::absolute(Path).lexically_normal().string());
+    for (const std::string& Path : Command.Paths)
+      Paths.push_back(std::filesystem::absolute(Path).lexically_normal().string());
     std::optional<TAddedReport> Report;
     if (Command.ReportAdded) Report.emplace(Archive);
     const bool AllFound = Archive.AddFiles(Paths);

@@ -1,4 +1,4 @@
-#include "archive_session.h"
+#include "cli/archive_session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +8,10 @@
 #include <csignal>
 #include <iostream>
 
-#include "entry_patterns.h"
 #include "engine/text_format.h"
 #include "sfx/stub_resource.h"
-#include "terminal_text.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -72,7 +72,7 @@ TArchiveSession::TArchiveSession(const std::string& ArchiveName, const TSessionS
                   "the last segment");
   };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
-    const std::string Name = EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
+    const std::string Name = terminal::EntryPath(FArchive.NameEncoding().ToNative(Entry.Name));
     FFailures.push_back({Name, E.what()});
     Warn(Name + ": " + E.what());
   };
@@ -96,7 +96,7 @@ void TArchiveSession::OpenForReading() {
 
 void TArchiveSession::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << ForStandardError("zindora-cli: " + FArchiveName + ": " + Text) << '\n';
+  std::cerr << terminal::ForStandardError("zindora-cli: " + FArchiveName + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -110,7 +110,7 @@ void TArchiveSession::AskForSegment(const std::string& Prompt, std::string& Name
 
 int RunGuarded(const std::string& ArchiveName, const std::function<int()>& Body) {
   const auto Fatal = [&](const std::exception& Error) {
-    std::cerr << ForStandardError("zindora-cli: " + ArchiveName + ": " + Error.what()) << '\n';
+    std::cerr << terminal::ForStandardError("zindora-cli: " + ArchiveName + ": " + Error.what()) << '\n';
     return kExitFatal;
   };
   try {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/key_source.h"
 #include "engine/archiver.h"
 #include "engine/sfx_generator.h"
-#include "key_source.h"
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 
 namespace zindora::cli {
 
@@ -22,12 +22,12 @@ inline constexpr int kExitBadCommandLine = 7;
 inline constexpr int kExitStopped = 255;
 
 struct TSessionSettings {
-  bool Interactive = false;  // standard input is a terminal
-  bool RawKey = false;       // use keys as typed, without the suffix
+  bool Interactive = false;            // standard input is a terminal
+  bool RawKey = false;                 // use keys as typed, without the suffix
   bool AskKeyOnTerminal = false;       // keys from the controlling terminal, whatever standard input is
   std::optional<std::string> KeyFile;  // keys from this file's first line
-  bool Quiet = false;        // no per-file messages
-  int Threads = 0;           // worker threads for the block codec; 0: one per core
+  bool Quiet = false;                  // no per-file messages
+  int Threads = 0;                     // worker threads for the block codec; 0: one per core
   TFlushPolicy Flush = fpInterval;
 };
 
@@ -88,7 +88,7 @@ class TArchiveSession {
   TSFXGenerator FSFXGenerator;
   // Before FArchive, which may still report through them when its
   // destructor closes it (packing a solid archive).
-  TProgressBar FProgress;
+  terminal::TProgressBar FProgress;
   std::vector<TFailure> FFailures;
   bool FWarned = false;
   TSessionArchiver FArchive;

@@ -1,5 +1,5 @@
-#include "commands.h"
-#include "entry_patterns.h"
+#include "cli/commands.h"
+#include "terminal/entry_patterns.h"
 
 namespace zindora::cli {
 
@@ -7,9 +7,9 @@ int RunDelete(const TDeleteCommand& Command, const TSessionSettings& Settings) {
   return RunGuarded(Command.Archive, [&] {
     TArchiveSession Session(Command.Archive, Settings);
     TArchiver& Archive = Session.Archive();
-    TEntryPatterns Patterns(Command.Patterns);
+    terminal::TEntryPatterns Patterns(Command.Patterns);
     Archive.OnDeleteFile = [&](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
-      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
+      Accept = Patterns.Matches(terminal::EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
     };
     Archive.OnDeleteFileByIndex = [](TArchiverRoot&, std::int32_t, bool&) {};
     Session.OpenExisting();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_session.h"
+#include "cli/archive_session.h"
 
 namespace zindora::cli {
 

@@ -1,17 +1,17 @@
 #include <filesystem>
 #include <map>
 
-#include "commands.h"
-#include "entry_patterns.h"
-#include "replaced_names.h"
+#include "cli/commands.h"
 #include "support/native_path.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/replaced_names.h"
 
 namespace zindora::cli {
 
 namespace {
 
 const std::map<std::string, TRestoreAction> kRestoreActions = {
-    {"ask", raAsk},     {"always", raOverwrite},         {"skip", raSkip},
+    {"ask", raAsk},       {"always", raOverwrite},      {"skip", raSkip},
     {"update", raUpdate}, {"existing", raExistingOnly}, {"update-existing", raUpdateExisting}};
 
 // Without a terminal nobody can answer: existing files are skipped (with a
@@ -33,9 +33,9 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
     const TRestoreAction Action = RestoreActionFor(Command, Settings.Interactive);
     Archive.SetRestoreAction(Action);
 
-    TEntryPatterns Patterns(Command.Patterns);
+    terminal::TEntryPatterns Patterns(Command.Patterns);
     Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool& Accept) {
-      Accept = Patterns.Matches(EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
+      Accept = Patterns.Matches(terminal::EntryPath(Archive.NameEncoding().ToNative(Entry.Name)));
     };
     bool KeptExisting = false;
     Archive.OnExistingFileKept = [&](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
@@ -45,7 +45,7 @@ int RunExtract(const TExtractCommand& Command, const TSessionSettings& Settings)
       // file kept may be named otherwise: both names are told.
       if (OnDisk != Wanted) Session.Warn(Wanted + ": kept " + OnDisk);
     };
-    TReplacedNames Replaced([&](const std::string& Text) { Session.Warn(Text); });
+    terminal::TReplacedNames Replaced([&](const std::string& Text) { Session.Warn(Text); });
     Replaced.Watch(Archive);
     Session.OpenForReading();
     Archive.ExtractFiles();

@@ -1,4 +1,4 @@
-#include "key_source.h"
+#include "cli/key_source.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,8 @@
 
 #include "engine/archiver_root.h"
 #include "engine/key_convention.h"
-#include "terminal_echo.h"
+#include "terminal/terminal_echo.h"
+#include "terminal/user_settings.h"
 
 namespace zindora::cli {
 
@@ -86,7 +87,7 @@ class TKeyTerminal {
   // Asks without echo; false at the end of input.
   [[nodiscard]] bool Ask(const std::string& Prompt, std::string& Answer) const {
     // Echo goes off before the question shows: whatever is typed after it stays unseen.
-    const TEchoOff Silent(FInput);
+    const terminal::TEchoOff Silent(FInput);
     Write(Prompt + ' ');
     const bool Answered = ReadLine(FInput, Answer);
     Write("\n");
@@ -115,7 +116,7 @@ TKeySource::TKeySource(TKeySettings Settings, const TArchMessages& Messages)
     : FSettings(std::move(Settings)), FMessages(Messages) {}
 
 std::string TKeySource::ComponentKeyOf(const std::string& Typed) const {
-  return FSettings.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+  return FSettings.RawKey ? Typed : ComponentKey(Typed, terminal::KeySuffixSetting());
 }
 
 std::string TKeySource::GivenKey() const {

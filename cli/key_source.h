@@ -33,10 +33,10 @@ class ENoKeyGiven : public EAbort {
 };
 
 struct TKeySettings {
-  bool RawKey = false;                  // keys as typed, without the suffix
+  bool RawKey = false;  // keys as typed, without the suffix
   bool StandardInputIsTerminal = false;
-  bool AskOnTerminal = false;           // ask on the controlling terminal even in a script
-  std::optional<std::string> KeyFile;   // the key is this file's first line
+  bool AskOnTerminal = false;          // ask on the controlling terminal even in a script
+  std::optional<std::string> KeyFile;  // the key is this file's first line
 };
 
 class TKeySource {
@@ -52,9 +52,7 @@ class TKeySource {
 
  private:
   [[nodiscard]] bool IsGiven() const { return FSettings.KeyFile || !AsksOnTerminal(); }
-  [[nodiscard]] bool AsksOnTerminal() const {
-    return FSettings.StandardInputIsTerminal || FSettings.AskOnTerminal;
-  }
+  [[nodiscard]] bool AsksOnTerminal() const { return FSettings.StandardInputIsTerminal || FSettings.AskOnTerminal; }
   // The key of the file or the script's line, read once.
   [[nodiscard]] std::string GivenKey() const;
   [[nodiscard]] std::string AskNewKeyOnTerminal() const;

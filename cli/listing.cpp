@@ -1,4 +1,4 @@
-#include "listing.h"
+#include "cli/listing.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "entry_patterns.h"
 #include "support/block_crc.h"
 #include "support/number_format.h"
 #include "support/ole_time.h"
+#include "terminal/entry_patterns.h"
 
 namespace zindora::cli {
 
@@ -68,7 +68,7 @@ nlohmann::json InfoJson(const TArchiveInfo& Info) {
 nlohmann::json EntryJson(const TFileEntry& Entry, const TNameEncoding& Encoding) {
   const std::string Name = Encoding.ToNative(Entry.Name);
   return {{"name", Name},
-          {"path", EntryPath(Name)},
+          {"path", terminal::EntryPath(Name)},
           {"name_hex", HexOf(Entry.Name)},
           {"size", Entry.Size},
           {"compressed_size", Entry.CompressedSize},
@@ -85,7 +85,7 @@ nlohmann::json EntryJson(const TFileEntry& Entry, const TNameEncoding& Encoding)
 }
 
 nlohmann::json HeaderJson(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
-                                          const TNameEncoding& Encoding) {
+                          const TNameEncoding& Encoding) {
   return {{"signature", Header.Signature},
           {"version", Header.Version},
           {"archive_id", Header.ArchiveID},
@@ -108,7 +108,7 @@ std::string EntryTableHeader() {
 
 std::string EntryLine(const TFileEntry& Entry, const TNameEncoding& Encoding) {
   return SizeColumns(Entry.Size, Entry.CompressedSize, DateTimeToString(Entry.Date)) +
-         EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
+         terminal::EntryPath(Encoding.ToNative(Entry.Name)) + (Entry.Flags.Contains(efEmptyFolder) ? "/" : "") +
          (Entry.Flags.Contains(efEncrypted) ? " *" : "");
 }
 
@@ -152,7 +152,8 @@ std::string HeaderText(const TArchiveHeader& Header, std::int32_t StartOffset, b
   std::size_t Width = 0;
   for (const auto& Field : Fields) Width = std::max(Width, Field.first.size());
   std::string Text;
-  for (const auto& [Name, Value] : Fields) Text += Name + ":" + std::string(Width - Name.size() + 1, ' ') + Value + '\n';
+  for (const auto& [Name, Value] : Fields)
+    Text += Name + ":" + std::string(Width - Name.size() + 1, ' ') + Value + '\n';
   return Text;
 }
 

@@ -13,7 +13,7 @@ namespace zindora::cli {
 
 [[nodiscard]] nlohmann::json EntryJson(const TFileEntry& Entry, const TNameEncoding& Encoding);
 [[nodiscard]] nlohmann::json HeaderJson(const TArchiveHeader& Header, std::int32_t StartOffset, bool IsSolid,
-                                          const TNameEncoding& Encoding);
+                                        const TNameEncoding& Encoding);
 
 // One table line: size, stored size, ratio, date, name.
 [[nodiscard]] std::string EntryLine(const TFileEntry& Entry, const TNameEncoding& Encoding);

@@ -1,16 +1,16 @@
 // zindora-cli: the command-line front end of the archive engine.
-#include <CLI/CLI.hpp>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <clocale>
 #include <functional>
 #include <map>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "engine/version.h"
 #include "support/system_error.h"
 #include "support/temp_files.h"
-#include "terminal_dialogs.h"
+#include "terminal/terminal_dialogs.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ CLI::App* AddExtractCommand(CLI::App& App, const char* Name, const char* Descrip
   Sub->add_option("ARCHIVE", Command.Archive, "the archive")->required();
   Sub->add_option("PATTERN", Command.Patterns, "entries to extract (wildcards; a folder takes its contents)");
   Sub->add_option("-o,--output", Command.Destination, "destination folder (default: the current folder)");
-  Sub->add_option("--overwrite", Command.Overwrite, "existing files: ask, always, skip, update, existing, update-existing")
+  Sub->add_option("--overwrite", Command.Overwrite,
+                  "existing files: ask, always, skip, update, existing, update-existing")
       ->check(CLI::IsMember(kOverwriteNames));
   Sub->add_flag("-y,--yes", Command.AssumeYes, "overwrite existing files without asking");
   return Sub;
@@ -52,13 +53,14 @@ int main(int argc, char** argv) {
   zindora::RemoveStaleTempFolders();
   TSessionSettings Settings;
   Settings.Interactive = ::isatty(STDIN_FILENO) != 0;
-  TTerminalDialogs Dialogs(Settings.Interactive);
+  zindora::terminal::TTerminalDialogs Dialogs(Settings.Interactive);
   zindora::SetDialogHandler(&Dialogs);
 
-  CLI::App App{"zindora-cli - the Zindora compression box on the command line\n\n"
-               "Keys are asked on the terminal; without a terminal a key is read as one line of standard input,\n"
-               "which serves every question of the command. The options below may also follow the command.",
-               "zindora-cli"};
+  CLI::App App{
+      "zindora-cli - the Zindora compression box on the command line\n\n"
+      "Keys are asked on the terminal; without a terminal a key is read as one line of standard input,\n"
+      "which serves every question of the command. The options below may also follow the command.",
+      "zindora-cli"};
   App.set_version_flag("--version", std::string("zindora-cli ") + zindora::ZindoraVersion());
   App.add_flag("--raw-key", Settings.RawKey, "use keys as typed, without the box's suffix for short keys");
   App.add_flag("-p,--ask-key", Settings.AskKeyOnTerminal,
@@ -99,8 +101,9 @@ int main(int argc, char** argv) {
   AddSub->add_option("--comment", Add.Comment, "comment of a new archive");
   AddSub->add_flag("-v,--verbose", Add.ReportAdded,
                    "print \"added NAME\" on standard output as soon as each file is stored in the archive");
-  AddSub->add_option("--volume-size", Add.VolumeSize,
-                     "split the archive into segment files of at most this size (k, m, g: 1024 based)")
+  AddSub
+      ->add_option("--volume-size", Add.VolumeSize,
+                   "split the archive into segment files of at most this size (k, m, g: 1024 based)")
       ->transform(CLI::AsSizeValue(false))
       ->check(CLI::Range(std::int64_t{1}, std::int64_t{INT32_MAX}));
 
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
   SfxSub->add_option("--run", Sfx.Run, "program to run after extraction (<AD> = the folder extracted to)");
   SfxSub->add_option("--args", Sfx.Args, "its arguments");
   SfxSub->add_option("--folder", Sfx.Folder, "default folder to extract to; <TD> <WD> <SD> <PF> (default <TD>)");
-  SfxSub->add_option("--overwrite", Sfx.Overwrite, "existing files: ask, always, skip, update, existing, update-existing")
+  SfxSub
+      ->add_option("--overwrite", Sfx.Overwrite, "existing files: ask, always, skip, update, existing, update-existing")
       ->check(CLI::IsMember(kOverwriteNames));
   SfxSub->add_flag("--all-files", Sfx.AllFiles, "extract every file without offering a choice");
   SfxSub->add_flag("--fixed-overwrite", Sfx.FixedOverwrite, "do not let the user change the overwrite mode");

@@ -1,8 +1,8 @@
 #include <iostream>
 
-#include "commands.h"
-#include "listing.h"
-#include "terminal_text.h"
+#include "cli/commands.h"
+#include "cli/listing.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -27,14 +27,15 @@ int RunList(const TReadCommand& Command, const TSessionSettings& Settings) {
       // One entry per line as it comes: the array is never built whole.
       std::cout << '[';
       for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index)
-        std::cout << (Index == 0 ? "\n" : ",\n") << EntryJson(Archive.Files(Index).Entry, Archive.NameEncoding()).dump();
+        std::cout << (Index == 0 ? "\n" : ",\n")
+                  << EntryJson(Archive.Files(Index).Entry, Archive.NameEncoding()).dump();
       std::cout << (Archive.FileCount() > 0 ? "\n]\n" : "]\n");
     } else {
       std::cout << EntryTableHeader() << '\n';
       TListingTotals Totals;
       for (std::int32_t Index = 0; Index < Archive.FileCount(); ++Index) {
         const TFileEntry& Entry = Archive.Files(Index).Entry;
-        std::cout << ForStandardOutput(EntryLine(Entry, Archive.NameEncoding())) << '\n';
+        std::cout << terminal::ForStandardOutput(EntryLine(Entry, Archive.NameEncoding())) << '\n';
         Totals.Add(Entry);
       }
       std::cout << Totals.Lines() << '\n';
@@ -53,7 +54,8 @@ int RunTest(const TReadCommand& Command, const TSessionSettings& Settings) {
     Session.ClearProgress();
     if (Command.Json) {
       nlohmann::json Errors = nlohmann::json::array();
-      for (const auto& Failure : Session.Failures()) Errors.push_back({{"name", Failure.Name}, {"message", Failure.Message}});
+      for (const auto& Failure : Session.Failures())
+        Errors.push_back({{"name", Failure.Name}, {"message", Failure.Message}});
       std::cout << nlohmann::json{{"ok", Errors.empty()}, {"errors", Errors}}.dump(1) << '\n';
     }
     return Session.CheckExitCode();
@@ -67,10 +69,11 @@ int RunInfo(const TReadCommand& Command, const TSessionSettings& Settings) {
     Session.OpenForReading();
     Session.ClearProgress();
     if (Command.Json)
-      std::cout << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)
-                << '\n';
+      std::cout
+          << HeaderJson(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()).dump(1)
+          << '\n';
     else
-      std::cout << ForStandardOutput(
+      std::cout << terminal::ForStandardOutput(
           HeaderText(Archive.Header(), Archive.StartOffset(), Archive.IsSolid(), Archive.NameEncoding()), true);
     return Session.ExitCode();
   });

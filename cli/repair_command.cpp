@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "engine/archive_repair.h"
-#include "entry_patterns.h"
-#include "terminal_text.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/terminal_text.h"
 
 namespace zindora::cli {
 
@@ -61,7 +61,7 @@ std::string OutcomeName(TRepairOutcome Outcome) {
 // What an item is called in the report: its path, or where the nameless
 // damage lies.
 std::string ItemName(const TRepairItem& Item, const TNameEncoding& Encoding) {
-  if (!Item.Name.empty()) return EntryPath(Encoding.ToNative(Item.Name));
+  if (!Item.Name.empty()) return terminal::EntryPath(Encoding.ToNative(Item.Name));
   if (Item.Cause == TRepairCause::MissingSegment) return "the files of segment " + std::to_string(Item.Segment);
   return "unknown entries in segment " + std::to_string(Item.Segment) + " at " + std::to_string(Item.Offset) + " (" +
          std::to_string(Item.Length) + " bytes)";
@@ -85,7 +85,7 @@ nlohmann::json ReportJson(const TRepairReport& Report, const std::string& Out, c
   nlohmann::json Items = nlohmann::json::array();
   for (const TRepairItem& Item : Report.Items) {
     nlohmann::json Entry = {{"result", OutcomeName(Item.Outcome)}, {"segment", Item.Segment}};
-    if (!Item.Name.empty()) Entry["path"] = EntryPath(Encoding.ToNative(Item.Name));
+    if (!Item.Name.empty()) Entry["path"] = terminal::EntryPath(Encoding.ToNative(Item.Name));
     if (Item.Cause != TRepairCause::None) Entry["cause"] = CauseText(Item.Cause);
     if (Item.Cause == TRepairCause::DamagedArea) {
       Entry["offset"] = Item.Offset;
@@ -120,7 +120,7 @@ int RunRepair(const TRepairCommand& Command, const TSessionSettings& Settings) {
     Repair.OnItem = [&](const TRepairItem& Item) {
       if (Command.Json || (Settings.Quiet && Item.Outcome != TRepairOutcome::Lost)) return;
       Session.ClearProgress();
-      std::cout << ForStandardOutput(ItemLine(Item, Encoding)) << std::endl;
+      std::cout << terminal::ForStandardOutput(ItemLine(Item, Encoding)) << std::endl;
     };
     const TRepairReport Report = Repair.Repair(Damaged, Out);
     Session.ClearProgress();

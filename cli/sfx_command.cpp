@@ -2,7 +2,7 @@
 #include <iostream>
 #include <map>
 
-#include "commands.h"
+#include "cli/commands.h"
 #include "engine/sfx_generator.h"
 #include "support/native_path.h"
 
@@ -11,7 +11,7 @@ namespace zindora::cli {
 namespace {
 
 const std::map<std::string, TSFXOverwriteMode> kOverwriteModes = {
-    {"ask", somAsk},       {"always", somOverwrite},        {"skip", somSkip},
+    {"ask", somAsk},       {"always", somOverwrite},      {"skip", somSkip},
     {"update", somUpdate}, {"existing", somExistingOnly}, {"update-existing", somUpdateExisting}};
 
 // A text for the tag in the box's code page, refused when its field cannot
@@ -33,7 +33,8 @@ bool FillTag(const TSfxCommand& Command, const TNameEncoding& Encoding, TSFXTagI
   Tag.UserChoosesOverwrite = !Command.FixedOverwrite;
   Tag.UserMayNotRun = !Command.MustRun;
   Tag.OverwriteMode = kOverwriteModes.at(Command.Overwrite);
-  return (!Command.Caption || StoreTagText(Encoding, "--caption", *Command.Caption, kSFXCaptionCapacity, Tag.Caption)) &&
+  return (!Command.Caption ||
+          StoreTagText(Encoding, "--caption", *Command.Caption, kSFXCaptionCapacity, Tag.Caption)) &&
          (!Command.Folder ||
           StoreTagText(Encoding, "--folder", *Command.Folder, kSFXExtractFolderCapacity, Tag.ExtractFolder)) &&
          StoreTagText(Encoding, "--run and --args", JoinSFXCommandLine(Command.Run, Command.Args),

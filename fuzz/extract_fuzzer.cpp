@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   for (const auto& Item : std::filesystem::directory_iterator(std::filesystem::path(Name).parent_path())) {
     const auto Leaf = Item.path().filename();
-    if (Leaf != "box.diz" && Leaf != "out") fuzz::ReportFinding("extraction wrote outside its folder: " + Leaf.string());
+    if (Leaf != "box.diz" && Leaf != "out")
+      fuzz::ReportFinding("extraction wrote outside its folder: " + Leaf.string());
   }
   fuzz::ClearScratch();
   return 0;

@@ -32,8 +32,8 @@ std::string WriteScratchFile(const std::string& Name, std::span<const std::uint8
 void ClearScratch() {
   for (const auto& Item : std::filesystem::directory_iterator(Scratch().Path())) {
     std::error_code Ignored;  // extracted files may carry modes that refuse removal; the next input overwrites
-    std::filesystem::permissions(Item.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, Ignored);
+    std::filesystem::permissions(Item.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 Ignored);
     std::filesystem::remove_all(Item.path(), Ignored);
   }
 }

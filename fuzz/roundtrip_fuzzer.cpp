@@ -41,8 +41,8 @@ TRoundTrip Decode(std::span<const std::uint8_t> Input) {
   Input = Input.subspan(2);
   while (Input.size() >= 3 && Trip.Files.size() < kMaxFiles) {
     const std::string Name = std::string(kNames[Input[0] % kNames.size()]) + std::to_string(Trip.Files.size());
-    const std::size_t Length = std::min<std::size_t>({std::size_t{Input[1]} | std::size_t{Input[2]} << 8,
-                                                      Input.size() - 3, kMaxFileSize});
+    const std::size_t Length =
+        std::min<std::size_t>({std::size_t{Input[1]} | std::size_t{Input[2]} << 8, Input.size() - 3, kMaxFileSize});
     Trip.Files[Name] = std::string(reinterpret_cast<const char*>(Input.data() + 3), Length);
     Input = Input.subspan(3 + Length);
   }

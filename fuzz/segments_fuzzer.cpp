@@ -15,7 +15,8 @@ constexpr std::array<const char*, 3> kSegmentNames = {"box.diz", "box-002.diz", 
 
 std::size_t TakeLength(std::span<const std::uint8_t>& Input) {
   std::size_t Length = 0;
-  for (std::size_t Index = 0; Index < 4 && Index < Input.size(); ++Index) Length |= std::size_t{Input[Index]} << (8 * Index);
+  for (std::size_t Index = 0; Index < 4 && Index < Input.size(); ++Index)
+    Length |= std::size_t{Input[Index]} << (8 * Index);
   Input = Input.subspan(std::min<std::size_t>(4, Input.size()));
   return std::min(Length, Input.size());
 }

@@ -1,4 +1,4 @@
-#include "command_program.h"
+#include "sfx/command_program.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "command_runner.h"
+#include "sfx/command_runner.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

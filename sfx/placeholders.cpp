@@ -1,4 +1,4 @@
-#include "placeholders.h"
+#include "sfx/placeholders.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -35,8 +35,11 @@ std::string HomeFolder() {
 TPlaceholderFolders UserPlaceholderFolders() {
   const std::string Home = HomeFolder();
   const std::string Config = Environment("XDG_CONFIG_HOME");
-  return {{}, Config.empty() ? Home + ".config/" : AddTrailingSlash(Config), Home + ".local/lib/",
-          Home + ".local/opt/", {}};
+  return {{},
+          Config.empty() ? Home + ".config/" : AddTrailingSlash(Config),
+          Home + ".local/lib/",
+          Home + ".local/opt/",
+          {}};
 }
 
 std::string MakePrivateTempFolder() {
@@ -54,8 +57,9 @@ std::string ExpandPlaceholders(const std::string& Text, const TPlaceholderFolder
   std::string Result;
   std::size_t At = 0;
   while (At < Text.size()) {
-    const auto Keyword = std::ranges::find_if(
-        Keywords, [&](const auto& Candidate) { return Text.compare(At, Candidate.first.size(), Candidate.first) == 0; });
+    const auto Keyword = std::ranges::find_if(Keywords, [&](const auto& Candidate) {
+      return Text.compare(At, Candidate.first.size(), Candidate.first) == 0;
+    });
     if (Keyword != Keywords.end()) {
       Result += *Keyword->second;
       At += Keyword->first.size();

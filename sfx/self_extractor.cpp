@@ -1,4 +1,4 @@
-#include "self_extractor.h"
+#include "sfx/self_extractor.h"
 
 #include <unistd.h>
 
@@ -11,18 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "command_program.h"
-#include "command_runner.h"
 #include "engine/archiver.h"
 #include "engine/key_convention.h"
 #include "engine/sfx_generator.h"
-#include "entry_patterns.h"
-#include "placeholders.h"
-#include "progress_bar.h"
-#include "replaced_names.h"
+#include "sfx/command_program.h"
+#include "sfx/command_runner.h"
+#include "sfx/placeholders.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
-#include "terminal_text.h"
+#include "terminal/entry_patterns.h"
+#include "terminal/progress_bar.h"
+#include "terminal/replaced_names.h"
+#include "terminal/terminal_text.h"
+#include "terminal/user_settings.h"
 
 namespace zindora::sfx {
 
@@ -34,8 +35,11 @@ extern "C" void OnInterrupt(int) { StopRequested = true; }
 
 // The texts of the overwrite modes, in the order of their numbers in the tag.
 constexpr const char* KOverwriteModeNames[kSFXOverwriteModeCount] = {
-    "Ask confirmation",         "Overwrite existing files",    "Skip existing files",
-    "Overwrite only if newer",  "Restore existing files only",
+    "Ask confirmation",
+    "Overwrite existing files",
+    "Skip existing files",
+    "Overwrite only if newer",
+    "Restore existing files only",
     "Extract the file only if it already exists and is newer"};
 
 // The archive behind the program's code and tag. Its prefix is known from
@@ -127,7 +131,7 @@ class TSelfExtraction {
   TRunOptions FOptions;
   TSFXTagInfo FTag;
   TAttachedArchive FArchive;
-  cli::TProgressBar FProgress;
+  terminal::TProgressBar FProgress;
   TPlaceholderFolders FFolders = UserPlaceholderFolders();
   bool FWarned = false;
   // The tag's command, with placeholders expanded, from before the extraction on.
@@ -154,7 +158,7 @@ TSelfExtraction::TSelfExtraction(const std::string& ProgramFile, const TRunOptio
   };
   FArchive.OnDisplayMessage = [this](TArchiverRoot&, const std::string& Text) { FProgress.SetLabel(Text); };
   FArchive.OnError = [this](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction&) {
-    Warn(cli::EntryPath(Native(Entry.Name)) + ": " + E.what());
+    Warn(terminal::EntryPath(Native(Entry.Name)) + ": " + E.what());
     if (FCommandProgram) FCommandProgram->Failed(Entry.Name);
   };
 }
@@ -169,13 +173,14 @@ std::string TSelfExtraction::DestinationOf(const std::string& Folder, const TFil
 }
 
 std::string TSelfExtraction::Expand(const std::string& Text) {
-  if (FFolders.Temporary.empty() && Text.find("<TD>") != std::string::npos) FFolders.Temporary = MakePrivateTempFolder();
+  if (FFolders.Temporary.empty() && Text.find("<TD>") != std::string::npos)
+    FFolders.Temporary = MakePrivateTempFolder();
   return ExpandPlaceholders(Text, FFolders);
 }
 
 void TSelfExtraction::Warn(const std::string& Text) {
   FProgress.Clear();
-  std::cerr << cli::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
+  std::cerr << terminal::ForStandardError(ExtractFileName(FProgramFile) + ": " + Text) << '\n';
   FWarned = true;
 }
 
@@ -193,7 +198,7 @@ std::string TSelfExtraction::AskKey() {
   } else if (!std::getline(std::cin, Typed)) {
     throw EAbort();  // scripts hand the key in on standard input, one line
   }
-  return FOptions.RawKey ? Typed : ComponentKey(Typed, KeySuffixSetting());
+  return FOptions.RawKey ? Typed : ComponentKey(Typed, terminal::KeySuffixSetting());
 }
 
 std::string TSelfExtraction::ChooseDestination() {
@@ -224,7 +229,8 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
   if (!MayAsk(FTag.UserChoosesFiles)) return {};
   FArchive.OnEnumeration = [this](TArchiverRoot&, const TFileEntry& Entry) {
     FProgress.Clear();
-    std::cerr << "  " << cli::ForStandardError(cli::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size << ")\n";
+    std::cerr << "  " << terminal::ForStandardError(terminal::EntryPath(Native(Entry.Name))) << "  (" << Entry.Size
+              << ")\n";
   };
   FArchive.EnumerateFiles();
   FArchive.OnEnumeration = nullptr;
@@ -240,9 +246,9 @@ std::vector<std::string> TSelfExtraction::ChoosePatterns() {
 bool TSelfExtraction::Extract(const std::string& Destination) {
   FArchive.SetExtractPath(Destination);
   FArchive.SetRestoreAction(ChooseRestoreAction());
-  cli::TEntryPatterns Patterns(ChoosePatterns());
+  terminal::TEntryPatterns Patterns(ChoosePatterns());
   FArchive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string& Folder, bool& Accept) {
-    Accept = Patterns.Matches(cli::EntryPath(Native(Entry.Name)));
+    Accept = Patterns.Matches(terminal::EntryPath(Native(Entry.Name)));
     if (FCommandProgram) FCommandProgram->Offered(DestinationOf(Folder, Entry), Entry.Name);
   };
   std::int32_t Extracted = 0;
@@ -250,13 +256,13 @@ bool TSelfExtraction::Extract(const std::string& Destination) {
     ++Extracted;
     if (FCommandProgram) FCommandProgram->Written(DestinationOf(Folder, Entry));
   };
-  cli::TReplacedNames Replaced([this](const std::string& Text) { Warn(Text); });
+  terminal::TReplacedNames Replaced([this](const std::string& Text) { Warn(Text); });
   Replaced.Watch(FArchive);
   FArchive.ExtractFiles();
   FProgress.Clear();
   for (const std::string& Pattern : Patterns.Unmatched()) Warn(Pattern + ": no such entry");
   Replaced.TellCount();
-  std::cerr << Extracted << " file(s) extracted to " << cli::ForStandardError(Destination) << '\n';
+  std::cerr << Extracted << " file(s) extracted to " << terminal::ForStandardError(Destination) << '\n';
   return !StopRequested;
 }
 
@@ -275,7 +281,7 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
   // On a terminal --no-run is the user's own answer, even where the tag
   // would not let them decline; a script gets what the tag says.
   if (FOptions.NoRun && (FTag.UserMayNotRun || FOptions.Interactive)) return;
-  if (FOptions.NoRun) std::cerr << "This program must run " << cli::ForStandardError(Shown) << ".\n";
+  if (FOptions.NoRun) std::cerr << "This program must run " << terminal::ForStandardError(Shown) << ".\n";
   // Nobody is asked about a file that may not run; the verdict is taken
   // again after the answer, as close to the start as it can be.
   TCommandProgram::TVerdict Verdict = FCommandProgram->Judge();
@@ -295,19 +301,19 @@ void TSelfExtraction::RunTagCommand(const std::string& Destination) {
 }
 
 int TSelfExtraction::Run() {
-  std::cerr << cli::ForStandardError(Native(FTag.Caption)) << '\n';
-  if (!FTag.Notice.empty()) std::cerr << cli::ForStandardError(Native(FTag.Notice), true) << '\n';
+  std::cerr << terminal::ForStandardError(Native(FTag.Caption)) << '\n';
+  if (!FTag.Notice.empty()) std::cerr << terminal::ForStandardError(Native(FTag.Notice), true) << '\n';
   FArchive.Open();
   const TSFXComment Comment = ParseSFXComment(Native(FArchive.Header().Comment));
   if ((FTag.CommentFlags & kSFXCommentBefore) != 0 && !Comment.Before.empty()) {
-    std::cerr << '\n' << cli::ForStandardError(Comment.Before, true) << "\n\n";
+    std::cerr << '\n' << terminal::ForStandardError(Comment.Before, true) << "\n\n";
     if (MayAsk(true) && !Confirm("Extract the files?")) return kExitStopped;
   }
   const std::string Destination = ChooseDestination();
   PrepareTagCommand(Destination);
   if (!Extract(Destination)) return kExitStopped;
   if ((FTag.CommentFlags & kSFXCommentAfter) != 0 && !Comment.After.empty())
-    std::cerr << '\n' << cli::ForStandardError(Comment.After, true) << "\n\n";
+    std::cerr << '\n' << terminal::ForStandardError(Comment.After, true) << "\n\n";
   RunTagCommand(Destination);
   return FWarned ? kExitWarning : kExitOk;
 }
@@ -323,7 +329,7 @@ int RunSelfExtractor(const std::string& ProgramFile, const TRunOptions& Options)
   } catch (const EAbort&) {
     return kExitStopped;
   } catch (const std::exception& Error) {
-    std::cerr << cli::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
+    std::cerr << terminal::ForStandardError(ExtractFileName(ProgramFile) + ": " + Error.what()) << '\n';
     return kExitFatal;
   }
 }

@@ -30,7 +30,9 @@ struct TVersionNote {
 constexpr TVersionNote MakeNote() {
   TVersionNote Note{static_cast<std::uint32_t>(zindora::kVersionNoteOwner.size() + 1),
                     static_cast<std::uint32_t>(Padded(sizeof KDesc)),
-                    zindora::kVersionNoteType, {}, {}};
+                    zindora::kVersionNoteType,
+                    {},
+                    {}};
   for (std::size_t Index = 0; Index < zindora::kVersionNoteOwner.size(); ++Index)
     Note.Name[Index] = zindora::kVersionNoteOwner[Index];
   for (std::size_t Index = 0; Index < sizeof KDesc; ++Index) Note.Desc[Index] = KDesc[Index];

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
          << "const std::uint8_t KBytes[] = {";
   for (std::size_t Index = 0; Index < Bytes.size(); ++Index)
     Output << (Index % 24 == 0 ? "\n" : "") << static_cast<unsigned>(Bytes[Index]) << ',';
-  Output << "\n};\n\n}  // namespace\n\nstd::span<const std::uint8_t> " << argv[5] << "() { return KBytes; }\n\n}  // namespace "
-         << argv[4] << '\n';
+  Output << "\n};\n\n}  // namespace\n\nstd::span<const std::uint8_t> " << argv[5]
+         << "() { return KBytes; }\n\n}  // namespace " << argv[4] << '\n';
   Output.close();
   if (!Output) {
     std::fprintf(stderr, "embed_bytes: cannot write %s\n", argv[2]);

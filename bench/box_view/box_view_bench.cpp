@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   const int FolderRows = Main.BoxModel().rowCount();
 
   const int Entries = Session.Archiver1.FileCount();
-  std::fprintf(stderr, "%d entries; root: %d rows, shown in %.1f ms; a folder of %d rows entered in %.1f ms\n",
-               Entries, RootRows, OpenMs, FolderRows, SwitchMs);
+  std::fprintf(stderr, "%d entries; root: %d rows, shown in %.1f ms; a folder of %d rows entered in %.1f ms\n", Entries,
+               RootRows, OpenMs, FolderRows, SwitchMs);
   std::printf("box_view open_ms=%.1f switch_ms=%.1f entries=%d root_rows=%d folder_rows=%d\n", OpenMs, SwitchMs,
               Entries, RootRows, FolderRows);
   return 0;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSettings>
 
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
@@ -24,7 +25,10 @@ QString LengthRefusal(const QString& Typed, const TArchMessages& Messages) {
   return Text(FormatText(Messages.KeyTooShort, {kMinTypedKeyLength}));
 }
 
-std::string ComponentKeyOf(const QString& Typed) { return ComponentKey(Typed.toStdString(), KeySuffixSetting()); }
+std::string ComponentKeyOf(const QString& Typed) {
+  const QString Suffix = QSettings(QStringLiteral("Zindora"), QStringLiteral("Zindora")).value("KeySuffix").toString();
+  return ComponentKey(Typed.toStdString(), Suffix.isEmpty() ? kDefaultKeySuffix : Suffix.toStdString());
+}
 
 }  // namespace
 

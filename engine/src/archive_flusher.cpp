@@ -27,9 +27,9 @@ void TArchiveFlusher::BeforeHeader(TFileStream& Archive) {
   // A push of the empty new file would only widen the moment in which it
   // exists without a header.
   if (FFresh) return;
-  const bool Due = FPolicy == fpEveryFile ||
-                   (FPolicy == fpInterval &&
-                    (!FLastPush || std::chrono::steady_clock::now() - *FLastPush >= kInterval));
+  const bool Due =
+      FPolicy == fpEveryFile ||
+      (FPolicy == fpInterval && (!FLastPush || std::chrono::steady_clock::now() - *FLastPush >= kInterval));
   if (Due) Push(Archive);
 }
 

@@ -11,11 +11,12 @@
 #include <optional>
 #include <vector>
 
-#include "engine/archiver.h"
 #include "block_pipeline.h"
+#include "engine/archiver.h"
 #include "engine/text_format.h"
 #include "folder_listing.h"
 #include "repair_output.h"
+#include "scope_exit.h"
 #include "support/block_crc.h"
 #include "support/file_info.h"
 #include "support/ole_time.h"
@@ -271,28 +272,28 @@ TRepairReport TRepairReader::Run(const std::string& Damaged, const std::string& 
   StoreFileName(Damaged);
   FNameSegment = 1;
   FHeaderTrusted = OpenGivenFile();
-  try {
-    FReport.HeaderDamaged = !FHeaderTrusted;
-    FReport.Solid = FHeader.ArchiveFlags.Contains(afSolid);
-    FindSegments(Damaged);
-    FOutput = std::make_unique<TRepairOutput>(Out, FHeader, GetSignature(), Messages());
-    FOperation = opCheckingIntegrity;
-    RunInBracket([&] {
-      for (const auto& Segment : FSegments) FBytesToProcess += static_cast<double>(FileSizeOf(Segment.second));
-      for (std::uint32_t Number = 1; Number <= FLastSegment; ++Number) VisitSegment(static_cast<std::uint16_t>(Number));
-      // The archive ends before the file does.
-      if (FPending) LosePending(TRepairCause::MissingSegment);
-      FReport.BlockSize = FHeaderTrusted ? FHeader.BlockSize : BlockSizeFor(FLargestBlock, FUndecodedBlocks);
-      FOutput->SetBlockSize(FReport.BlockSize);
-      FOutput->Commit();
-    });
-  } catch (...) {
-    FOutput.reset();
-    CloseArchiveFile();
-    throw;
-  }
-  FOutput.reset();
-  CloseArchiveFile();
+  detail::CleanUpAfter(
+      [&] {
+        FReport.HeaderDamaged = !FHeaderTrusted;
+        FReport.Solid = FHeader.ArchiveFlags.Contains(afSolid);
+        FindSegments(Damaged);
+        FOutput = std::make_unique<TRepairOutput>(Out, FHeader, GetSignature(), Messages());
+        FOperation = opCheckingIntegrity;
+        RunInBracket([&] {
+          for (const auto& Segment : FSegments) FBytesToProcess += static_cast<double>(FileSizeOf(Segment.second));
+          for (std::uint32_t Number = 1; Number <= FLastSegment; ++Number)
+            VisitSegment(static_cast<std::uint16_t>(Number));
+          // The archive ends before the file does.
+          if (FPending) LosePending(TRepairCause::MissingSegment);
+          FReport.BlockSize = FHeaderTrusted ? FHeader.BlockSize : BlockSizeFor(FLargestBlock, FUndecodedBlocks);
+          FOutput->SetBlockSize(FReport.BlockSize);
+          FOutput->Commit();
+        });
+      },
+      [&] {
+        FOutput.reset();
+        CloseArchiveFile();
+      });
   return std::move(FReport);
 }
 
@@ -468,8 +469,7 @@ std::int64_t TRepairReader::FindNextRecord(std::int64_t From) {
     }
     for (const std::int64_t Last = LastCandidate(); Position < Last; ++Position) {
       const auto Index = static_cast<std::size_t>(Position - FWindowStart);
-      if (HasSoundHeadAt(FWindow, Index, Position - EffectiveStartOffset()) && IsPlausibleAt(Position))
-        return Position;
+      if (HasSoundHeadAt(FWindow, Index, Position - EffectiveStartOffset()) && IsPlausibleAt(Position)) return Position;
     }
     FStream->SetPosition(Position);
     Progress();
@@ -480,7 +480,7 @@ std::int64_t TRepairReader::FindNextRecord(std::int64_t From) {
 TRepairCause TRepairReader::DataBeyondCause() {
   // A file shorter than its header says was cut; otherwise the record lies.
   return FStream->Size() < EffectiveStartOffset() + std::int64_t{FHeader.EndOfData} ? TRepairCause::Truncated
-                                                                                     : TRepairCause::DamagedEntryRecord;
+                                                                                    : TRepairCause::DamagedEntryRecord;
 }
 
 std::int64_t TRepairReader::VisitRecord(std::int64_t Position, bool AtSegmentStart) {
@@ -616,8 +616,7 @@ void TRepairReader::CopyPart(const TFileEntry& Part, std::int64_t DataStart) {
   if (File.Unverified == TRepairCause::None && Copy.Plain != Part.PartSize)
     throw ERepairLoss(TRepairCause::SizeMismatch);
   File.Covered += Part.PartSize;
-  if (Part.Flags.Contains(efLastPart) && File.Covered != File.First.Size)
-    throw ERepairLoss(TRepairCause::SizeMismatch);
+  if (Part.Flags.Contains(efLastPart) && File.Covered != File.First.Size) throw ERepairLoss(TRepairCause::SizeMismatch);
 }
 
 void TRepairReader::CopyBlocks(TPartCopy& Copy) {

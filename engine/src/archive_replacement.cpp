@@ -71,7 +71,7 @@ std::string TCustomArchiver::ReserveReplacementFile(const std::string& Archive) 
 }
 
 std::unique_ptr<TFileStream> TCustomArchiver::ReplaceArchiveFile(const std::string& Replacement,
-                                                                  const std::string& Archive) {
+                                                                 const std::string& Archive) {
   struct stat ArchiveInfo {};
   const bool ArchiveExists = ::stat(Archive.c_str(), &ArchiveInfo) == 0;
   // Only a rename within the archive's folder replaces it in one step, so a

@@ -15,6 +15,7 @@
 
 #include "engine/text_format.h"
 #include "folder_listing.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "support/drives.h"
 #include "support/native_path.h"
@@ -224,26 +225,20 @@ void TArchiverRoot::Open() {
   FNameSegment = 1;
   BeforeOpen();
   if (FFileName.empty()) Fail(Messages().FileNameNeeded);
-  try {
-    OpenOrCreateArchive();
-  } catch (...) {
-    // A creation that failed half way (the header, the program code) must
-    // not leave the file open and locked for the next Open to stumble on.
-    DropArchiveFile();
-    throw;
-  }
-  try {
-    bool Accept = true;
-    if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
-    if (!Accept) Fail(Messages().AcceptArchiveFailed);
-    PrepareArchive();
-    FActive = true;
-    AllocateBuffers();
-    AfterOpen();
-  } catch (...) {
-    Close();
-    throw;
-  }
+  // A creation that failed half way (the header, the program code) must
+  // not leave the file open and locked for the next Open to stumble on.
+  detail::UndoOnFailure([&] { OpenOrCreateArchive(); }, [&] { DropArchiveFile(); });
+  detail::UndoOnFailure(
+      [&] {
+        bool Accept = true;
+        if (OnAcceptArchive) OnAcceptArchive(*this, FHeader, Accept);
+        if (!Accept) Fail(Messages().AcceptArchiveFailed);
+        PrepareArchive();
+        FActive = true;
+        AllocateBuffers();
+        AfterOpen();
+      },
+      [&] { Close(); });
 }
 
 void TArchiverRoot::OpenOrCreateArchive() {
@@ -356,12 +351,7 @@ void TArchiverRoot::AdoptArchiveFile(std::unique_ptr<TFileStream> Locked) {
 }
 
 void TArchiverRoot::ReadOpenedHeader() {
-  try {
-    ReadArchiveHeader();
-  } catch (...) {
-    CloseArchiveFile();
-    throw;
-  }
+  detail::UndoOnFailure([&] { ReadArchiveHeader(); }, [&] { CloseArchiveFile(); });
   FFilesProcessed = 0;
 }
 
@@ -384,8 +374,8 @@ void TArchiverRoot::CloseArchiveFile() { (void)DetachArchiveFile(); }
 
 std::unique_ptr<TFileStream> TArchiverRoot::DetachArchiveFile() {
   // Only a writer marks the archive: a reader's stream cannot take the header.
-  if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) &&
-      !FReadOnlyFile && IsWritable(GetOpenMode())) {
+  if (FStream && FOptions.Contains(oCreateReadOnly) && !FHeader.ArchiveFlags.Contains(afReadOnly) && !FReadOnlyFile &&
+      IsWritable(GetOpenMode())) {
     FHeader.ArchiveFlags.Include(afReadOnly);
     WriteHeader();
   }
@@ -577,14 +567,13 @@ void TArchiverRoot::StartOperation() {
     FElapsedMilliseconds = 0;
     ResumeTiming();
   }
-  try {
-    AllocateBuffers();
-    if (Outermost && OnStartOperation) OnStartOperation(*this);
-    DoProgress();
-  } catch (...) {
-    FinishOperation();
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        AllocateBuffers();
+        if (Outermost && OnStartOperation) OnStartOperation(*this);
+        DoProgress();
+      },
+      [&] { FinishOperation(); });
 }
 
 void TArchiverRoot::SettleWrites() {
@@ -665,7 +654,8 @@ void TArchiverRoot::ResumeTiming() { FTimingTick = TickCount(); }
 
 void TArchiverRoot::PauseTiming() {
   const std::int32_t Now = TickCount();
-  FElapsedMilliseconds += static_cast<std::int32_t>(static_cast<std::uint32_t>(Now) - static_cast<std::uint32_t>(FTimingTick));
+  FElapsedMilliseconds +=
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(Now) - static_cast<std::uint32_t>(FTimingTick));
   FBytesPerMillisecond = FElapsedMilliseconds > 0 ? FBytesProcessed / FElapsedMilliseconds : FBytesProcessed;
   FTimingTick = Now;
 }
@@ -695,8 +685,8 @@ bool TArchiverRoot::HandleError(const std::exception& E) {
         GoOn = true;
       } else {
         PauseTiming();
-        const int Answer = QueryContinue(E.what(), ShortenPath(FCurrentEntry.Name, 50), FCurrentEntry.Size,
-                                         FCurrentEntry.Date);
+        const int Answer =
+            QueryContinue(E.what(), ShortenPath(FCurrentEntry.Name, 50), FCurrentEntry.Size, FCurrentEntry.Date);
         ResumeTiming();
         FErrorYesToAll = Answer == qrYesToAll;
         GoOn = Answer == qrYes || Answer == qrYesToAll;

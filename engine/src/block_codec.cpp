@@ -54,9 +54,8 @@ bool TBlockDecompressor::Decompress(void* Dest, std::int32_t DestCapacity, std::
                                     std::int32_t SrcSize) {
   if (SrcSize < 0 || DestCapacity < 0) return false;
   std::size_t Produced = 0;
-  const libdeflate_result Result =
-      libdeflate_zlib_decompress(FDecompressor, Src, static_cast<std::size_t>(SrcSize), Dest,
-                                 static_cast<std::size_t>(DestCapacity), &Produced);
+  const libdeflate_result Result = libdeflate_zlib_decompress(FDecompressor, Src, static_cast<std::size_t>(SrcSize),
+                                                              Dest, static_cast<std::size_t>(DestCapacity), &Produced);
   if (Result != LIBDEFLATE_SUCCESS) return false;
   DestSize = static_cast<std::int32_t>(Produced);
   return true;

@@ -89,8 +89,7 @@ void TBlockDecodeAhead::Hand(std::vector<THandedJob> Jobs) {
   if (Tasks > 0) FPipeline->WakeWorkers();
 }
 
-bool TBlockDecodeAhead::Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize,
-                                std::size_t BufferSize) const {
+bool TBlockDecodeAhead::Matches(const TBlockPipeline& Pipeline, std::int32_t BlockSize, std::size_t BufferSize) const {
   return &Pipeline == FPipeline.get() && BlockSize == FSettings.BlockSize && BufferSize == FBufferSize;
 }
 
@@ -121,8 +120,9 @@ void TBlockDecodeAhead::Stop() {
 }
 
 bool TBlockDecodeAhead::ReadAt(std::int64_t Position, void* Dest, std::size_t Count) {
-  const bool InChunk = FChunkLength > 0 && Position >= FChunkStart &&
-                       Position + static_cast<std::int64_t>(Count) <= FChunkStart + static_cast<std::int64_t>(FChunkLength);
+  const bool InChunk =
+      FChunkLength > 0 && Position >= FChunkStart &&
+      Position + static_cast<std::int64_t>(Count) <= FChunkStart + static_cast<std::int64_t>(FChunkLength);
   if (!InChunk) {
     if (Count > kChunkSize) return ReadUpTo(FHandle, Position, static_cast<std::uint8_t*>(Dest), Count) == Count;
     FChunk.resize(kChunkSize);

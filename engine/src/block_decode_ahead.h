@@ -39,8 +39,7 @@ class TBlockDecodeAhead {
   // whose next entry record starts at NextEntry and whose trusted data ends
   // where DataEnd says. Reading ahead (re)starts there unless it already
   // follows this file.
-  void Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry,
-              const std::function<std::int64_t()>& DataEnd);
+  void Follow(int Handle, std::uint16_t Segment, std::int64_t NextEntry, const std::function<std::int64_t()>& DataEnd);
   // The decoded block whose record of RecordLength bytes starts at Position
   // of the followed file, when it decoded soundly; null otherwise. Valid
   // until the next call. Blocks read ahead before Position are dropped.

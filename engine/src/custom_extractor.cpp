@@ -12,14 +12,15 @@
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "destination_folder.h"
-#include "state_scope.h"
-#include "written_names.h"
 #include "engine/text_format.h"
+#include "scope_exit.h"
+#include "state_scope.h"
 #include "support/block_crc.h"
 #include "support/drives.h"
 #include "support/file_info.h"
 #include "support/native_path.h"
 #include "support/stream_io.h"
+#include "written_names.h"
 
 namespace zindora {
 
@@ -133,25 +134,26 @@ void TCustomExtractor::OpenSolid() {
   FSolidTempDate = 0;
   const std::string TempName = MakeTempFileName();
   const bool HasInnerArchive = FHeader.SegmentInfo.FileCount > 0;
-  try {
-    const TStateScope Unpacking(FState, asUnpackingSolid);
-    if (HasInnerArchive) {
-      ReadArchiveHeader();
-      ReadNextEntry();
-      CheckRoomForInnerArchive(TempName);
-      ExtractFileTo(1, FCurrentEntry.Offset, TempName, std::llround(FArchiveTotal));
-      FBytesProcessed = 0;
-      ResetElapsedTime();
-      FSolidTempDate = FileDateTime(TempName);
-    } else {
-      // No inner archive to open: the name is free for CreateArchive.
-      ::unlink(TempName.c_str());
-    }
-  } catch (...) {
-    ::unlink(TempName.c_str());
-    CloseArchiveFile();
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        const TStateScope Unpacking(FState, asUnpackingSolid);
+        if (HasInnerArchive) {
+          ReadArchiveHeader();
+          ReadNextEntry();
+          CheckRoomForInnerArchive(TempName);
+          ExtractFileTo(1, FCurrentEntry.Offset, TempName, std::llround(FArchiveTotal));
+          FBytesProcessed = 0;
+          ResetElapsedTime();
+          FSolidTempDate = FileDateTime(TempName);
+        } else {
+          // No inner archive to open: the name is free for CreateArchive.
+          ::unlink(TempName.c_str());
+        }
+      },
+      [&] {
+        ::unlink(TempName.c_str());
+        CloseArchiveFile();
+      });
   FSolidArchiveFile = DetachArchiveFile();
   // Nothing written to the inner archive is compressed, encrypted, solid,
   // self-extracting or segmented: the solid archive does all that for it.

@@ -63,14 +63,13 @@ void TCustomExtractor::ReadNextEntry() {
   const std::int64_t DataEnd = FStream->Position() + std::int64_t{Entry.PartCompressedSize};
   // Every record names its own position: a walk that seeks back to it can
   // then only move forward, and so always ends.
-  const bool Consistent =
-      Entry.Offset == Position - EffectiveStartOffset() && Entry.Size >= 0 && Entry.CompressedSize >= 0 &&
-      Entry.PartStart >= 0 && Entry.PartSize >= 0 && Entry.PartCompressedSize >= 0 &&
-      DataEnd <= SegmentDataEnd() &&
-      (Entry.PartCompressedSize == 0 || (Entry.Size > 0 && !Entry.Flags.Contains(efEmptyFolder))) &&
-      // A record still waiting for its rewrite (no blocks, not the last
-      // part) is a write that a power cut left half done.
-      (Entry.PartCompressedSize > 0 || Entry.Flags.Contains(efLastPart));
+  const bool Consistent = Entry.Offset == Position - EffectiveStartOffset() && Entry.Size >= 0 &&
+                          Entry.CompressedSize >= 0 && Entry.PartStart >= 0 && Entry.PartSize >= 0 &&
+                          Entry.PartCompressedSize >= 0 && DataEnd <= SegmentDataEnd() &&
+                          (Entry.PartCompressedSize == 0 || (Entry.Size > 0 && !Entry.Flags.Contains(efEmptyFolder))) &&
+                          // A record still waiting for its rewrite (no blocks, not the last
+                          // part) is a write that a power cut left half done.
+                          (Entry.PartCompressedSize > 0 || Entry.Flags.Contains(efLastPart));
   if (!Consistent) FailDamaged();
 }
 
@@ -80,9 +79,7 @@ void TCustomExtractor::ReadEntryAt(std::int32_t Offset) {
   ReadNextEntry();
 }
 
-void TCustomExtractor::FailDamaged() const {
-  Fail(FormatText(Messages().ArchiveDamaged, {ArchiveDisplayName()}));
-}
+void TCustomExtractor::FailDamaged() const { Fail(FormatText(Messages().ArchiveDamaged, {ArchiveDisplayName()})); }
 
 void TCustomExtractor::SkipFile(std::int32_t Offset) {
   {

@@ -47,8 +47,8 @@ long OwnProcessId() {
 std::string TempName() {
   thread_local std::mt19937 Generator{std::random_device{}()};
   char Name[64];
-  std::snprintf(Name, sizeof Name, "%s%ld-%08x%s", kTempPrefix, OwnProcessId(),
-                static_cast<unsigned>(Generator()), kTempSuffix);
+  std::snprintf(Name, sizeof Name, "%s%ld-%08x%s", kTempPrefix, OwnProcessId(), static_cast<unsigned>(Generator()),
+                kTempSuffix);
   return Name;
 }
 
@@ -185,9 +185,7 @@ std::uint32_t ExtractedFileMode(std::int32_t Attr, mode_t Mask) {
   const std::uint32_t Stored = static_cast<std::uint32_t>(Attr) >> kPosixModeShift;
   // Only a stored mode of a regular file counts: Windows also sets bits above
   // the low 16 (recall-on-access, pinned ...), and they are no permissions.
-  const std::uint32_t Mode = (Stored & S_IFMT) == S_IFREG            ? Stored & 0777u
-                             : (Attr & faReadOnly) != 0 ? 0444u
-                                                        : 0666u;
+  const std::uint32_t Mode = (Stored & S_IFMT) == S_IFREG ? Stored & 0777u : (Attr & faReadOnly) != 0 ? 0444u : 0666u;
   return Mode & ~static_cast<std::uint32_t>(Mask);
 }
 

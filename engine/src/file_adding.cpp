@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <limits>
 
+#include "block_pipeline.h"
 #include "engine/file_attributes.h"
 #include "engine/text_format.h"
-#include "block_pipeline.h"
 #include "file_read_ahead.h"
 #include "folder_listing.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "stored_name.h"
 #include "support/file_info.h"
@@ -108,18 +109,13 @@ bool TCustomArchiver::AddFiles(const std::vector<std::string>& List) {
 bool TCustomArchiver::AddFolder(const std::string& Folder) {
   return RunOperation(opAdding, [&] {
     FBaseFolder = AddTrailingSlash(AbsoluteNativePath(Folder));
-    try {
-      bool Result = false;
-      if (FolderExists(FBaseFolder)) {
-        if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(GetFolderSize(FBaseFolder));
-        Result = WalkFolder("");
-      }
-      FBaseFolder.clear();
-      return Result;
-    } catch (...) {
-      FBaseFolder.clear();
-      throw;
-    }
+    return detail::CleanUpAfter(
+        [&] {
+          if (!FolderExists(FBaseFolder)) return false;
+          if (FBytesToProcess == 0) FBytesToProcess = static_cast<double>(GetFolderSize(FBaseFolder));
+          return WalkFolder("");
+        },
+        [&] { FBaseFolder.clear(); });
   });
 }
 
@@ -212,13 +208,8 @@ bool TCustomArchiver::RunFileStep(TStep&& Step) {
   // The file packed into a solid archive is the whole archive: it is never skipped.
   return RunUnderErrorPolicy(
       [&] {
-        try {
-          Step();
-        } catch (...) {
-          // HandleError counts the whole file as processed, so the blocks counted so far go back.
-          FBytesProcessed = ProcessedBefore;
-          throw;
-        }
+        // HandleError counts the whole file as processed, so the blocks counted so far go back.
+        detail::UndoOnFailure(Step, [&] { FBytesProcessed = ProcessedBefore; });
       },
       asPackingSolid);
 }

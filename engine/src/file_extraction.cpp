@@ -5,20 +5,20 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "engine/custom_extractor.h"
-#include "engine/text_format.h"
 #include "block_decode_ahead.h"
 #include "block_pipeline.h"
 #include "destination_folder.h"
+#include "engine/custom_extractor.h"
+#include "engine/text_format.h"
 #include "extract_path.h"
 #include "extracted_file.h"
 #include "refused_names.h"
 #include "state_scope.h"
-#include "written_names.h"
 #include "support/file_info.h"
 #include "support/name_case.h"
 #include "support/native_path.h"
 #include "support/stored_path.h"
+#include "written_names.h"
 
 namespace zindora {
 
@@ -74,8 +74,8 @@ class TCustomExtractor::TDecodeAheadScope {
     if (!Pipeline || Pipeline->ReadAheadFor(BufferSize) == 0) return;
     std::unique_ptr<detail::TBlockDecodeAhead>& DecodeAhead = Extractor.FDecodeAhead;
     if (!DecodeAhead || !DecodeAhead->Matches(*Pipeline, Extractor.FHeader.BlockSize, BufferSize))
-      DecodeAhead = std::make_unique<detail::TBlockDecodeAhead>(std::move(Pipeline), Extractor.FHeader.BlockSize,
-                                                                BufferSize);
+      DecodeAhead =
+          std::make_unique<detail::TBlockDecodeAhead>(std::move(Pipeline), Extractor.FHeader.BlockSize, BufferSize);
     Extractor.FDecodingAhead = true;
     FExtractor = &Extractor;
   }
@@ -221,10 +221,9 @@ bool TCustomExtractor::ConfirmOverwrite(const std::string& DestName) {
   PauseTiming();
   // On a destination that ignores letter case the file there may be
   // spelled otherwise than the entry: the question shows both.
-  const int Answer = QueryFileOverwrite(ShortenNativePath(SpelledOnDisk(DestName), 50),
-                                        ShortenPath(NameEncoding().ToNative(FCurrentEntry.Name), 50),
-                                        FileSizeOf(DestName), FileDateTime(DestName), FCurrentEntry.Size,
-                                        FCurrentEntry.Date);
+  const int Answer = QueryFileOverwrite(
+      ShortenNativePath(SpelledOnDisk(DestName), 50), ShortenPath(NameEncoding().ToNative(FCurrentEntry.Name), 50),
+      FileSizeOf(DestName), FileDateTime(DestName), FCurrentEntry.Size, FCurrentEntry.Date);
   ResumeTiming();
   if (Answer == qrCancel) Abort();
   FOverwriteYesToAll = Answer == qrYesToAll;
@@ -316,7 +315,8 @@ std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, c
   const bool Continues = FCurrentEntry.PartStart != 0 && DestinationExistsIn(FolderHandle, ExtractFileName(DestName));
   std::unique_ptr<TExtractedFile> Output;
   try {
-    Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName) : TExtractedFile::CreateIn(FolderHandle, DestName, Mode);
+    Output = Continues ? TExtractedFile::OpenExisting(FolderHandle, DestName)
+                       : TExtractedFile::CreateIn(FolderHandle, DestName, Mode);
   } catch (const EStreamError& Error) {
     Fail(WithSystemReason(FormatText(Continues ? Messages().CannotOpenFile : Messages().CannotCreateFile, {DestName}),
                           Error.SystemError()));

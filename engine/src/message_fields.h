@@ -13,8 +13,8 @@ namespace zindora::detail {
 template <class TOwner>
 struct TMessageField {
   const char* Name;
-  std::string TOwner::* Text;
-  const char* TLanguageTable::* Entry;
+  std::string TOwner::*Text;
+  const char* TLanguageTable::*Entry;
 };
 
 #define ZINDORA_MESSAGE_FIELD(Owner, Name) \

@@ -25,8 +25,7 @@ bool IsRefusedCharacter(char Character) {
 // in UTF-8), or the control picture of a control character (U+2400 + code).
 std::string LookAlike(char Character) {
   const auto Code = static_cast<unsigned char>(Character);
-  if (IsControl(Character))
-    return {static_cast<char>(0xE2), static_cast<char>(0x90), static_cast<char>(0x80 + Code)};
+  if (IsControl(Character)) return {static_cast<char>(0xE2), static_cast<char>(0x90), static_cast<char>(0x80 + Code)};
   const unsigned FullWidth = 0xFF01u + (Code - '!');
   return {static_cast<char>(0xE0 | (FullWidth >> 12)), static_cast<char>(0x80 | ((FullWidth >> 6) & 0x3F)),
           static_cast<char>(0x80 | (FullWidth & 0x3F))};

@@ -9,6 +9,7 @@
 #include "engine/custom_extractor.h"
 #include "engine/text_format.h"
 #include "folder_listing.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "stored_name.h"
 #include "support/drives.h"
@@ -86,17 +87,18 @@ void TCustomExtractor::SearchSegment(const std::function<void()>& Find) {
   const TArchiveNameParts OpenNameParts = FNameParts;
   const std::uint32_t OpenNameSegment = FNameSegment;
   PauseTiming();
-  try {
-    CloseArchiveFile();
-    Find();
-    OpenArchiveFile();
-  } catch (...) {
-    UseSegmentFile(OpenFileName);
-    FNameParts = OpenNameParts;
-    FNameSegment = OpenNameSegment;
-    ResumeTiming();
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        CloseArchiveFile();
+        Find();
+        OpenArchiveFile();
+      },
+      [&] {
+        UseSegmentFile(OpenFileName);
+        FNameParts = OpenNameParts;
+        FNameSegment = OpenNameSegment;
+        ResumeTiming();
+      });
   ResumeTiming();
 }
 
@@ -144,8 +146,7 @@ void TCustomExtractor::UpdateProgressTotal() {
 // ---------------------------------------------------------------- prompts
 
 void TCustomExtractor::AskForSegmentDisk(std::uint16_t Segment) {
-  const std::string Text =
-      FormatText(Messages().InsertDisk, {Segment, detail::DriveDisplayName(FNameParts.Drive)});
+  const std::string Text = FormatText(Messages().InsertDisk, {Segment, detail::DriveDisplayName(FNameParts.Drive)});
   for (;;) {
     std::string Drive = FNameParts.Drive;
     if (OnInsertDisk)
@@ -181,8 +182,7 @@ void TCustomExtractor::AskForSegmentFile(std::uint16_t Segment) {
 }
 
 void TCustomExtractor::AskForLastDisk() {
-  const std::string Text =
-      FormatText(Messages().InsertLastSegment, {detail::DriveDisplayName(FNameParts.Drive)});
+  const std::string Text = FormatText(Messages().InsertLastSegment, {detail::DriveDisplayName(FNameParts.Drive)});
   for (;;) {
     std::string Drive = FNameParts.Drive;
     if (OnInsertLastDisk)

@@ -11,6 +11,7 @@
 #include "drive_answer.h"
 #include "engine/custom_archiver.h"
 #include "engine/text_format.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "stored_name.h"
 #include "support/drives.h"
@@ -48,8 +49,9 @@ std::int32_t TCustomArchiver::FreeSpaceFor(const std::string& Drive) {
   if (FCheckFreeSpace) {
     const double Free = DiskSpace(Drive).FreeBytes;
     // A volume whose free space cannot be read counts as full.
-    Room = Free > static_cast<double>(kLargestRoom) ? kLargestRoom
-                                                     : std::max<std::int64_t>(std::llround(Free) - kVolumeMargin - Reserve, 0);
+    Room = Free > static_cast<double>(kLargestRoom)
+               ? kLargestRoom
+               : std::max<std::int64_t>(std::llround(Free) - kVolumeMargin - Reserve, 0);
   }
   if (FMaxSegmentSize > 0) {
     // Bytes beyond the position get overwritten, so they take no room; a
@@ -94,24 +96,23 @@ void TCustomArchiver::NewSegment() {
   const detail::TStateScope Changing(FState, asChangingSegment);
   const TSegmentLeft Left{FileName(), FNameParts, FNameSegment, FHeader, FCurrentEntry};
   const bool PartHasBlocks = FState.Contains(asWritingFile) && FCurrentEntry.PartCompressedSize > 0;
-  try {
-    CloseSegment(PartHasBlocks);
-    ++FHeader.Segment;
-    FHeader.SegmentInfo = TArchiveInfo{};
-    // A record without blocks in the old segment moves whole: the file (or
-    // the record about to be written) begins in the new one.
-    if (!PartHasBlocks) FCurrentEntry.Segment = FHeader.Segment;
-    PauseTiming();
-    if (IsRemovableDrive(FNameParts.Drive))
-      NeedNewDisk();
-    else if (!HasEnoughSpace(FNameParts.Drive))
-      NeedNewFolder();
-    ResumeTiming();
-    CreateSegmentFile();
-  } catch (...) {
-    ReturnToSegment(Left);
-    throw;
-  }
+  detail::UndoOnFailure(
+      [&] {
+        CloseSegment(PartHasBlocks);
+        ++FHeader.Segment;
+        FHeader.SegmentInfo = TArchiveInfo{};
+        // A record without blocks in the old segment moves whole: the file (or
+        // the record about to be written) begins in the new one.
+        if (!PartHasBlocks) FCurrentEntry.Segment = FHeader.Segment;
+        PauseTiming();
+        if (IsRemovableDrive(FNameParts.Drive))
+          NeedNewDisk();
+        else if (!HasEnoughSpace(FNameParts.Drive))
+          NeedNewFolder();
+        ResumeTiming();
+        CreateSegmentFile();
+      },
+      [&] { ReturnToSegment(Left); });
   if (OnSegmentChanged) OnSegmentChanged(*this);
 }
 
@@ -131,13 +132,7 @@ void TCustomArchiver::CloseSegment(bool PartHasBlocks) {
 void TCustomArchiver::WriteHeaderCounting(bool CountFileInProgress) {
   const bool Writing = FState.Contains(asWritingFile);
   FState.Set(asWritingFile, CountFileInProgress);
-  try {
-    WriteHeader();
-  } catch (...) {
-    FState.Set(asWritingFile, Writing);
-    throw;
-  }
-  FState.Set(asWritingFile, Writing);
+  detail::CleanUpAfter([&] { WriteHeader(); }, [&] { FState.Set(asWritingFile, Writing); });
 }
 
 void TCustomArchiver::CreateSegmentFile() {
@@ -235,8 +230,7 @@ bool TCustomArchiver::CheckDrive(const std::string& Drive) {
   try {
     if (Options().Contains(oEraseNewDisk) && IsRemovableDrive(Drive)) ClearDisk(Drive);
     if (HasEnoughSpace(Drive)) return true;
-    (void)MessageDlg(FormatText(Messages().NotEnoughFreeSpaceOn, {detail::DriveDisplayName(Drive)}), mtWarning,
-                     mbOK);
+    (void)MessageDlg(FormatText(Messages().NotEnoughFreeSpaceOn, {detail::DriveDisplayName(Drive)}), mtWarning, mbOK);
   } catch (const std::exception&) {
     // A disk that cannot be checked or cleared (the clearing refused with
     // Cancel included) is not taken: the disk prompt comes again.
@@ -250,8 +244,8 @@ void TCustomArchiver::ClearDisk(const std::string& Drive) {
   if (Drive.empty() || !IsMountPoint(Drive) || !IsRemovableDrive(Drive) || HoldsEarlierSegment(Drive)) return;
   if (GetFolderSize(Drive) == 0) return;
   if (Options().Contains(oConfirmFileDeletion)) {
-    const int Answer = MessageDlg(FormatText(Messages().ConfirmFileDeletion, {Drive}), mtConfirmation,
-                                  mbYes | mbNo | mbCancel);
+    const int Answer =
+        MessageDlg(FormatText(Messages().ConfirmFileDeletion, {Drive}), mtConfirmation, mbYes | mbNo | mbCancel);
     if (Answer == mrCancel) Abort();
     if (Answer != mrYes) return;
   }
@@ -277,8 +271,8 @@ void TCustomArchiver::NeedNewFolder() {
     if (OnNeedNewFolder) {
       OnNeedNewFolder(*this, FHeader.Segment, Path);
     } else {
-      (void)MessageDlg(FormatText(Messages().SelectNewPlace, {FHeader.Segment, FNameParts.BaseName}),
-                       mtInformation, mbOK);
+      (void)MessageDlg(FormatText(Messages().SelectNewPlace, {FHeader.Segment, FNameParts.BaseName}), mtInformation,
+                       mbOK);
       if (!SelectDirectory(Path)) Abort();
     }
     const TArchiveNameParts Place = SplitArchiveName(AddTrailingSlash(detail::AbsoluteNativePath(Path)));

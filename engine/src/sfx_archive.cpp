@@ -5,6 +5,7 @@
 
 #include "engine/custom_archiver.h"
 #include "engine/sfx_generator.h"
+#include "scope_exit.h"
 #include "support/native_path.h"
 
 namespace zindora {
@@ -31,7 +32,8 @@ void TCustomArchiver::WriteSFXCode(TStream& Stream) {
     SFXGenerator()->WriteCodeAndTag(Stream);
   else if (OnWriteSFXCode)
     OnWriteSFXCode(*this, Stream);
-  if (const auto* File = dynamic_cast<const TFileStream*>(&Stream); File && Stream.Position() > 0) MakeExecutable(*File);
+  if (const auto* File = dynamic_cast<const TFileStream*>(&Stream); File && Stream.Position() > 0)
+    MakeExecutable(*File);
 }
 
 void TCustomArchiver::AfterHeaderUpdate() {
@@ -66,18 +68,14 @@ bool TCustomArchiver::MakeSFXArchive() {
     FMaxSegmentSize = InnerMaxSegmentSize;
     OpenArchiveFile();
   };
-  bool Made = false;
-  try {
-    PackSolidArchive();
-    // Read through the file that holds its lock: another open would be refused.
-    AdoptArchiveFile(std::move(FSolidArchiveFile));
-    Made = WriteSFXProgram();
-  } catch (...) {
-    ReopenInnerArchive();
-    throw;
-  }
-  ReopenInnerArchive();
-  return Made;
+  return detail::CleanUpAfter(
+      [&] {
+        PackSolidArchive();
+        // Read through the file that holds its lock: another open would be refused.
+        AdoptArchiveFile(std::move(FSolidArchiveFile));
+        return WriteSFXProgram();
+      },
+      ReopenInnerArchive);
 }
 
 bool TCustomArchiver::WriteSFXProgram() {

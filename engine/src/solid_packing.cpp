@@ -1,19 +1,14 @@
 // Packing the inner archive of a solid archive back when it is closed.
 #include "engine/custom_archiver.h"
 #include "replacement_file.h"
+#include "scope_exit.h"
 #include "state_scope.h"
 #include "support/file_info.h"
 
 namespace zindora {
 
 void TCustomArchiver::CloseSolid() {
-  try {
-    PackSolidArchive();
-  } catch (...) {
-    TCustomExtractor::CloseSolid();
-    throw;
-  }
-  TCustomExtractor::CloseSolid();
+  detail::CleanUpAfter([&] { PackSolidArchive(); }, [&] { TCustomExtractor::CloseSolid(); });
 }
 
 void TCustomArchiver::PackSolidArchive() {

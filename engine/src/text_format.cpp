@@ -16,10 +16,9 @@ namespace {
 // decimals instead.
 std::string NumberText(double Number, int Precision = -1) {
   std::array<char, 512> Buffer{};  // holds every double in fixed notation
-  const auto Result = Precision < 0
-                          ? std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), Number)
-                          : std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), Number,
-                                          std::chars_format::fixed, Precision);
+  const auto Result = Precision < 0 ? std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), Number)
+                                    : std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), Number,
+                                                    std::chars_format::fixed, Precision);
   return std::string(Buffer.data(), Result.ptr);
 }
 
@@ -86,6 +85,5 @@ std::string FormatText(std::string_view Pattern, std::initializer_list<TFormatAr
   }
   return Text;
 }
-
 
 }  // namespace zindora

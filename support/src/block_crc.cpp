@@ -152,7 +152,8 @@ TBlockLength UnpackBlockLength(std::int32_t Value) {
 std::int32_t CompressionRatio(std::int64_t UncompressedSize, std::int64_t StoredSize) {
   if (UncompressedSize <= 0) return 0;
   // Halves round to even, as the rest of the engine's percentages do.
-  const double Percent = std::nearbyint(static_cast<double>(StoredSize) * 100.0 / static_cast<double>(UncompressedSize));
+  const double Percent =
+      std::nearbyint(static_cast<double>(StoredSize) * 100.0 / static_cast<double>(UncompressedSize));
   const auto Ratio = static_cast<std::int64_t>(100 - Percent);
   return Ratio < 0 ? 0 : static_cast<std::int32_t>(Ratio);
 }

@@ -101,9 +101,8 @@ std::optional<TElfNote> FindInSection(std::span<const std::uint8_t> Data, const 
     if (DescStart > Data.size() || DescSize > Data.size() - DescStart) return std::nullopt;
     const auto Name = Data.subspan(NameStart, NameSize);
     const bool OwnerMatches = NameSize == Owner.size() + 1 && Name.back() == 0 &&
-                              std::ranges::equal(Name.first(Owner.size()), Owner, {}, {}, [](char Letter) {
-                                return static_cast<std::uint8_t>(Letter);
-                              });
+                              std::ranges::equal(Name.first(Owner.size()), Owner, {}, {},
+                                                 [](char Letter) { return static_cast<std::uint8_t>(Letter); });
     if (OwnerMatches && Get32(Data, At + 8) == Type) {
       const auto Desc = Data.subspan(DescStart, DescSize);
       return TElfNote{Section.Offset + DescStart, {Desc.begin(), Desc.end()}};

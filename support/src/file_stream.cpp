@@ -71,14 +71,15 @@ TFileStream::~TFileStream() {
 
 // Reads and writes name their position, so that moving costs no system call.
 std::size_t TFileStream::Read(void* Buffer, std::size_t Count) {
-  const std::size_t Got = FUnchanged && Count < kReadAheadSize ? ReadAhead(Buffer, Count) : ReadAt(Buffer, Count, FPosition);
+  const std::size_t Got =
+      FUnchanged && Count < kReadAheadSize ? ReadAhead(Buffer, Count) : ReadAt(Buffer, Count, FPosition);
   FPosition += static_cast<std::int64_t>(Got);
   return Got;
 }
 
 std::size_t TFileStream::ReadAhead(void* Buffer, std::size_t Count) {
-  const bool InBuffer = FPosition >= FReadAheadStart &&
-                        FPosition < FReadAheadStart + static_cast<std::int64_t>(FReadAheadLength);
+  const bool InBuffer =
+      FPosition >= FReadAheadStart && FPosition < FReadAheadStart + static_cast<std::int64_t>(FReadAheadLength);
   if (!InBuffer) {
     FReadAhead.resize(kReadAheadSize);
     FReadAheadLength = 0;  // a failed read leaves nothing stale behind

@@ -28,7 +28,8 @@ struct TLeadForm {
   std::size_t Length;
   char32_t Minimum;
 };
-constexpr std::array<TLeadForm, 3> kLeadForms{{{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}}};
+constexpr std::array<TLeadForm, 3> kLeadForms{
+    {{0xE0, 0xC0, 2, 0x80}, {0xF0, 0xE0, 3, 0x800}, {0xF8, 0xF0, 4, 0x10000}}};
 
 struct TCodePoint {
   char32_t Value = 0;
@@ -40,8 +41,9 @@ struct TCodePoint {
 std::optional<TCodePoint> ReadUtf8(std::string_view Text) {
   const auto Lead = static_cast<unsigned char>(Text.front());
   if (Lead < 0x80) return TCodePoint{Lead, 1};
-  const auto Form = std::find_if(kLeadForms.begin(), kLeadForms.end(),
-                                 [Lead](const TLeadForm& Candidate) { return (Lead & Candidate.Mask) == Candidate.Marker; });
+  const auto Form = std::find_if(kLeadForms.begin(), kLeadForms.end(), [Lead](const TLeadForm& Candidate) {
+    return (Lead & Candidate.Mask) == Candidate.Marker;
+  });
   if (Form == kLeadForms.end() || Text.size() < Form->Length) return std::nullopt;
   char32_t Value = Lead & ~Form->Mask & 0xFFu;
   for (std::size_t Index = 1; Index < Form->Length; ++Index) {

@@ -88,10 +88,10 @@ std::time_t DateTimeToUnixTime(TDateTime Value) {
   // the zone's offset at that moment; a second step settles a date next to
   // a change of the offset (summer time).
   const std::tm& Parts = Local.Parts;
-  const std::int64_t AsUtc =
-      DaysFromCivil(Parts.tm_year + 1900, static_cast<unsigned>(Parts.tm_mon + 1), static_cast<unsigned>(Parts.tm_mday)) *
-          86400 +
-      Parts.tm_hour * 3600 + Parts.tm_min * 60 + Parts.tm_sec;
+  const std::int64_t AsUtc = DaysFromCivil(Parts.tm_year + 1900, static_cast<unsigned>(Parts.tm_mon + 1),
+                                           static_cast<unsigned>(Parts.tm_mday)) *
+                                 86400 +
+                             Parts.tm_hour * 3600 + Parts.tm_min * 60 + Parts.tm_sec;
   auto Result = static_cast<std::time_t>(AsUtc);
   for (int Step = 0; Step < 2; ++Step) {
     std::tm Zone{};
@@ -105,9 +105,8 @@ std::string DateTimeToString(TDateTime Value) {
   const TLocalParts Local = LocalPartsOf(Value);
   if (!Local.Valid) return "";
   char Text[64];
-  std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", Local.Parts.tm_year + 1900,
-                Local.Parts.tm_mon + 1, Local.Parts.tm_mday, Local.Parts.tm_hour, Local.Parts.tm_min,
-                Local.Parts.tm_sec);
+  std::snprintf(Text, sizeof Text, "%04d-%02d-%02d %02d:%02d:%02d", Local.Parts.tm_year + 1900, Local.Parts.tm_mon + 1,
+                Local.Parts.tm_mday, Local.Parts.tm_hour, Local.Parts.tm_min, Local.Parts.tm_sec);
   return Text;
 }
 

@@ -46,7 +46,8 @@ std::optional<std::string> FromHex(std::string_view Hex) {
 
 template <typename TNumber>
 bool ParseNumber(std::string_view Text, TNumber& Value) {
-  return !Text.empty() && std::from_chars(Text.data(), Text.data() + Text.size(), Value).ptr == Text.data() + Text.size();
+  return !Text.empty() &&
+         std::from_chars(Text.data(), Text.data() + Text.size(), Value).ptr == Text.data() + Text.size();
 }
 
 // The date as the shortest text that reads back to the same double.
@@ -108,9 +109,9 @@ std::optional<TOpenedCopyRecord> ParseRecord(std::string_view Text) {
   const std::string Date(Field("date"));
   char* DateEnd = nullptr;
   Entry.Date = std::strtod(Date.c_str(), &DateEnd);
-  const bool Complete = CopyName && !CopyName->empty() && CopyName->find('/') == std::string::npos && BoxFile &&
-                        Name && ParseNumber(Field("segment"), Entry.Segment) &&
-                        ParseNumber(Field("offset"), Entry.Offset) && ParseNumber(Field("size"), Entry.Size) &&
+  const bool Complete = CopyName && !CopyName->empty() && CopyName->find('/') == std::string::npos && BoxFile && Name &&
+                        ParseNumber(Field("segment"), Entry.Segment) && ParseNumber(Field("offset"), Entry.Offset) &&
+                        ParseNumber(Field("size"), Entry.Size) &&
                         ParseNumber(Field("compressed"), Entry.CompressedSize) && ParseNumber(Field("flags"), Flags) &&
                         !Date.empty() && *DateEnd == '\0' && ParseNumber(Field("copy-size"), Record.Size) &&
                         ParseNumber(Field("copy-modified"), Record.ModifiedNs);
@@ -126,8 +127,8 @@ std::optional<TOpenedCopyRecord> ParseRecord(std::string_view Text) {
 std::optional<std::pair<std::int64_t, std::int64_t>> CopyState(const std::string& Folder, const std::string& CopyName) {
   struct stat Info {};
   if (::stat(JoinPath(Folder, CopyName).c_str(), &Info) != 0) return std::nullopt;
-  return std::pair<std::int64_t, std::int64_t>{
-      Info.st_size, std::int64_t{Info.st_mtim.tv_sec} * 1000000000 + Info.st_mtim.tv_nsec};
+  return std::pair<std::int64_t, std::int64_t>{Info.st_size,
+                                               std::int64_t{Info.st_mtim.tv_sec} * 1000000000 + Info.st_mtim.tv_nsec};
 }
 
 bool WriteWhole(int Handle, const std::string& Text) {

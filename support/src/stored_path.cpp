@@ -8,8 +8,7 @@ namespace zindora {
 
 namespace detail {
 
-std::string ShortenPathWith(const std::string& Path, std::size_t MaxLength, char Separator,
-                            const std::string& Drive) {
+std::string ShortenPathWith(const std::string& Path, std::size_t MaxLength, char Separator, const std::string& Drive) {
   if (Path.size() < MaxLength) return Path;
   const std::string Marker = std::string("...") + Separator;
   const std::size_t LastSeparator = Path.rfind(Separator);

@@ -44,7 +44,8 @@ std::vector<std::string> NamesIn(const std::string& Folder) {
   const std::unique_ptr<DIR, int (*)(DIR*)> Listing(::opendir(Folder.c_str()), ::closedir);
   if (!Listing) return Names;
   while (const dirent* Entry = ::readdir(Listing.get()))
-    if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0) Names.emplace_back(Entry->d_name);
+    if (std::strcmp(Entry->d_name, ".") != 0 && std::strcmp(Entry->d_name, "..") != 0)
+      Names.emplace_back(Entry->d_name);
   return Names;
 }
 
@@ -121,9 +122,7 @@ bool CreateExclusiveFile(const std::string& FileName) {
   return true;
 }
 
-bool IsProcessRunning(long ProcessId) {
-  return ::kill(static_cast<pid_t>(ProcessId), 0) == 0 || errno != ESRCH;
-}
+bool IsProcessRunning(long ProcessId) { return ::kill(static_cast<pid_t>(ProcessId), 0) == 0 || errno != ESRCH; }
 
 std::string PrivateFoldersParent() {
   const char* Runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -22,7 +22,7 @@ using detail::TImageFile;
 
 constexpr std::array<std::string_view, 12> KVersionKeys{
     "CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright", "OriginalFileName",
-    "ProductName", "ProductVersion", "Author", "Comment", "SFXCodeSize", "TagInfoSize"};
+    "ProductName", "ProductVersion",  "Author",      "Comment",      "SFXCodeSize",    "TagInfoSize"};
 
 constexpr std::uint32_t KResourceTypeVersion = 16;
 // wLength of VS_VERSIONINFO is 16 bits, so nothing past this is ever read.
@@ -40,7 +40,8 @@ bool SameAsciiText(std::string_view Left, std::string_view Right) {
 
 // Lines is the line vector of a TVersionInfo, const or not.
 auto FindLine(auto& Lines, std::string_view Name) {
-  return std::ranges::find_if(Lines, [Name](const TVersionInfo::TLine& Line) { return SameAsciiText(Line.first, Name); });
+  return std::ranges::find_if(Lines,
+                              [Name](const TVersionInfo::TLine& Line) { return SameAsciiText(Line.first, Name); });
 }
 
 void AppendUtf8(std::string& Out, char32_t CodePoint) {
@@ -211,7 +212,8 @@ class TResourceTree {
   }
 
   [[nodiscard]] std::optional<TResourceEntry> Entry(std::uint32_t Directory, std::uint32_t Index) const {
-    const auto Bytes = ReadAt(std::uint64_t{Directory} + KDirectoryHeaderSize + std::uint64_t{Index} * KEntrySize, KEntrySize);
+    const auto Bytes =
+        ReadAt(std::uint64_t{Directory} + KDirectoryHeaderSize + std::uint64_t{Index} * KEntrySize, KEntrySize);
     if (!Bytes) return std::nullopt;
     return TResourceEntry{Get32(*Bytes, 0), Get32(*Bytes, 4)};
   }

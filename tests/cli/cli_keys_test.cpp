@@ -165,8 +165,9 @@ TEST_F(CliKeys, DashPAsksOnTheTerminalWhateverStandardInputIs) {
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/tree/a.txt"), testing::Text(5000));
 
   // Ctrl+D at the question gives up, and the new box goes with it.
-  const TCliResult Cancelled = RunOnTerminal(ZINDORA_CLI_PATH, {"a", Folder / "cancelled.diz", Folder / "tree", "-p",
-                                             "--encrypt"}, Folder.Path().string(), {}, true);
+  const TCliResult Cancelled =
+      RunOnTerminal(ZINDORA_CLI_PATH, {"a", Folder / "cancelled.diz", Folder / "tree", "-p", "--encrypt"},
+                    Folder.Path().string(), {}, true);
   EXPECT_EQ(Cancelled.ExitCode, 255) << Cancelled.Out << Cancelled.Err;
   EXPECT_FALSE(fs::exists(Folder / "cancelled.diz"));
 }
@@ -179,8 +180,8 @@ TEST(CliAdd, AFirstAddStoppedBeforeAnyFileLeavesNoBox) {
   Folder.WriteFile("big.bin", testing::Noise(32 << 20, 8));
   const std::string Box = Folder / "box.diz";
   // The first progress line shows the file is being read: Ctrl+C then.
-  const TCliResult Stopped =
-      RunOnTerminal(ZINDORA_CLI_PATH, {"a", Box, Folder / "big.bin", "--level", "max"}, Folder.Path().string(), {"\x03"});
+  const TCliResult Stopped = RunOnTerminal(ZINDORA_CLI_PATH, {"a", Box, Folder / "big.bin", "--level", "max"},
+                                           Folder.Path().string(), {"\x03"});
   EXPECT_EQ(Stopped.ExitCode, 255) << Stopped.Out;
   EXPECT_FALSE(fs::exists(Box));
 }

@@ -82,7 +82,8 @@ TEST_F(CliOutput, InfoPrintsAlignedNamesAndGroupedCounts) {
 
 TEST_F(CliOutput, PerFileLinesGroupSizesInEveryCommand) {
   for (const std::vector<std::string>& Arguments :
-       {std::vector<std::string>{"a", Folder / "again.diz", Folder / "tree"}, {"t", Box},
+       {std::vector<std::string>{"a", Folder / "again.diz", Folder / "tree"},
+        {"t", Box},
         {"x", Box, "-o", Folder / "out"}}) {
     SCOPED_TRACE(Arguments[0]);
     const TCliResult Result = RunCli(Arguments);
@@ -154,7 +155,9 @@ TEST(CliListing, JsonIsWrittenAsTheEntriesComeNotBuiltWhole) {
 TEST(CliTerminal, ControlCharactersFromTheArchiveAreShownEscaped) {
   TTempFolder Folder;
   // U+202E would show "evil...txt.exe" as "evil...exe.txt".
-  const std::string Evil = "evil\a\x1b]0;owned\a\x1b[2J\xc2\x9b" "1m\u202Etxt.exe";
+  const std::string Evil =
+      "evil\a\x1b]0;owned\a\x1b[2J\xc2\x9b"
+      "1m\u202Etxt.exe";
   Folder.WriteFile("tree/" + Evil, "evil");
   Folder.WriteFile("tree/plain.txt", "plain");
   const std::string Box = Folder / "box.diz";

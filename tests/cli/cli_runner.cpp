@@ -4,8 +4,8 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <cstdio>
@@ -67,13 +67,13 @@ int ExitCodeOf(pid_t Child, long* PeakMemoryKiB = nullptr) {
 
 }  // namespace
 
-TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input,
-                  const std::string& WorkingFolder, const TEnvironment& Environment) {
+TCliResult RunCli(const std::vector<std::string>& Arguments, const std::string& Input, const std::string& WorkingFolder,
+                  const TEnvironment& Environment) {
   return RunProgram(ZINDORA_CLI_PATH, Arguments, Input, WorkingFolder, Environment);
 }
 
-TCliResult RunProgram(const std::string& Program, const std::vector<std::string>& Arguments,
-                      const std::string& Input, const std::string& WorkingFolder, const TEnvironment& Environment) {
+TCliResult RunProgram(const std::string& Program, const std::vector<std::string>& Arguments, const std::string& Input,
+                      const std::string& WorkingFolder, const TEnvironment& Environment) {
   const TCapture Capture(Input);
   TCliResult Result;
   Result.ExitCode =
@@ -84,8 +84,8 @@ TCliResult RunProgram(const std::string& Program, const std::vector<std::string>
 }
 
 TCliResult RunOnTerminal(const std::string& Program, const std::vector<std::string>& Arguments,
-                         const std::string& WorkingFolder, const std::vector<std::string>& Typed,
-                         bool StreamsElsewhere, const TEnvironment& Environment) {
+                         const std::string& WorkingFolder, const std::vector<std::string>& Typed, bool StreamsElsewhere,
+                         const TEnvironment& Environment) {
   const TCapture Capture("");
   int Terminal = -1;
   const pid_t Child = ::forkpty(&Terminal, nullptr, nullptr, nullptr);

@@ -20,12 +20,12 @@ namespace zindora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Noise;
 using testing::ReadWholeFile;
 using testing::RunCli;
 using testing::TCliResult;
-using testing::TTempFolder;
-using testing::Noise;
 using testing::Text;
+using testing::TTempFolder;
 
 // A tree with the cases that tend to break archivers.
 void MakeTree(const TTempFolder& Folder) {
@@ -54,7 +54,8 @@ void ExpectSameTree(const fs::path& Left, const fs::path& Right) {
     ASSERT_TRUE(fs::exists(Twin)) << Twin;
     if (Item.is_directory()) continue;
     EXPECT_EQ(ReadWholeFile(Item.path()), ReadWholeFile(Twin)) << Twin;
-    struct stat Original {}, Copy {};
+    struct stat Original {
+    }, Copy{};
     ::stat(Item.path().c_str(), &Original);
     ::stat(Twin.c_str(), &Copy);
     EXPECT_EQ(Original.st_mode & 0777, Copy.st_mode & 0777) << Twin;
@@ -203,9 +204,9 @@ TEST(CliRoundTrip, ABareSolidHeaderOpensListsAndTests) {
     for (int Shift = 0; Shift < 32; Shift += 8) Header.push_back(static_cast<char>((Value >> Shift) & 0xFF));
   };
   for (const std::uint32_t Value : {4664u, 1u, 12345u, 65536u, 273u, 1u}) PutInt32(Value);
-  Header.push_back('\x16');             // solid, compressed, final segment
+  Header.push_back('\x16');                 // solid, compressed, final segment
   Header.append(24 + 24 + 132 + 64, '\0');  // no files, no user data
-  PutInt32(0);                           // no comment
+  PutInt32(0);                              // no comment
   ASSERT_EQ(Header.size(), 273u);
   const std::string Box = Folder.WriteFile("box.diz", Header);
   fs::create_directories(Folder.Path() / "tmp");
@@ -329,8 +330,7 @@ TEST(CliErrors, ExistingFilesAreKeptWithoutATerminalUnlessTold) {
     SCOPED_TRACE(Command);
     const TCliResult Asked = RunCli({Command, Box, "--overwrite", "ask", "-o", Folder / "out"});
     EXPECT_EQ(Asked.ExitCode, 2);
-    EXPECT_NE(Asked.Err.find("a.txt exists, and without a terminal nobody can answer"), std::string::npos)
-        << Asked.Err;
+    EXPECT_NE(Asked.Err.find("a.txt exists, and without a terminal nobody can answer"), std::string::npos) << Asked.Err;
     EXPECT_EQ(ReadWholeFile(Folder.Path() / "out/a.txt"), "old");
   }
   EXPECT_EQ(RunCli({"x", Box, "-o", Folder / "out", "-y"}).ExitCode, 0);
@@ -384,7 +384,8 @@ TEST(CliDamage, RandomDamageNeverCrashesTheTool) {
     // Bit flips, absurd 32-bit values, or a cut.
     switch (Round % 3) {
       case 0:
-        for (int Flip = 0; Flip < 3; ++Flip) Damaged[Random() % Damaged.size()] ^= static_cast<char>(1u << (Random() % 8));
+        for (int Flip = 0; Flip < 3; ++Flip)
+          Damaged[Random() % Damaged.size()] ^= static_cast<char>(1u << (Random() % 8));
         break;
       case 1: {
         const std::size_t At = Random() % (Damaged.size() - 4);
@@ -399,7 +400,8 @@ TEST(CliDamage, RandomDamageNeverCrashesTheTool) {
     for (const char* Command : {"t", "l"}) {
       const TCliResult Result = RunCli({Command, Name});
       EXPECT_TRUE(Result.ExitCode == 0 || Result.ExitCode == 1 || Result.ExitCode == 2)
-          << "round " << Round << " " << Command << " exit " << Result.ExitCode << "\n" << Result.Err;
+          << "round " << Round << " " << Command << " exit " << Result.ExitCode << "\n"
+          << Result.Err;
     }
     const TCliResult Extracted = RunCli({"x", Name, "-o", Folder / "out", "-y"});
     EXPECT_LE(Extracted.ExitCode, 2) << "round " << Round << "\n" << Extracted.Err;
@@ -558,7 +560,8 @@ TEST_F(CliSfx, TheTagsFolderAndOverwriteModeAreTheDefaults) {
   ASSERT_EQ(MakeProgram({"--folder", "<WD>unpacked", "--overwrite", "skip"}).ExitCode, 0);
   ASSERT_EQ(RunBox({"--yes"}).ExitCode, 0);
   EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/one.txt"), "older");
-  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/text.txt"), ReadWholeFile(Folder.Path() / "tree/text.txt"));
+  EXPECT_EQ(ReadWholeFile(Folder.Path() / "config/unpacked/tree/text.txt"),
+            ReadWholeFile(Folder.Path() / "tree/text.txt"));
 
   // "Ask" with nobody to ask keeps files, unless --yes answers.
   ASSERT_EQ(MakeProgram({"--folder", "<WD>unpacked"}).ExitCode, 0);

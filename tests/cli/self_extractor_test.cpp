@@ -158,11 +158,11 @@ TEST_F(SelfExtractor, ARunRemovesWhatKilledRunsLeftInTheTemporaryFolder) {
 // On a terminal the user is asked before the command runs, and sees the
 // whole command; --no-run is their answer even where the tag insists.
 TEST_F(SelfExtractor, OnATerminalTheRunQuestionShowsTheArgumentsAndNoRunWins) {
-  const std::vector<std::string> Command = {"--run", "sh", "--args", "-c \"pwd > marker\"", "--all-files",
-                                            "--fixed-overwrite"};
+  const std::vector<std::string> Command = {
+      "--run", "sh", "--args", "-c \"pwd > marker\"", "--all-files", "--fixed-overwrite"};
   MakeProgram(Command);
-  const TCliResult Declined = RunOnTerminal(Folder / "box.exe", {"-o", Folder / "asked"}, Folder.Path().string(),
-                                            {"n"}, false, Environment());
+  const TCliResult Declined =
+      RunOnTerminal(Folder / "box.exe", {"-o", Folder / "asked"}, Folder.Path().string(), {"n"}, false, Environment());
   EXPECT_EQ(Declined.ExitCode, 0) << Declined.Out;
   EXPECT_NE(Declined.Out.find("Run sh -c \"pwd > marker\" now?"), std::string::npos) << Declined.Out;
   EXPECT_TRUE(fs::exists(Folder.Path() / "asked/tree/one.txt"));

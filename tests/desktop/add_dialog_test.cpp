@@ -149,7 +149,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
   void LevelAndEncryptionAreTaken() {
     QFETCH(int, Level);
     QFETCH(bool, Crypt);
-    TMain& Main = Open({"old.txt"});
+    Open({"old.txt"});
     const TAnswers Keys(Crypt ? QStringList{"secretkey9", "secretkey9"} : QStringList{});
     Add([&](desktop::TAdd& Dialog) {
       QVERIFY(Control<QComboBox>(Dialog, "cbComprLevel")->isEnabled() && Control<QCheckBox>(Dialog, "cbCryptFiles")->isEnabled());
@@ -249,7 +249,7 @@ class TAddDialogTest : public QObject, TProgramFixture {
   // the name is taken, and selects it; a double-click enters a folder, the
   // parent button and the folder combo go up. Nothing is added on cancel.
   void TheFolderButtonsBrowse() {
-    TMain& Main = Open({"old.txt"});
+    Open({"old.txt"});
     const QString Sources = FSources->path();
     Add([&](desktop::TAdd& Dialog) {
       QCOMPARE(Dialog.ShownFolder(), Sources);

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <random>
 
-#include "common/test_data.h"
 #include "archive_image.h"
+#include "common/test_data.h"
 #include "engine/file_attributes.h"
 #include "engine/text_format.h"
 #include "engine_test_support.h"

@@ -23,9 +23,7 @@ std::string NativeOf(const std::string& StoredName) {
   return Name;
 }
 
-void WriteBytes(const fs::path& Name, const std::string& Content) {
-  std::ofstream(Name, std::ios::binary) << Content;
-}
+void WriteBytes(const fs::path& Name, const std::string& Content) { std::ofstream(Name, std::ios::binary) << Content; }
 
 std::string ReadBytes(const fs::path& Name) {
   std::ifstream In(Name, std::ios::binary);
@@ -120,8 +118,8 @@ void TArchiveModelRun::AddLooseFiles(bool Encrypted) {
     WriteBytes(Source / Name, Added.back().Content);
     Paths.push_back((Source / Name).string());
   }
-  FLog += std::to_string(FStep) + ": add " + std::to_string(Paths.size()) + (Encrypted ? " encrypted" : "") +
-          " file(s)\n";
+  FLog +=
+      std::to_string(FStep) + ": add " + std::to_string(Paths.size()) + (Encrypted ? " encrypted" : "") + " file(s)\n";
   TOptions Options = FArchive.Options();
   FArchive.SetOptions(Options.Set(oEncryptFiles, Encrypted));
   const bool Added_ = FArchive.AddFiles(Paths);
@@ -241,8 +239,7 @@ void TArchiveModelRun::CheckList(const char* Where) {
     if (Listed.Name != Expected.Name || Listed.Flags.Contains(efEmptyFolder) != Expected.IsEmptyFolder ||
         Listed.Size != static_cast<std::int32_t>(Expected.Content.size()))
       Fail("list entry " + std::to_string(Index) + " is " + Listed.Name + " (" + std::to_string(Listed.Size) +
-           " bytes), expected " + Expected.Name + " (" + std::to_string(Expected.Content.size()) + " bytes)" +
-           Context);
+           " bytes), expected " + Expected.Name + " (" + std::to_string(Expected.Content.size()) + " bytes)" + Context);
   }
 }
 

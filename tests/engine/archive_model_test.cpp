@@ -18,7 +18,7 @@ namespace {
 std::filesystem::path WorkPlace() {
   std::error_code Error;
   return std::filesystem::is_directory("/dev/shm", Error) ? std::filesystem::path("/dev/shm")
-                                                           : std::filesystem::temp_directory_path();
+                                                          : std::filesystem::temp_directory_path();
 }
 
 int RunCount() {

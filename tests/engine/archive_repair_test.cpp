@@ -9,9 +9,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <nlohmann/json.hpp>
 
 #include "archive_image.h"
 #include "common/test_data.h"
@@ -127,10 +127,8 @@ TEST_F(ArchiveRepair, AnIntactArchiveComesOutByteForByte) {
   Repairer.OnItem = [&](const TRepairItem& Item) { Fired.push_back(Item); };
   const TRepairReport Report = Repairer.Repair(Damaged, Out);
 
-  EXPECT_EQ(Describe(Report), Describe({{Kept, "docs\\a.txt"},
-                                        {Kept, "docs\\empty.txt"},
-                                        {Kept, "docs\\hollow\\."},
-                                        {Kept, "b.bin"}}));
+  EXPECT_EQ(Describe(Report),
+            Describe({{Kept, "docs\\a.txt"}, {Kept, "docs\\empty.txt"}, {Kept, "docs\\hollow\\."}, {Kept, "b.bin"}}));
   EXPECT_TRUE(Report.Items[2].EmptyFolder);
   EXPECT_EQ(Fired.size(), Report.Items.size());
   // Same records, same blocks, same header: nothing was recompressed.
@@ -243,10 +241,9 @@ struct TKeyCase {
 
 TEST_F(ArchiveRepair, EncryptedFilesGoAlongEncryptedWithoutAFittingKey) {
   const TFixtureOptions Options;  // its Key encrypts
-  const std::vector<TFixtureFile> Files = {
-      {"s1.txt", Text(3000), 0x20, 0, false, true},
-      {"p.txt", Text(100)},
-      {"s2.bin", Noise(4000, 5), 0x20, 0, false, true}};
+  const std::vector<TFixtureFile> Files = {{"s1.txt", Text(3000), 0x20, 0, false, true},
+                                           {"p.txt", Text(100)},
+                                           {"s2.bin", Noise(4000, 5), 0x20, 0, false, true}};
   const std::vector<TKeyCase> Cases = {
       {"the prompt is cancelled", std::nullopt, Unverified, TRepairCause::NoKey},
       {"an empty key", "", Unverified, TRepairCause::NoKey},
@@ -337,27 +334,29 @@ TEST_F(ArchiveRepair, ADamagedHeaderIsWalkedAroundAndItsBlockSizeLearnt) {
       {"a damaged signature before a comment", "a comment of the box",
        [](const std::string& Archive, const std::vector<std::int32_t>&) { testing::PatchInt32(Archive, 0, 1234); },
        AllKept},
-      {"a damaged signature and comment length: the comment is a damaged area", "a comment of the box",
+      {"a damaged signature and comment length: the comment is a damaged area",
+       "a comment of the box",
        [](const std::string& Archive, const std::vector<std::int32_t>&) {
          testing::PatchInt32(Archive, 0, 1234);
          testing::PatchInt32(Archive, kCommentLengthField, 5000);
        },
        {{Lost, "", TRepairCause::DamagedArea}, {Kept, "a.txt"}, {Kept, "b.bin"}, {Kept, "c.txt"}}},
-      {"a damaged signature and a damaged first entry record", "",
+      {"a damaged signature and a damaged first entry record",
+       "",
        [](const std::string& Archive, const std::vector<std::int32_t>& At) {
          testing::PatchInt32(Archive, 0, 1234);
          testing::PatchInt32(Archive, At[0], 0x7FFFFFF0);
        },
        {{Lost, "", TRepairCause::DamagedArea}, {Kept, "b.bin"}, {Kept, "c.txt"}}},
-      {"a damaged signature and a damaged entry record mid-way", "",
+      {"a damaged signature and a damaged entry record mid-way",
+       "",
        [](const std::string& Archive, const std::vector<std::int32_t>& At) {
          testing::PatchInt32(Archive, 0, 1234);
          testing::PatchInt32(Archive, FieldOf(At[1], &testing::TEntryFieldOffsets::Offset), 12345);
        },
        {{Kept, "a.txt"}, {Lost, "", TRepairCause::DamagedArea}, {Kept, "c.txt"}}},
   };
-  const std::vector<TFixtureFile> Files = {
-      {"a.txt", Text(3000)}, {"b.bin", Noise(5000, 2)}, {"c.txt", Text(700)}};
+  const std::vector<TFixtureFile> Files = {{"a.txt", Text(3000)}, {"b.bin", Noise(5000, 2)}, {"c.txt", Text(700)}};
   for (const THeaderDamageCase& Case : Cases) {
     SCOPED_TRACE(Case.Damage);
     fs::remove(Out);

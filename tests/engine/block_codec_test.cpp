@@ -137,9 +137,7 @@ TEST_F(BlockCodec, SmallestBlocksThatCannotBeCompressedAreStoredRaw) {
 
 TEST_F(BlockCodec, ACompressorThatFailsStopsTheFile) {
   OpenArchive();
-  Archive.OnCompressBlock = [](TArchiverRoot&, void*, std::int32_t&, const void*, std::int32_t, int) {
-    return false;
-  };
+  Archive.OnCompressBlock = [](TArchiverRoot&, void*, std::int32_t&, const void*, std::int32_t, int) { return false; };
   const auto Text = TextBytes(100);
   EXPECT_THROW((void)Archive.WriteBlock(Text.data(), 100), EArchiverCompress);
 }
@@ -147,9 +145,7 @@ TEST_F(BlockCodec, ACompressorThatFailsStopsTheFile) {
 TEST_F(BlockCodec, EncryptedPayloadsArePaddedAndCarryThePadByte) {
   OpenArchive();
   Archive.SetCryptKey("0123456789");
-  const struct {
-    std::int32_t Plain, Encrypted, Pad;
-  } Rows[] = {{10, 17, 6}, {16, 17, 0}, {1, 9, 7}, {8, 9, 0}};
+  const struct { std::int32_t Plain, Encrypted, Pad; } Rows[] = {{10, 17, 6}, {16, 17, 0}, {1, 9, 7}, {8, 9, 0}};
   for (const auto& Row : Rows) {
     std::vector<std::uint8_t>& Buffer = Archive.WorkBuffer();
     std::int32_t Size = Row.Plain;

@@ -24,7 +24,8 @@ using testing::TTempFolder;
 int WorkingFilesBeside(const TTempFolder& Folder) {
   int Count = 0;
   for (const auto& Item : std::filesystem::directory_iterator(Folder.Path()))
-    if (Item.path().filename().string().rfind("~", 0) == 0 && Item.path().filename().string().find('-') != std::string::npos)
+    if (Item.path().filename().string().rfind("~", 0) == 0 &&
+        Item.path().filename().string().find('-') != std::string::npos)
       ++Count;
   return Count;
 }
@@ -113,8 +114,8 @@ TEST_F(Deleting, EveryEntryIsOfferedAndTheIndexHandlerHasTheLastWord) {
     std::vector<std::string> Doomed;
     std::vector<std::string> Kept;
   };
-  for (const TCase& Case : {TCase{{"a.txt", "b.bin", "c.txt"}, {"Empty\\.", "b.bin"}},
-                            TCase{{"Empty\\.", "c.txt"}, {"a.txt", "b.bin"}}}) {
+  for (const TCase& Case :
+       {TCase{{"a.txt", "b.bin", "c.txt"}, {"Empty\\.", "b.bin"}}, TCase{{"Empty\\.", "c.txt"}, {"a.txt", "b.bin"}}}) {
     if (!Archive.Active()) {
       std::filesystem::remove(ArchiveName);
       EXPECT_TRUE(Archive.AddFiles({Folder / "Hollow", Folder / "Data"}));

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/temp_folder.h"
 #include "refused_names.h"
 #include "support/name_case.h"
-#include "temp_folder.h"
 #include "written_names.h"
 
 namespace zindora::detail {
@@ -35,7 +35,16 @@ TEST(StandInNames, ReplaceWhatExfatAndFatRefuseWithLookAlikesThenUnderscores) {
 }
 
 TEST(StandInNames, KeepNamesThatDifferApartAsLookAlikes) {
-  const std::vector<std::string> Names = {"a:b", "a?b", "a|b", "a*b", "a\"b", "a<b", "a>b", "a\\b", "a\x01" "b"};
+  const std::vector<std::string> Names = {"a:b",
+                                          "a?b",
+                                          "a|b",
+                                          "a*b",
+                                          "a\"b",
+                                          "a<b",
+                                          "a>b",
+                                          "a\\b",
+                                          "a\x01"
+                                          "b"};
   std::set<std::string> LookAlikes;
   for (const std::string& Name : Names) LookAlikes.insert(StandInNames(Name).front());
   EXPECT_EQ(LookAlikes.size(), Names.size());
@@ -139,7 +148,9 @@ TEST_F(CaseBlindDestination, AStandInIsNoPlaceForAnEntryOfThatVeryName) {
 TEST(TrailingDotsDroppingDestination, AnEntryMeetingAFileOfThisExtractionGetsANumber) {
   TWrittenNames Names;
   Names.Remember("/out/notes", "/out/notes");
-  const auto Exists = [](const std::string& Path) { return Path.starts_with("/out/notes") && Path.find('(') == std::string::npos; };
+  const auto Exists = [](const std::string& Path) {
+    return Path.starts_with("/out/notes") && Path.find('(') == std::string::npos;
+  };
   EXPECT_EQ(Names.Unclashed("/out/notes.", "/out/notes.", Exists), "/out/notes (2).");
   EXPECT_EQ(Names.Unclashed("/out/notes ", "/out/notes ", Exists), "/out/notes  (2)");
 }

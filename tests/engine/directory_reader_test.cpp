@@ -124,8 +124,7 @@ const TDamage kDamages[] = {
      }},
     {"NegativePartSize",
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
-       testing::PatchInt32(Archive, Offset + testing::TEntryFieldOffsets(kSecondNameLength).PartCompressedSize(),
-                           -20);
+       testing::PatchInt32(Archive, Offset + testing::TEntryFieldOffsets(kSecondNameLength).PartCompressedSize(), -20);
      }},
     {"NegativeSize",
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
@@ -135,10 +134,8 @@ const TDamage kDamages[] = {
      [](const std::string& Archive, std::int32_t Offset, std::int32_t FirstOffset) {
        testing::PatchInt32(Archive, Offset + testing::TEntryFieldOffsets(kSecondNameLength).Offset(), FirstOffset);
      }},
-    {"NameLongerThanTheFile",
-     [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
-       testing::PatchInt32(Archive, Offset, 60000);
-     }},
+    {"NameLongerThanTheFile", [](const std::string& Archive, std::int32_t Offset,
+                                 std::int32_t) { testing::PatchInt32(Archive, Offset, 60000); }},
     {"DataInAnEmptyFolderEntry",
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
        testing::PatchByte(Archive, Offset + testing::TEntryFieldOffsets(kSecondNameLength).Flags(), 0x06);
@@ -158,7 +155,8 @@ const TDamage kDamages[] = {
     {"FileCutShort",
      [](const std::string& Archive, std::int32_t Offset, std::int32_t) {
        // Inside the head of the file's first block.
-       std::filesystem::resize_file(Archive, static_cast<std::uintmax_t>(Offset + kEntrySizeWithoutName + kSecondNameLength + 4));
+       std::filesystem::resize_file(
+           Archive, static_cast<std::uintmax_t>(Offset + kEntrySizeWithoutName + kSecondNameLength + 4));
      }},
 };
 
@@ -264,7 +262,8 @@ TEST(SolidUnpacking, AFailedUnpackingRemovesItsTemporaryFileAndKeepsTheArchive) 
     const std::string SolidName = Scratch / "solid.diz";
     const std::int64_t Payload = WriteSolidArchive(SolidName, Case.InnerContent);
     if (Case.DamageBlock)
-      testing::PatchByte(SolidName, Payload + 3, static_cast<std::uint8_t>(testing::ReadByteAt(SolidName, Payload + 3) ^ 1));
+      testing::PatchByte(SolidName, Payload + 3,
+                         static_cast<std::uint8_t>(testing::ReadByteAt(SolidName, Payload + 3) ^ 1));
     const std::set<std::string> TempsBefore = PrivateTempFiles();
     TArchiver Archive;
     Archive.SetFileName(SolidName);

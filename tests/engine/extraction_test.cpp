@@ -78,8 +78,8 @@ TEST_F(Extraction, RestoresStoredFoldersOnlyWithRestorePath) {
 }
 
 TEST_F(Extraction, NamesThatWouldLeaveTheDestinationAreRefusedOneByOne) {
-  Write({File("..\\up.txt", "x"), File("a\\..\\..\\up2.txt", "x"), File("a/../../up3.txt", "x"),
-         File("sub\\..", "x"), File("kept.txt", "kept")});
+  Write({File("..\\up.txt", "x"), File("a\\..\\..\\up2.txt", "x"), File("a/../../up3.txt", "x"), File("sub\\..", "x"),
+         File("kept.txt", "kept")});
   Archive.ExtractFiles();
   ASSERT_EQ(Errors.size(), 4u);
   for (const auto& Error : Errors) {
@@ -95,10 +95,8 @@ TEST_F(Extraction, DrivesServersAndRootsBecomeFoldersBelowTheDestination) {
     std::string Stored;
     std::string Landing;
   } Cases[] = {
-      {"\\abs\\root.txt", "abs/root.txt"},
-      {"C:\\docs\\drive.txt", "C/docs/drive.txt"},
-      {"d:relative.txt", "d/relative.txt"},
-      {"\\\\srv\\share\\dir\\net.txt", "srv/share/dir/net.txt"},
+      {"\\abs\\root.txt", "abs/root.txt"},     {"C:\\docs\\drive.txt", "C/docs/drive.txt"},
+      {"d:relative.txt", "d/relative.txt"},    {"\\\\srv\\share\\dir\\net.txt", "srv/share/dir/net.txt"},
       {"a\\.\\\\b\\dots.txt", "a/b/dots.txt"},
   };
   std::vector<TFixtureFile> Files;
@@ -149,9 +147,9 @@ TEST_F(Extraction, ALinkWhereAFolderBelongsIsRefusedForItsEntriesOnly) {
     const char* Link;
     std::filesystem::path Target;
   } Links[] = {
-      {"link", "../outside"},                       // out of the destination
-      {"inner", "real"},                            // even one that stays inside
-      {"dangling", Scratch / "outside/made"},       // would be made there
+      {"link", "../outside"},                  // out of the destination
+      {"inner", "real"},                       // even one that stays inside
+      {"dangling", Scratch / "outside/made"},  // would be made there
   };
   for (const auto& Link : Links) std::filesystem::create_directory_symlink(Link.Target, Destination + "/" + Link.Link);
   Archive.ExtractFiles();
@@ -170,10 +168,10 @@ TEST_F(Extraction, FilesLandInTheirFoldersHoweverTheEntriesJumpBetweenThem) {
   std::string Deep;
   for (int Level = 0; Level < 24; ++Level) Deep += "l" + std::to_string(Level) + "\\";
   const std::string Names[] = {
-      "a\\b\\c\\1.txt", "a\\d\\2.txt", "a\\b\\c\\3.txt",  // down, across, back
-      "ab\\4.txt",                                 // a name that merely begins like "a"
-      "a\\5.txt",          "6.txt",                // up to a level kept, up to the root
-      Deep + "7.txt",        "l0\\l1\\8.txt",       // deeper than the levels kept, then up
+      "a\\b\\c\\1.txt",     "a\\d\\2.txt",     "a\\b\\c\\3.txt",  // down, across, back
+      "ab\\4.txt",                                                // a name that merely begins like "a"
+      "a\\5.txt",           "6.txt",                              // up to a level kept, up to the root
+      Deep + "7.txt",       "l0\\l1\\8.txt",                      // deeper than the levels kept, then up
       Deep + "more\\9.txt", "a\\b\\c\\10.txt",
   };
   std::vector<TFixtureFile> Files;
@@ -200,7 +198,8 @@ TEST_F(Extraction, ALinkPlantedInAFolderAlreadyWalkedIsRefusedThere) {
   std::filesystem::create_directories(Scratch / "outside");
   // "a" is open from the first file on when the link appears below it.
   Archive.OnExtractFile = [&](TArchiverRoot&, const TFileEntry& Entry, std::string&, bool&) {
-    if (Entry.Name == "a\\y\\2.txt") std::filesystem::create_directory_symlink(Scratch / "outside", Destination + "/a/y");
+    if (Entry.Name == "a\\y\\2.txt")
+      std::filesystem::create_directory_symlink(Scratch / "outside", Destination + "/a/y");
   };
   Archive.ExtractFiles();
   ASSERT_EQ(Errors.size(), 1u);
@@ -230,9 +229,9 @@ TEST_F(Extraction, NamesBeyondTheSystemsLimitsAreRefusedBeforeAnyFolderIsMade) {
   std::string Deepest;
   for (int Level = 0; Level < 32767; ++Level) Deepest += "a\\";
   const std::string Cases[] = {
-      Deepest + "b",                                // 32,767 levels: no stack or memory blow-up
+      Deepest + "b",                                      // 32,767 levels: no stack or memory blow-up
       std::string(300, 'n') + "\\too-long-a-folder.txt",  // one component over NAME_MAX
-      "dir\\" + std::string(300, 'f'),                     // a file name over NAME_MAX
+      "dir\\" + std::string(300, 'f'),                    // a file name over NAME_MAX
   };
   std::vector<TFixtureFile> Files;
   for (const std::string& Name : Cases) Files.push_back(File(Name, "deep"));
@@ -279,11 +278,10 @@ TEST_F(Extraction, PartFilesOfKilledExtractionsGoAndNoOtherFile) {
   const std::string Dead = ".zindora-" + std::to_string(Ended) + "-";
   const std::string Stale[] = {Dead + "0123abcd.part", "sub/" + Dead + "89abcdef.part"};
   const std::string Kept[] = {
-      ".zindora-1-0123abcd.part",    // its process runs
-      Dead + "0123abcd.parts",       // not a name extraction gives
-      Dead + "0123abc.part",
-      "zindora-" + std::to_string(Ended) + "-0123abcd.part",
-      Dead + "fedcba98.part",        // another user's
+      ".zindora-1-0123abcd.part",  // its process runs
+      Dead + "0123abcd.parts",     // not a name extraction gives
+      Dead + "0123abc.part",      "zindora-" + std::to_string(Ended) + "-0123abcd.part",
+      Dead + "fedcba98.part",  // another user's
   };
   for (const std::string& Name : Stale) Scratch.WriteFile("out/" + Name, "stale");
   for (const std::string& Name : Kept) Scratch.WriteFile("out/" + Name, "kept");
@@ -371,20 +369,15 @@ TEST_P(RestoreActions, DecideBetweenTheExistingFileAndTheStoredOne) {
     EXPECT_EQ(testing::ReadWholeFile(Target), "existing");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RestoreActions,
-                         ::testing::Values(TRestoreCase{raOverwrite, "same date", true},
-                                           TRestoreCase{raOverwrite, "missing", true},
-                                           TRestoreCase{raSkip, "older", false},
-                                           TRestoreCase{raSkip, "missing", true},
-                                           TRestoreCase{raUpdate, "older", true},
-                                           TRestoreCase{raUpdate, "same date", false},
-                                           TRestoreCase{raUpdate, "missing", true},
-                                           TRestoreCase{raExistingOnly, "same date", true},
-                                           TRestoreCase{raExistingOnly, "missing", false},
-                                           TRestoreCase{raUpdateExisting, "older", true},
-                                           TRestoreCase{raUpdateExisting, "same date", false},
-                                           TRestoreCase{raUpdateExisting, "missing", false},
-                                           TRestoreCase{raAsk, "missing", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestoreActions,
+    ::testing::Values(TRestoreCase{raOverwrite, "same date", true}, TRestoreCase{raOverwrite, "missing", true},
+                      TRestoreCase{raSkip, "older", false}, TRestoreCase{raSkip, "missing", true},
+                      TRestoreCase{raUpdate, "older", true}, TRestoreCase{raUpdate, "same date", false},
+                      TRestoreCase{raUpdate, "missing", true}, TRestoreCase{raExistingOnly, "same date", true},
+                      TRestoreCase{raExistingOnly, "missing", false}, TRestoreCase{raUpdateExisting, "older", true},
+                      TRestoreCase{raUpdateExisting, "same date", false},
+                      TRestoreCase{raUpdateExisting, "missing", false}, TRestoreCase{raAsk, "missing", true}));
 
 TEST_F(Extraction, TheOverwriteQuestionDecidesFileByFile) {
   Write({File("one.txt", "new"), File("two.txt", "new"), File("three.txt", "new"), File("four.txt", "new")});

@@ -35,7 +35,7 @@ std::vector<std::string> Placeholders(const std::string& Text) {
   return Found;
 }
 
-constexpr TLanguage kTableLanguages[] = {lgEnglish, lgFrench, lgChinese, lgPortuguese, lgGerman, lgItalian,
+constexpr TLanguage kTableLanguages[] = {lgEnglish, lgFrench,  lgChinese, lgPortuguese, lgGerman, lgItalian,
                                          lgRussian, lgSpanish, lgDanish,  lgDutch,      lgCzech};
 
 // Sets the locale variables for one test and puts back what was there.
@@ -143,8 +143,8 @@ TEST_F(MessageCatalogue, NewCatalogueShowsTheSystemLanguageThenAChosenOne) {
   TArchMessages Catalogue;
   EXPECT_EQ(Catalogue.Language(), lgAutomatic);
   EXPECT_EQ(Catalogue.Yes, "&Ja");
-  EXPECT_EQ(Catalogue.CheckingFile, "Prüfe %s (%d)");             // extractor level
-  EXPECT_EQ(Catalogue.ReplacingFile, "Ersetze %s (%.0n)");         // archiver level
+  EXPECT_EQ(Catalogue.CheckingFile, "Prüfe %s (%d)");       // extractor level
+  EXPECT_EQ(Catalogue.ReplacingFile, "Ersetze %s (%.0n)");  // archiver level
   EXPECT_EQ(DialogTexts().ConfirmFileOverwrite, "Überschreiben der Datei bestätigen");
   EXPECT_EQ(DialogTexts().Yes, "&Ja");
 
@@ -230,9 +230,9 @@ TEST(Language, PrimaryLanguageIdsMapToTables) {
     int Id;
     TLanguage Expected;
   } Rows[] = {
-      {4, lgChinese},  {5, lgCzech},  {6, lgDanish},       {7, lgGerman},   {10, lgSpanish},
-      {12, lgFrench},  {16, lgItalian}, {19, lgDutch},     {22, lgPortuguese}, {25, lgRussian},
-      {9, lgEnglish},  {17, lgEnglish}, {0, lgEnglish},    {-1, lgEnglish},    {1023, lgEnglish},
+      {4, lgChinese}, {5, lgCzech},    {6, lgDanish},  {7, lgGerman},      {10, lgSpanish},
+      {12, lgFrench}, {16, lgItalian}, {19, lgDutch},  {22, lgPortuguese}, {25, lgRussian},
+      {9, lgEnglish}, {17, lgEnglish}, {0, lgEnglish}, {-1, lgEnglish},    {1023, lgEnglish},
   };
   for (const auto& Row : Rows) EXPECT_EQ(LanguageOfPrimary(Row.Id), Row.Expected) << Row.Id;
 }
@@ -244,16 +244,12 @@ TEST(Language, SystemLanguageFollowsTheMessageLocale) {
     const char* Lang;
     int Expected;
   } Rows[] = {
-      {nullptr, nullptr, "zh_CN.UTF-8", 4},
-      {"fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 12},  // LC_ALL beats LANG
-      {nullptr, "it_IT", "de_DE.UTF-8", 16},        // so does LC_MESSAGES
-      {"", "", "ru_RU.KOI8-R", 25},                 // empty variables do not count
-      {nullptr, nullptr, "pt_BR@latin", 22},
-      {nullptr, nullptr, "cs", 5},
-      {nullptr, nullptr, "ja_JP.UTF-8", 17},
-      {nullptr, nullptr, "C", 9},
-      {nullptr, nullptr, "POSIX", 9},
-      {nullptr, nullptr, "xx_YY", 9},
+      {nullptr, nullptr, "zh_CN.UTF-8", 4},  {"fr_FR.UTF-8", nullptr, "de_DE.UTF-8", 12},  // LC_ALL beats LANG
+      {nullptr, "it_IT", "de_DE.UTF-8", 16},                                               // so does LC_MESSAGES
+      {"", "", "ru_RU.KOI8-R", 25},  // empty variables do not count
+      {nullptr, nullptr, "pt_BR@latin", 22}, {nullptr, nullptr, "cs", 5},
+      {nullptr, nullptr, "ja_JP.UTF-8", 17}, {nullptr, nullptr, "C", 9},
+      {nullptr, nullptr, "POSIX", 9},        {nullptr, nullptr, "xx_YY", 9},
       {nullptr, nullptr, nullptr, 9},
   };
   for (const auto& Row : Rows) {

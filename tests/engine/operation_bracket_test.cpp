@@ -154,10 +154,9 @@ TEST_F(OperationBracket, NewKeysAreCheckedForLengthAndConfirmed) {
   Dialogs.KeyAnswers = {"abc", "abcd", "abce", "secret", "", "secret", "secret"};
   Archive.EnsureCryptKey();
   EXPECT_EQ(Archive.CryptKey(), "secret");
-  EXPECT_EQ(Dialogs.Messages,
-            (std::vector<std::string>{"The key is too short. It must contain 4 chars at least.",
-                                      "The key could not be confirmed. Enter it again.",
-                                      "The key could not be confirmed. Enter it again."}));
+  EXPECT_EQ(Dialogs.Messages, (std::vector<std::string>{"The key is too short. It must contain 4 chars at least.",
+                                                        "The key could not be confirmed. Enter it again.",
+                                                        "The key could not be confirmed. Enter it again."}));
   Archive.EnsureCryptKey();  // known now: no more questions
   EXPECT_TRUE(Dialogs.KeyAnswers.empty());
 

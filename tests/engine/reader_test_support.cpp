@@ -158,8 +158,7 @@ std::time_t LastWriteOf(const std::string& FileName) {
 }
 
 void RecordErrors(TArchiverRoot& Archive, std::vector<TRecordedError>& Errors) {
-  Archive.OnError = [&Errors](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry,
-                              TErrorAction& Action) {
+  Archive.OnError = [&Errors](TArchiverRoot&, const std::exception& E, const TFileEntry& Entry, TErrorAction& Action) {
     std::string Kind = "Other";
     if (dynamic_cast<const EArchiverBadCRC*>(&E) != nullptr)
       Kind = "BadCRC";

@@ -176,8 +176,7 @@ struct TContinuationDamage {
   std::int64_t Position;  // in segment 2, whose continuation record starts at 273
 };
 
-class AContinuationOfAnotherFile : public SegmentReading,
-                                   public ::testing::WithParamInterface<TContinuationDamage> {};
+class AContinuationOfAnotherFile : public SegmentReading, public ::testing::WithParamInterface<TContinuationDamage> {};
 
 TEST_P(AContinuationOfAnotherFile, IsTheWrongNextSegment) {
   const std::uint8_t Byte = testing::ReadByteAt(SegmentName(2), GetParam().Position);

@@ -96,7 +96,8 @@ class TSegmentedArchiveTest : public ::testing::Test {
   // returns its new name.
   std::string MoveSegment(std::uint32_t Segment, const std::string& Folder) {
     std::filesystem::create_directories(Scratch / Folder);
-    const std::string Target = Scratch / (Folder + "/" + std::filesystem::path(SegmentName(Segment)).filename().string());
+    const std::string Target =
+        Scratch / (Folder + "/" + std::filesystem::path(SegmentName(Segment)).filename().string());
     std::filesystem::rename(SegmentName(Segment), Target);
     return Target;
   }

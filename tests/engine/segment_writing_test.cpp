@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
 
 #include "segment_test_support.h"
 #include "support/drives.h"
@@ -113,7 +113,8 @@ TEST_F(SegmentWriting, ABigFileSpansSegmentsLaidOutAsTheFormatSays) {
 
   // The last header has the final totals, segment 1 a copy of them; middle
   // segments keep the totals of the files complete when they were closed.
-  const TArchiveInfo Final{3, static_cast<double>(Contents["first.txt"].size() + 2'000'000 + Contents["last.txt"].size()),
+  const TArchiveInfo Final{3,
+                           static_cast<double>(Contents["first.txt"].size() + 2'000'000 + Contents["last.txt"].size()),
                            static_cast<double>(Stored + Images.front().Entries.front().Entry.CompressedSize +
                                                Images.back().Entries.back().Entry.CompressedSize)};
   EXPECT_EQ(Last.ArchiveInfo, Final);
@@ -226,8 +227,7 @@ TEST_P(ARecordThatDoesNotFit, MovesWholeIntoTheNextSegment) {
   TArchiver Writer;
   ConfigureWriter(Writer, 1024, 3072);
   Writer.OnFileAdded = [&](TArchiverRoot&, const TFileEntry& Entry) { Added.push_back(Entry); };
-  AddSources(Writer, {{"a.bin", testing::Noise(2048 + GetParam().Tail, 1)},
-                      {LongName, testing::Noise(500, 2)}});
+  AddSources(Writer, {{"a.bin", testing::Noise(2048 + GetParam().Tail, 1)}, {LongName, testing::Noise(500, 2)}});
   Writer.Close();
 
   const std::vector<std::string> Files = SegmentFiles();
@@ -288,8 +288,8 @@ TEST_F(SegmentWriting, AFileCutOffInALaterSegmentIsListedAsItIsCounted) {
   Writer.SetOptions(Writer.Options().Include(oMaintainFileDirectory));
   const std::string Big = Scratch.WriteFile("in/big.bin", testing::Noise(2'000'000, 7));
   Writer.OnSegmentChanged = [&](TArchiverRoot&) { std::filesystem::resize_file(Big, 800'000); };
-  ASSERT_TRUE(Writer.AddFiles({Scratch.WriteFile("in/first.txt", "first"), Big,
-                               Scratch.WriteFile("in/last.txt", "last")}));
+  ASSERT_TRUE(
+      Writer.AddFiles({Scratch.WriteFile("in/first.txt", "first"), Big, Scratch.WriteFile("in/last.txt", "last")}));
   std::vector<std::string> Listed;
   for (std::int32_t Index = 0; Index < Writer.FileCount(); ++Index) Listed.push_back(Writer.Files(Index).Entry.Name);
   EXPECT_EQ(static_cast<std::int32_t>(Listed.size()), Writer.Header().ArchiveInfo.FileCount);
@@ -332,8 +332,7 @@ struct TBlockedCase {
   bool BigFileBeganInTheLastSegment;
 };
 
-class ASegmentThatCannotBeCreated : public TSegmentedArchiveTest,
-                                    public ::testing::WithParamInterface<TBlockedCase> {};
+class ASegmentThatCannotBeCreated : public TSegmentedArchiveTest, public ::testing::WithParamInterface<TBlockedCase> {};
 
 TEST_P(ASegmentThatCannotBeCreated, LeavesAWholeArchiveThatTakesFurtherFiles) {
   std::filesystem::create_directory(SegmentName(GetParam().BlockedSegment));

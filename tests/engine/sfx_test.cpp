@@ -229,10 +229,8 @@ TEST(SFXGenerator, ReadSizesServesWindowsStubsAndRefusesMalformedValues) {
   const struct {
     std::u16string CodeSize, TagSize;
     std::int32_t Code, Tag;
-  } Rows[] = {{u"40960", u"315", 40960, 315},
-              {u"12x", u"315", 0, 315},
-              {u"-5", u"abc", 0, 0},
-              {u"99999999999", u"", 0, 0}};
+  } Rows[] = {
+      {u"40960", u"315", 40960, 315}, {u"12x", u"315", 0, 315}, {u"-5", u"abc", 0, 0}, {u"99999999999", u"", 0, 0}};
   TTempFolder Folder;
   for (const auto& Row : Rows) {
     const auto Version = test::SerialiseVersion(test::VersionInfo(
@@ -567,7 +565,7 @@ TEST_F(SelfExtracting, WithoutCodeNothingIsWrittenAndTheAnswerIsFalse) {
   for (TCustomSFXGenerator* Attached : std::initializer_list<TCustomSFXGenerator*>{&Stubless, &Frame, nullptr}) {
     Log.clear();
     Archive.SetSFXGenerator(Attached);
-      const std::string Box = ReadWholeFile(ArchiveName);
+    const std::string Box = ReadWholeFile(ArchiveName);
     EXPECT_FALSE(Archive.MakeSFXArchive());
     Archive.Close();
     EXPECT_FALSE(std::filesystem::exists(ProgramName));

@@ -41,7 +41,9 @@ class StickExtraction : public testing::TFixtureArchiveTest {
       Replaced.emplace_back(Relative(Wanted), Relative(Written));
     };
     Archive.OnExistingFileKept = [this](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
-                                        const std::string& OnDisk) { Kept.emplace_back(Relative(Wanted), Relative(OnDisk)); };
+                                        const std::string& OnDisk) {
+      Kept.emplace_back(Relative(Wanted), Relative(OnDisk));
+    };
   }
   [[nodiscard]] std::string Relative(const std::string& Path) const { return Path.substr(Destination.size() + 1); }
   [[nodiscard]] std::string Read(const std::string& Name) const {
@@ -103,8 +105,8 @@ TEST_F(StickExtraction, NamesThatDifferInCaseOnlyNeverOverwriteEachOther) {
   EXPECT_EQ(Read("case (2).txt"), "lower");
   EXPECT_EQ(Read("CASE (3).TXT"), "capitals");
   EXPECT_EQ(Read("Docs/x (2).txt"), "second");
-  EXPECT_EQ(Replaced, (TNamePairs{{"case.txt", "case (2).txt"}, {"CASE.TXT", "CASE (3).TXT"},
-                                  {"docs/x.txt", "docs/x (2).txt"}}));
+  EXPECT_EQ(Replaced,
+            (TNamePairs{{"case.txt", "case (2).txt"}, {"CASE.TXT", "CASE (3).TXT"}, {"docs/x.txt", "docs/x (2).txt"}}));
 }
 
 TEST_F(StickExtraction, AFileThereBeforeUnderAnotherCaseIsAskedAboutWithBothNames) {

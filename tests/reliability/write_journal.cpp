@@ -161,7 +161,8 @@ void Start() {
   const char* File = std::getenv("WRITE_JOURNAL_FILE");
   if (Target == nullptr || File == nullptr || std::strlen(Target) >= sizeof Journal.Target) return;
   std::strcpy(Journal.Target, Target);
-  if (const char* Delay = std::getenv("WRITE_JOURNAL_DELAY_US")) Journal.Delay = static_cast<useconds_t>(std::atol(Delay));
+  if (const char* Delay = std::getenv("WRITE_JOURNAL_DELAY_US"))
+    Journal.Delay = static_cast<useconds_t>(std::atol(Delay));
   char Folder[sizeof Journal.Target];
   std::strcpy(Folder, Target);
   char* Slash = std::strrchr(Folder, '/');
@@ -190,7 +191,8 @@ void Classify(int Handle, int Flags) {
   Journal.Kinds[Handle] = kOther;
   if (fstat(Handle, &Opened) != 0) return;
   if (S_ISDIR(Opened.st_mode)) {
-    if (Opened.st_dev == Journal.Folder.st_dev && Opened.st_ino == Journal.Folder.st_ino) Journal.Kinds[Handle] = kFolder;
+    if (Opened.st_dev == Journal.Folder.st_dev && Opened.st_ino == Journal.Folder.st_ino)
+      Journal.Kinds[Handle] = kFolder;
   } else if (stat(Journal.Target, &Target) == 0 && Opened.st_dev == Target.st_dev && Opened.st_ino == Target.st_ino) {
     if (Flags & O_APPEND) std::abort();  // offsets would not be where the journal puts them
     Journal.Kinds[Handle] = kTarget;

@@ -83,8 +83,12 @@ TEST(DefaultDialogsTest, MessageBoxPicksTheMostCancellingButton) {
     int Expected;
   };
   const std::vector<TRow> Rows = {
-      {mbYes | mbNo | mbCancel, mrCancel}, {mbOK | mbCancel, mrCancel}, {mbRetry | mbCancel, mrCancel},
-      {mbYes | mbNo, mrNo},                {mbAbort | mbRetry | mbIgnore, mrAbort}, {mbOK, mrOk},
+      {mbYes | mbNo | mbCancel, mrCancel},
+      {mbOK | mbCancel, mrCancel},
+      {mbRetry | mbCancel, mrCancel},
+      {mbYes | mbNo, mrNo},
+      {mbAbort | mbRetry | mbIgnore, mrAbort},
+      {mbOK, mrOk},
       {mbCancel, mrOk},  // a lone Cancel is shown as OK
   };
   for (const TRow& Row : Rows) {
@@ -226,8 +230,13 @@ TEST(SizeDateLineTest, GroupsThousandsAndAppendsTheDate) {
     const char* Digits;
   };
   const std::vector<TRow> Rows = {
-      {0, "0"},         {999, "999"},           {1000, "1,000"},         {123456, "123,456"},
-      {1234567, "1,234,567"}, {-1234, "-1,234"}, {5000000000, "5,000,000,000"},
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {123456, "123,456"},
+      {1234567, "1,234,567"},
+      {-1234, "-1,234"},
+      {5000000000, "5,000,000,000"},
   };
   for (const TRow& Row : Rows) {
     EXPECT_EQ(FormatSizeDateLine(Row.Size, Date), std::string(Row.Digits) + " bytes  " + DateText);

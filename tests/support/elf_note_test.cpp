@@ -130,7 +130,8 @@ TEST_P(ElfNotes, TheVersionNoteIsFoundBehindOtherNotesWithItsPlaceInTheFile) {
   ASSERT_TRUE(Note);
   EXPECT_EQ(Note->Desc, Desc(KStubDesc));
   ASSERT_LE(Note->DescOffset + Note->Desc.size(), Image.Bytes.size());
-  EXPECT_TRUE(std::equal(Note->Desc.begin(), Note->Desc.end(), Image.Bytes.begin() + static_cast<std::ptrdiff_t>(Note->DescOffset)));
+  EXPECT_TRUE(std::equal(Note->Desc.begin(), Note->Desc.end(),
+                         Image.Bytes.begin() + static_cast<std::ptrdiff_t>(Note->DescOffset)));
 }
 
 TEST_P(ElfNotes, ReadVersionInfoGivesTheKeysOfAVersionResourceInTheirOrder) {
@@ -145,15 +146,16 @@ TEST_P(ElfNotes, ReadVersionInfoGivesTheKeysOfAVersionResourceInTheirOrder) {
 }
 
 TEST_P(ElfNotes, NotesInSectionsAlignedToEightAreFound) {
-  const auto Note = FindElfNote(Write(BuildElf(GetParam(), StubSections(8)).Bytes), kVersionNoteOwner, kVersionNoteType);
+  const auto Note =
+      FindElfNote(Write(BuildElf(GetParam(), StubSections(8)).Bytes), kVersionNoteOwner, kVersionNoteType);
   ASSERT_TRUE(Note);
   EXPECT_EQ(Note->Desc, Desc(KStubDesc));
 }
 
 TEST_P(ElfNotes, OwnerAndTypeMustMatchExactly) {
-  const std::vector<TNoteSection> Others{
-      {{{"Zindor", kVersionNoteType, Desc("A=1")}, {"Zindora2", kVersionNoteType, Desc("A=2")},
-        {"Zindora", kVersionNoteType + 1, Desc("A=3")}}}};
+  const std::vector<TNoteSection> Others{{{{"Zindor", kVersionNoteType, Desc("A=1")},
+                                           {"Zindora2", kVersionNoteType, Desc("A=2")},
+                                           {"Zindora", kVersionNoteType + 1, Desc("A=3")}}}};
   EXPECT_FALSE(FindElfNote(Write(BuildElf(GetParam(), Others).Bytes), kVersionNoteOwner, kVersionNoteType));
 }
 

@@ -54,10 +54,20 @@ TEST(ExtendedReal, WideningMatchesTheX87) {
 TEST(ExtendedReal, NarrowingRoundsLikeTheX87) {
   // Values with more precision or range than a double: ties, carries into
   // the exponent, overflow to infinity, and underflow into subnormals.
-  const long double Values[] = {1.0L + 0x1p-53L,  1.0L + 0x3p-54L, 1.0L - 0x1p-65L,       0x1.fffffffffffff8p1023L,
-                                0x1p1024L,        -0x1p16000L,     0x1p-1075L,            0x1.8p-1075L,
-                                0x1p-1076L,       0x1p-16000L,     0x1.0000000000001p-1040L, 1.0L / 3.0L,
-                                -2.0L / 7.0L,     0x1p-1022L - 0x1p-1090L};
+  const long double Values[] = {1.0L + 0x1p-53L,
+                                1.0L + 0x3p-54L,
+                                1.0L - 0x1p-65L,
+                                0x1.fffffffffffff8p1023L,
+                                0x1p1024L,
+                                -0x1p16000L,
+                                0x1p-1075L,
+                                0x1.8p-1075L,
+                                0x1p-1076L,
+                                0x1p-16000L,
+                                0x1.0000000000001p-1040L,
+                                1.0L / 3.0L,
+                                -2.0L / 7.0L,
+                                0x1p-1022L - 0x1p-1090L};
   for (const long double Value : Values) {
     const double Expected = static_cast<double>(Value);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(ExtendedToDouble(HardwareExtended(Value))),

@@ -48,12 +48,12 @@ using OleTime = LocalTimeIsUtc;
 using FileInfo = LocalTimeIsUtc;
 
 TEST_F(OleTime, ConvertsPosixTimesToOleDates) {
-  EXPECT_EQ(UnixTimeToDateTime(0), 25569.0);                   // 1970-01-01
-  EXPECT_EQ(UnixTimeToDateTime(946684800), 36526.0);           // 2000-01-01
-  EXPECT_EQ(UnixTimeToDateTime(946684800 + 43200), 36526.5);   // noon
+  EXPECT_EQ(UnixTimeToDateTime(0), 25569.0);                                        // 1970-01-01
+  EXPECT_EQ(UnixTimeToDateTime(946684800), 36526.0);                                // 2000-01-01
+  EXPECT_EQ(UnixTimeToDateTime(946684800 + 43200), 36526.5);                        // noon
   EXPECT_EQ(UnixTimeToDateTime(946684800 + 3), UnixTimeToDateTime(946684800 + 2));  // 2-second steps
-  EXPECT_EQ(UnixTimeToDateTime(-2209161600), 0.0);             // 1899-12-30
-  EXPECT_EQ(UnixTimeToDateTime(-2209161600 - 86400 + 21600), -1.25);  // 1899-12-29 06:00
+  EXPECT_EQ(UnixTimeToDateTime(-2209161600), 0.0);                                  // 1899-12-30
+  EXPECT_EQ(UnixTimeToDateTime(-2209161600 - 86400 + 21600), -1.25);                // 1899-12-29 06:00
 }
 
 TEST_F(OleTime, ConvertsOleDatesBackAndFormatsThem) {
@@ -77,14 +77,14 @@ struct TZoneCase {
 TEST(OleTimeInZones, TakesTheOffsetInForceAtTheLocalTime) {
   constexpr double kSecondsPerDay = 86400.0;
   const TZoneCase Cases[] = {
-      {"Europe/Berlin", 46037.5, 1768474800},                                  // 2026-01-15 12:00 CET
-      {"Europe/Berlin", 46218.5, 1784109600},                                  // 2026-07-15 12:00 CEST
+      {"Europe/Berlin", 46037.5, 1768474800},                                          // 2026-01-15 12:00 CET
+      {"Europe/Berlin", 46218.5, 1784109600},                                          // 2026-07-15 12:00 CEST
       {"Europe/Berlin", 46110.0 + (1 * 3600 + 58 * 60) / kSecondsPerDay, 1774745880},  // 01:58, before the change
-      {"Europe/Berlin", 46110.125, 1774746000},                                // 03:00, the first summer hour
-      {"Australia/Lord_Howe", 46037.5, 1768438800},                            // +11:00
-      {"Australia/Lord_Howe", 46218.5, 1784079000},                            // +10:30
-      {"Asia/Kolkata", 46218.5, 1784097000},                                   // +05:30
-      {"America/New_York", 36525.0 + 86398 / kSecondsPerDay, 946702798},       // 1999-12-31 23:59:58
+      {"Europe/Berlin", 46110.125, 1774746000},                                        // 03:00, the first summer hour
+      {"Australia/Lord_Howe", 46037.5, 1768438800},                                    // +11:00
+      {"Australia/Lord_Howe", 46218.5, 1784079000},                                    // +10:30
+      {"Asia/Kolkata", 46218.5, 1784097000},                                           // +05:30
+      {"America/New_York", 36525.0 + 86398 / kSecondsPerDay, 946702798},               // 1999-12-31 23:59:58
   };
   for (const TZoneCase& Case : Cases) {
     const TPinnedZone Zone(Case.Zone);

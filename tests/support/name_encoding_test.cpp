@@ -68,15 +68,30 @@ TEST(NameEncodingTest, UndecodableBytesAreEscapedAndComeBackByteForByte) {
   const TNameEncoding Encoding;
   const std::vector<TNamePair> Pairs = {
       {"byte never used by the code page", "\x80", "\uF780"},
-      {"highest byte", "a\xFF" "b", "a\uF7FF" "b"},
+      {"highest byte",
+       "a\xFF"
+       "b",
+       "a\uF7FF"
+       "b"},
       {"truncated double-byte character at the end", "ab\xD6", "ab\uF7D6"},
       {"complete character, then a truncated one", "\xD6\xD0\xCE", "中\uF7CE"},
-      {"lead byte followed by an invalid trail byte", "\xD6\x7F" "x", "\uF7D6\x7F" "x"},
-      {"truncated four-byte form", "\x81\x30", "\uF781" "0"},
-      {"four-byte form cut after three bytes", "\x81\x30\x81", "\uF781" "0\uF781"},
+      {"lead byte followed by an invalid trail byte",
+       "\xD6\x7F"
+       "x",
+       "\uF7D6\x7F"
+       "x"},
+      {"truncated four-byte form", "\x81\x30",
+       "\uF781"
+       "0"},
+      {"four-byte form cut after three bytes", "\x81\x30\x81",
+       "\uF781"
+       "0\uF781"},
       {"several bad bytes in a row", "\xFF\xFF\x80", "\uF7FF\uF7FF\uF780"},
       // GB18030 form of U+F7D6 would read like an escape: its bytes are escaped instead.
-      {"character inside the escape range", "\x83\x39\xE1\x33", "\uF783" "9\uF7E1" "3"},
+      {"character inside the escape range", "\x83\x39\xE1\x33",
+       "\uF783"
+       "9\uF7E1"
+       "3"},
   };
   for (const TNamePair& Pair : Pairs) ExpectBothWays(Encoding, Pair);
 }
@@ -163,8 +178,9 @@ TEST(NameEncodingTest, NamesWithoutAFormInTheCodePageAreRefused) {
 TEST(NameEncodingTest, InvalidUtf8NativeNamesAreRefused) {
   const TNameEncoding Encoding;
   const std::vector<std::string> Invalid = {
-      "\xE4\xB8",          // truncated sequence
-      "a\x80" "b",         // stray continuation byte
+      "\xE4\xB8",  // truncated sequence
+      "a\x80"
+      "b",                 // stray continuation byte
       "\xC0\xAF",          // overlong "/"
       "\xED\xA0\x80",      // surrogate
       "\xF4\x90\x80\x80",  // beyond U+10FFFF

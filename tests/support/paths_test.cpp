@@ -64,8 +64,7 @@ TEST(NativePath, HelpersMirrorTheStoredOnes) {
   EXPECT_EQ(ExtractFileName("/a/b.txt"), "b.txt");
   EXPECT_EQ(ExtractFileExtension("/a.d/b"), "");
   EXPECT_EQ(ExtractFileExtension("/a/b.tar.gz"), ".gz");
-  EXPECT_EQ(ShortenNativePath("/home/user/documents/projects/zindora/readme.txt", 40),
-            "/home/.../zindora/readme.txt");
+  EXPECT_EQ(ShortenNativePath("/home/user/documents/projects/zindora/readme.txt", 40), "/home/.../zindora/readme.txt");
 }
 
 TEST(NativePath, RecognisesExeFilesInAnyCase) {

@@ -8,8 +8,8 @@
 //   const auto Image = zindora::test::BuildPe(zindora::test::TPeKind::Pe32, {{16, 1, 0x0409, Version.Bytes}});
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -88,7 +88,8 @@ inline TVersionNode VarFileInfo(const std::vector<TTranslation>& Translations) {
 // The root block with a VS_FIXEDFILEINFO value.
 inline TVersionNode VersionInfo(std::vector<TVersionNode> Children) {
   constexpr std::size_t FixedFileInfoSize = 52;
-  TVersionNode Root{u"VS_VERSION_INFO", 0, FixedFileInfoSize, std::vector<std::uint8_t>(FixedFileInfoSize), std::move(Children)};
+  TVersionNode Root{u"VS_VERSION_INFO", 0, FixedFileInfoSize, std::vector<std::uint8_t>(FixedFileInfoSize),
+                    std::move(Children)};
   Put32(Root.Value, 0, 0xFEEF04BD);  // signature
   Put32(Root.Value, 4, 0x00010000);  // structure version
   return Root;
@@ -208,7 +209,8 @@ inline std::vector<std::uint8_t> BuildResourceSection(const std::vector<TResourc
     Put32(Section, DataEntry + 4, static_cast<std::uint32_t>(Resource.Data.size()));
     Section.resize(DataAt);
     Section.insert(Section.end(), Resource.Data.begin(), Resource.Data.end());
-    Where.push_back({InFile(TypeEntry), InFile(NameDirectory), InFile(LanguageDirectory), InFile(DataEntry), InFile(DataAt)});
+    Where.push_back(
+        {InFile(TypeEntry), InFile(NameDirectory), InFile(LanguageDirectory), InFile(DataEntry), InFile(DataAt)});
   }
   return Section;
 }
@@ -241,7 +243,8 @@ inline TPeFixture BuildPe(TPeKind Kind, const std::vector<TResource>& Resources)
   Put16(Bytes, Coff + 18, Plus ? 0x0022 : 0x0102);  // executable, 32-bit or large-address aware
 
   const std::size_t Optional = TPeFixture::KOptionalHeader;
-  const std::size_t ImageSize = TextRva + SectionAlignment + (HasResources ? AlignUp(Rsrc.size(), SectionAlignment) : 0);
+  const std::size_t ImageSize =
+      TextRva + SectionAlignment + (HasResources ? AlignUp(Rsrc.size(), SectionAlignment) : 0);
   Put16(Bytes, Optional, Plus ? 0x20B : 0x10B);
   Put32(Bytes, Optional + 4, FileAlignment);  // size of code
   Put32(Bytes, Optional + 16, TextRva);       // entry point
@@ -264,7 +267,8 @@ inline TPeFixture BuildPe(TPeKind Kind, const std::vector<TResource>& Resources)
   Image.SectionTable = Optional + OptionalSize;
   const auto PutSection = [&Bytes](std::size_t At, const char* Name, std::size_t VirtualSize, std::uint32_t Rva,
                                    std::size_t RawOffset, std::uint32_t Flags) {
-    for (std::size_t Index = 0; Name[Index] != '\0'; ++Index) Bytes[At + Index] = static_cast<std::uint8_t>(Name[Index]);
+    for (std::size_t Index = 0; Name[Index] != '\0'; ++Index)
+      Bytes[At + Index] = static_cast<std::uint8_t>(Name[Index]);
     Put32(Bytes, At + 8, static_cast<std::uint32_t>(VirtualSize));
     Put32(Bytes, At + 12, Rva);
     Put32(Bytes, At + 16, static_cast<std::uint32_t>(AlignUp(VirtualSize, FileAlignment)));
@@ -272,7 +276,7 @@ inline TPeFixture BuildPe(TPeKind Kind, const std::vector<TResource>& Resources)
     Put32(Bytes, At + 36, Flags);
   };
   PutSection(Image.SectionTable, ".text", 1, TextRva, TextSection, 0x60000020);  // code, execute, read
-  Bytes[TextSection] = 0xC3;                                                       // ret
+  Bytes[TextSection] = 0xC3;                                                     // ret
   if (HasResources) {
     PutSection(Image.ResourceSectionHeader(), ".rsrc", Rsrc.size(), TPeFixture::KResourceRva,
                TPeFixture::KResourceSection, 0x40000040);  // initialised data, read

@@ -24,8 +24,8 @@ TEST(StreamIO, WritesLittleEndianFieldsByteForByte) {
   WriteCountedString(Stream, "ab");
   WriteCountedString(Stream, "");
   WriteExtended(Stream, 1.0);
-  EXPECT_EQ(Stream.Data(), Bytes({0x38, 0x12, 0, 0, 0xEF, 0xBE, 0x16, 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0,  //
-                                  0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+  EXPECT_EQ(Stream.Data(), Bytes({0x38, 0x12, 0, 0, 0xEF, 0xBE, 0x16, 2,    0,    0,   0, 'a', 'b', 0, 0, 0, 0,  //
+                                  0,    0,    0, 0, 0,    0,    0,    0x80, 0xFF, 0x3F}));
 
   Stream.SetPosition(0);
   EXPECT_EQ(ReadInt32(Stream), 4664);
@@ -104,10 +104,13 @@ TEST(FileStream, ReadingAheadGivesTheFileBytesWhereverTheReadsGo) {
     std::int64_t Position;
     std::size_t Count;
   } Reads[] = {
-      {0, 4},           {4, 60},           {Chunk - 3, 10},  // across the end of the buffer
-      {10, 8},                                              // back before it
-      {Chunk, Chunk},                                       // too large to go through it
-      {2 * Chunk + 5, 1}, {3 * Chunk + 990, 10},             // the last bytes
+      {0, 4},
+      {4, 60},
+      {Chunk - 3, 10},  // across the end of the buffer
+      {10, 8},          // back before it
+      {Chunk, Chunk},   // too large to go through it
+      {2 * Chunk + 5, 1},
+      {3 * Chunk + 990, 10},  // the last bytes
   };
   for (const auto& Read : Reads) {
     std::vector<std::uint8_t> Got(Read.Count);

@@ -95,8 +95,10 @@ TEST_F(PrivateTempFolders, TheFolderIsMadeInTheRuntimeFolderOnlyWhenThatIsPrivat
   fs::permissions(Private, fs::perms::owner_all, fs::perm_options::replace);
   const std::string Shared = Scratch / "shared";
   fs::create_directory(Shared);
-  fs::permissions(Shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, fs::perm_options::replace);
+  fs::permissions(Shared,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec,
+                  fs::perm_options::replace);
   const std::string Linked = Scratch / "link";
   fs::create_directory_symlink(Private, Linked);
   const std::string Foreign = Scratch / "foreign";

@@ -59,14 +59,17 @@ const TLines& FullLines() {
 
 TLines OnlyLines(std::initializer_list<std::string> Names) {
   TLines Lines;
-  std::ranges::copy_if(FullLines(), std::back_inserter(Lines),
-                       [Names](const TVersionInfo::TLine& Line) { return std::ranges::find(Names, Line.first) != Names.end(); });
+  std::ranges::copy_if(FullLines(), std::back_inserter(Lines), [Names](const TVersionInfo::TLine& Line) {
+    return std::ranges::find(Names, Line.first) != Names.end();
+  });
   return Lines;
 }
 
-test::TSerialisedVersion VersionResource(std::vector<test::TVersionNode> Strings, std::u16string TableKey = u"040904e4") {
-  return test::SerialiseVersion(test::VersionInfo({test::StringFileInfo({test::StringTable(std::move(TableKey), std::move(Strings))}),
-                                                   test::VarFileInfo({{0x0409, 0x04E4}})}));
+test::TSerialisedVersion VersionResource(std::vector<test::TVersionNode> Strings,
+                                         std::u16string TableKey = u"040904e4") {
+  return test::SerialiseVersion(
+      test::VersionInfo({test::StringFileInfo({test::StringTable(std::move(TableKey), std::move(Strings))}),
+                         test::VarFileInfo({{0x0409, 0x04E4}})}));
 }
 
 // The version resource sits between an icon and a manifest, so the reader
@@ -108,13 +111,15 @@ TEST_F(ReadVersionInfoTest, MatchesKeysAndTableWithoutAsciiCase) {
   // these keys without case, and "OriginalFilename" is the usual spelling.
   const auto Version = VersionResource(
       {test::TextValue(u"OriginalFilename", u"zsfx.exe"), test::TextValue(u"sfxcodesize", u"40960")}, u"040904E4");
-  EXPECT_EQ(ReadImage(ImageWithVersion(Version).Bytes), (TLines{{"OriginalFileName", "zsfx.exe"}, {"SFXCodeSize", "40960"}}));
+  EXPECT_EQ(ReadImage(ImageWithVersion(Version).Bytes),
+            (TLines{{"OriginalFileName", "zsfx.exe"}, {"SFXCodeSize", "40960"}}));
 }
 
 TEST_F(ReadVersionInfoTest, MissingAndEmptyValuesLeaveNoLine) {
   const auto Version = VersionResource({test::TextValue(u"TagInfoSize", u"315"), test::TextValue(u"Comment", u""),
                                         test::TextValue(u"CompanyName", u"Zindora Project")});
-  EXPECT_EQ(ReadImage(ImageWithVersion(Version).Bytes), (TLines{{"CompanyName", "Zindora Project"}, {"TagInfoSize", "315"}}));
+  EXPECT_EQ(ReadImage(ImageWithVersion(Version).Bytes),
+            (TLines{{"CompanyName", "Zindora Project"}, {"TagInfoSize", "315"}}));
 }
 
 TEST_F(ReadVersionInfoTest, ConvertsValuesToUtf8) {
@@ -122,8 +127,8 @@ TEST_F(ReadVersionInfoTest, ConvertsValuesToUtf8) {
                                         test::TextValue(u"FileDescription", u"clef \U0001D11E"),
                                         test::TextValue(u"FileVersion", u"lone \xD800 surrogate")});
   EXPECT_EQ(ReadImage(ImageWithVersion(Version).Bytes), (TLines{{"CompanyName", "\xC2\xA9 Zindora"},
-                                                                 {"FileDescription", "clef \xF0\x9D\x84\x9E"},
-                                                                 {"FileVersion", "lone \xEF\xBF\xBD surrogate"}}));
+                                                                {"FileDescription", "clef \xF0\x9D\x84\x9E"},
+                                                                {"FileVersion", "lone \xEF\xBF\xBD surrogate"}}));
 }
 
 TEST_F(ReadVersionInfoTest, UsesTheStringTableOfTheFirstTranslation) {
@@ -135,14 +140,17 @@ TEST_F(ReadVersionInfoTest, UsesTheStringTableOfTheFirstTranslation) {
 }
 
 TEST_F(ReadVersionInfoTest, GivesNothingWhenTheTranslationHasNoStringTable) {
-  const auto Version = test::SerialiseVersion(test::VersionInfo(
-      {test::StringFileInfo({test::StringTable(u"040904e4", StandardStrings())}), test::VarFileInfo({{0x0407, 0x04B0}})}));
+  const auto Version = test::SerialiseVersion(
+      test::VersionInfo({test::StringFileInfo({test::StringTable(u"040904e4", StandardStrings())}),
+                         test::VarFileInfo({{0x0407, 0x04B0}})}));
   EXPECT_TRUE(ReadImage(ImageWithVersion(Version).Bytes).empty());
 }
 
 TEST_F(ReadVersionInfoTest, GivesNothingForImagesWithoutVersionResource) {
   EXPECT_TRUE(ReadImage(test::BuildPe(TPeKind::Pe32, {}).Bytes).empty());
-  EXPECT_TRUE(ReadImage(test::BuildPe(TPeKind::Pe32, {{KIconType, 1, KEnglishUs, std::vector<std::uint8_t>(40, 0x11)}}).Bytes).empty());
+  EXPECT_TRUE(
+      ReadImage(test::BuildPe(TPeKind::Pe32, {{KIconType, 1, KEnglishUs, std::vector<std::uint8_t>(40, 0x11)}}).Bytes)
+          .empty());
 }
 
 TEST_F(ReadVersionInfoTest, GivesNothingForFilesThatAreNoPrograms) {
@@ -201,7 +209,8 @@ TEST_F(ReadVersionInfoTest, CorruptedCopyGivesNoneOrTheLinesBeforeTheDamage) {
       {"optional header longer than the file", [](TBytes& B) { Put16(B, TPeFixture::KPeHeader + 20, 0xFFFF); }, None},
       {"no resource data directory", [=](TBytes& B) { Put32(B, DirectoryCount, 2); }, None},
       {"section count beyond the file", [](TBytes& B) { Put16(B, TPeFixture::KPeHeader + 6, 0xFFFF); }, None},
-      {"resource directory outside every section", [&](TBytes& B) { Put32(B, Image.ResourceDirectoryField, 0x00900000); }, None},
+      {"resource directory outside every section",
+       [&](TBytes& B) { Put32(B, Image.ResourceDirectoryField, 0x00900000); }, None},
       {"resource section data beyond the file", [=](TBytes& B) { Put32(B, RsrcHeader + 20, 0xFFFFFE00); }, None},
       {"resource section sizes beyond the file",
        [=](TBytes& B) {
@@ -221,9 +230,11 @@ TEST_F(ReadVersionInfoTest, CorruptedCopyGivesNoneOrTheLinesBeforeTheDamage) {
        [&](TBytes& B) { Put32(B, At.TypeEntry + 4, TPeFixture::ResourceOffset(At.DataEntry)); }, None},
       {"version type pointing beyond the section", [&](TBytes& B) { Put32(B, At.TypeEntry + 4, 0xFFFFFFFF); }, None},
       {"name pointing at its own directory",
-       [&](TBytes& B) { Put32(B, At.NameDirectory + 20, 0x80000000 | TPeFixture::ResourceOffset(At.NameDirectory)); }, None},
+       [&](TBytes& B) { Put32(B, At.NameDirectory + 20, 0x80000000 | TPeFixture::ResourceOffset(At.NameDirectory)); },
+       None},
       {"language marked as a directory",
-       [&](TBytes& B) { Put32(B, At.LanguageDirectory + 20, 0x80000000 | TPeFixture::ResourceOffset(At.DataEntry)); }, None},
+       [&](TBytes& B) { Put32(B, At.LanguageDirectory + 20, 0x80000000 | TPeFixture::ResourceOffset(At.DataEntry)); },
+       None},
       {"data address beyond the image", [&](TBytes& B) { Put32(B, At.DataEntry, 0x7FFFFFF0); }, None},
       {"data address wrapping 32 bits", [&](TBytes& B) { Put32(B, At.DataEntry, 0xFFFFFFF0); }, None},
       {"data size below a block header", [&](TBytes& B) { Put32(B, At.DataEntry + 4, 4); }, None},
@@ -236,8 +247,10 @@ TEST_F(ReadVersionInfoTest, CorruptedCopyGivesNoneOrTheLinesBeforeTheDamage) {
       {"translation naming a missing table", [&](TBytes& B) { Put16(B, Value(u"Translation"), 0x0407); }, None},
       {"string block running past its table", [&](TBytes& B) { Put16(B, Block(u"FileDescription"), 0xFFFF); },
        OnlyLines({"CompanyName", "ProductVersion", "SFXCodeSize", "TagInfoSize"})},
-      {"string value length past its block", [&](TBytes& B) { Put16(B, Block(u"CompanyName") + 2, 0xFFFF); }, FullLines()},
-      {"string value without terminator", [&](TBytes& B) { Put16(B, Value(u"ProductName") + 2 * 7, 'X'); }, WithoutTerminator},
+      {"string value length past its block", [&](TBytes& B) { Put16(B, Block(u"CompanyName") + 2, 0xFFFF); },
+       FullLines()},
+      {"string value without terminator", [&](TBytes& B) { Put16(B, Value(u"ProductName") + 2 * 7, 'X'); },
+       WithoutTerminator},
   };
   for (const auto& Case : Cases) {
     TBytes Bytes = Image.Bytes;

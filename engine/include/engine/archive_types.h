@@ -32,8 +32,8 @@ enum TOption : std::uint8_t {
 };
 using TOptions = TEnumSet<TOption, std::uint32_t>;
 
-inline constexpr TOptions kDefaultOptions{oStoreEmptyFolders, oCompress,     oEraseNewDisk,  oConfirmFileDeletion,
-                                          oRecurseFolders,    oRestorePath,  oSecureAccess,  oShowBusyMessage};
+inline constexpr TOptions kDefaultOptions{oStoreEmptyFolders, oCompress,    oEraseNewDisk, oConfirmFileDeletion,
+                                          oRecurseFolders,    oRestorePath, oSecureAccess, oShowBusyMessage};
 
 enum TErrorAction : std::uint8_t { eaContinue, eaAbort, eaAsk };
 

@@ -59,8 +59,7 @@ using TProgressEvent = std::function<void(TArchiverRoot& Sender, std::int32_t Pe
 using TCryptKeyEvent = std::function<void(TArchiverRoot& Sender, std::string& Key)>;
 using TGetSignatureEvent = std::function<void(TArchiverRoot& Sender, std::int32_t& Signature)>;
 using TTextEvent = std::function<void(TArchiverRoot& Sender, const std::string& Text)>;
-using TShowTimingEvent =
-    std::function<void(TArchiverRoot& Sender, TDateTime ElapsedTime, TDateTime RemainingTime)>;
+using TShowTimingEvent = std::function<void(TArchiverRoot& Sender, TDateTime ElapsedTime, TDateTime RemainingTime)>;
 using TEntryEvent = std::function<void(TArchiverRoot& Sender, const TFileEntry& FileEntry)>;
 using TExtractFileEvent =
     std::function<void(TArchiverRoot& Sender, const TFileEntry& FileEntry, std::string& DestPath, bool& Accept)>;

@@ -363,7 +363,6 @@ class TCustomArchiver : public TCustomExtractor {
   // SolidFile is a copy: FileName changes meanwhile.
   void RebuildSolidArchive(std::string SolidFile, const std::string& WorkingFile, const std::string& Comment);
 
-
   TCompressionLevel FCompressionLevel = clNormal;
   TAddMode FAddMode = amAdd;
   TPathStorage FPathStorage = psRelative;

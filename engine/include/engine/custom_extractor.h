@@ -70,7 +70,7 @@ class TBlockPipeline;
 class TDestinationFolder;
 class TExtractedFile;
 class TWrittenNames;
-}
+}  // namespace detail
 
 // What extraction does with a destination file that exists already.
 enum TRestoreAction : std::uint8_t {
@@ -308,8 +308,7 @@ class TCustomExtractor : public TArchiverRoot {
   // Runs Step for CurrentEntry under the per-file error policy; false when
   // the file failed and was passed over.
   bool RunFileStep(const std::function<void()>& Step);
-  void ExtractOne(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize,
-                  const std::string* DestFileName);
+  void ExtractOne(std::uint16_t Segment, std::int32_t Offset, std::int64_t TotalSize, const std::string* DestFileName);
   // Where CurrentEntry, meant for DestName, goes: the stand-in of a refused
   // name already there, a numbered name beside a file of this extraction
   // that the destination takes for it, or DestName itself.

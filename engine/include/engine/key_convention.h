@@ -2,11 +2,10 @@
 // ten characters are lengthened with a suffix, so the component always gets
 // at least ten characters and the same typed key opens what it encrypted.
 //
-// The suffix is a setting shared by every front end (the command-line tool
-// and the desktop application), read from one place: the key "KeySuffix" of
-// the [General] section of $XDG_CONFIG_HOME/Zindora/Zindora.conf (or
-// ~/.config/...), the file the desktop application's settings live in.
-// Without that setting it is the box's traditional suffix.
+// The suffix is a setting of the user's, shared by every front end and
+// read by each (the "KeySuffix" of the desktop's settings file): the engine
+// takes it as a value. Without that setting it is kDefaultKeySuffix, the
+// box's traditional suffix.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +20,6 @@ inline constexpr std::size_t kKeyLengthWithoutSuffix = 10;
 // The shortest key a user may type for encrypting.
 inline constexpr std::int32_t kMinTypedKeyLength = 4;
 
-// The configured suffix, or kDefaultKeySuffix.
-[[nodiscard]] std::string KeySuffixSetting();
-// The settings file the suffix is read from.
-[[nodiscard]] std::string SettingsFileName();
 // Typed unchanged when it has ten or more characters, else Typed + Suffix.
 [[nodiscard]] std::string ComponentKey(const std::string& Typed, const std::string& Suffix);
 // Why Typed cannot serve as a new key, in the catalogue's words; empty when

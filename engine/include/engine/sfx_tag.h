@@ -54,8 +54,8 @@ struct TSFXTagInfo {
   bool UserChoosesOverwrite = true;  // the user picks the overwrite mode
   bool UserMayNotRun = true;         // the user may decline running CommandLine
   std::uint8_t OverwriteMode = somAsk;
-  std::int32_t FileSize = 0;     // total size of the program file
-  std::string CommandLine;       // "program" or "program|arguments"
+  std::int32_t FileSize = 0;  // total size of the program file
+  std::string CommandLine;    // "program" or "program|arguments"
   std::string Caption = kDefaultSFXCaption;
   std::string ExtractFolder = "<TD>";  // placeholders: <TD> <WD> <SD> <PF>
   std::string Notice = kDefaultSFXNotice;

@@ -76,7 +76,8 @@ const TLanguageTable kChineseTable{
     .ReplacingFile = "置换 %s (%.0n)",
     .KeyLengthUnsupported = "加密键值的长度必须在 %d 到 %d 个字之间。",
     .FileTooLarge = "无法储存 %s: 文件和压缩文件都不能超过 2 GiB。",
-    .ArchiveSizeLimit = "%s 在此磁盘上不能再增大：它不接受超过 %.0n 字节的文件。没有丢失任何文件；请把其余文件放入分段压缩文件，每段小于此大小。",
+    .ArchiveSizeLimit =
+        "%s 在此磁盘上不能再增大：它不接受超过 %.0n 字节的文件。没有丢失任何文件；请把其余文件放入分段压缩文件，每段小于此大小。",
     .NameNotStorable = "文件名 %s 无法以压缩文件的字符集储存。",
     .CommentNotChangeable = "只有在压缩文件中没有任何文件时才能更改注释。",
     .NoSFXCode = "没有可用的自解压程序，未建立自解压文件。",

@@ -76,7 +76,8 @@ const TLanguageTable kCzechTable{
     .ReplacingFile = "Nahrazuji %s (%.0n)",
     .KeyLengthUnsupported = "Šifrovací klíč musí mít %d až %d znaků",
     .FileTooLarge = "%s nelze uložit: soubory a archivy jsou omezeny na 2 GiB",
-    .ArchiveSizeLimit = "%s na tomto svazku už nemůže růst: nepřijme soubor větší než %.0n bajtů. Nic se neztratilo; zbytek uložte do děleného archivu s menšími částmi",
+    .ArchiveSizeLimit =
+        "%s na tomto svazku už nemůže růst: nepřijme soubor větší než %.0n bajtů. Nic se neztratilo; zbytek uložte do děleného archivu s menšími částmi",
     .NameNotStorable = "Název %s nelze uložit v kódové stránce archivu",
     .CommentNotChangeable = "Komentář lze změnit, jen dokud archiv neobsahuje žádné soubory",
     .NoSFXCode = "Není k dispozici žádný samorozbalovací program: samorozbalovací archiv nebyl vytvořen",

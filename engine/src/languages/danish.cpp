@@ -76,7 +76,8 @@ const TLanguageTable kDanishTable{
     .ReplacingFile = "Erstatter %s (%.0n)",
     .KeyLengthUnsupported = "En krypteringsnøgle skal have fra %d til %d tegn",
     .FileTooLarge = "%s kan ikke gemmes: filer og arkiver er begrænset til 2 GiB",
-    .ArchiveSizeLimit = "%s kan ikke blive større på dette drev: det tager ingen fil over %.0n byte. Intet er gået tabt; læg resten i et opdelt arkiv med mindre dele",
+    .ArchiveSizeLimit =
+        "%s kan ikke blive større på dette drev: det tager ingen fil over %.0n byte. Intet er gået tabt; læg resten i et opdelt arkiv med mindre dele",
     .NameNotStorable = "Navnet %s kan ikke gemmes i arkivets tegntabel",
     .CommentNotChangeable = "Kommentaren kan kun ændres, så længe arkivet ikke indeholder filer",
     .NoSFXCode = "Intet selvudpakkerprogram til rådighed: Det selvudpakkende arkiv blev ikke oprettet",

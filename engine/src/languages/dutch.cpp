@@ -56,7 +56,8 @@ const TLanguageTable kDutchTable{
     .LinkInDestination = "De doelmap %s is een symbolische koppeling; het uitpakken volgt deze niet",
     .DestinationTooLong = "Het doel %s is langer dan dit systeem toestaat",
     .CouldNotCompressBlock = "Kan blok niet comprimeren",
-    .DeleteFileEventNeeded = "U moet de gebeurtenis OnDeleteFile definiëren om de te verwijderen bestanden te selecteren.",
+    .DeleteFileEventNeeded =
+        "U moet de gebeurtenis OnDeleteFile definiëren om de te verwijderen bestanden te selecteren.",
     .CouldNotRenameArchive = "Kan archief niet hernoemen van \"%s\" naar \"%s\"",
     .InsertNewDisk = "Plaats een nieuwe schijf voor segment nr. %d in station %s",
     .SelectNewPlace = "Kies een nieuwe locatie om segment nr. %d van archief %s op te slaan",
@@ -76,7 +77,8 @@ const TLanguageTable kDutchTable{
     .ReplacingFile = "Vervangen van %s (%.0n)",
     .KeyLengthUnsupported = "Een coderingssleutel moet %d tot %d tekens bevatten",
     .FileTooLarge = "%s kan niet worden opgeslagen: bestanden en archieven zijn beperkt tot 2 GiB",
-    .ArchiveSizeLimit = "%s kan op dit volume niet groter worden: het neemt geen bestand boven %.0n bytes. Er ging niets verloren; zet de rest in een gesplitst archief met kleinere delen",
+    .ArchiveSizeLimit =
+        "%s kan op dit volume niet groter worden: het neemt geen bestand boven %.0n bytes. Er ging niets verloren; zet de rest in een gesplitst archief met kleinere delen",
     .NameNotStorable = "De naam %s kan niet worden opgeslagen in de codetabel van het archief",
     .CommentNotChangeable = "Het commentaar kan alleen worden gewijzigd zolang het archief geen bestanden bevat",
     .NoSFXCode = "Geen zelfuitpakprogramma beschikbaar: het zelfuitpakkende archief is niet gemaakt",

@@ -56,7 +56,8 @@ const TLanguageTable kEnglishTable{
     .LinkInDestination = "The destination folder %s is a symbolic link; extraction does not follow it",
     .DestinationTooLong = "The destination %s is longer than this system allows",
     .CouldNotCompressBlock = "Could not compress Block",
-    .DeleteFileEventNeeded = "You must define the event OnDeleteFile in order to filter the files that must be deleted.",
+    .DeleteFileEventNeeded =
+        "You must define the event OnDeleteFile in order to filter the files that must be deleted.",
     .CouldNotRenameArchive = "Could not rename archive from \"%s\" to \"%s\"",
     .InsertNewDisk = "Insert new disk for segment #%d in drive %s",
     .SelectNewPlace = "Select a new place for storing the segment #%d of Archive %s",
@@ -76,7 +77,8 @@ const TLanguageTable kEnglishTable{
     .ReplacingFile = "Replacing %s (%.0n)",
     .KeyLengthUnsupported = "An encryption key must have from %d to %d characters",
     .FileTooLarge = "%s cannot be stored: files and archives are limited to 2 GiB",
-    .ArchiveSizeLimit = "%s can grow no larger on this volume: it takes no file over %.0n bytes. Nothing was lost; put the rest into a segmented archive with segments smaller than that",
+    .ArchiveSizeLimit =
+        "%s can grow no larger on this volume: it takes no file over %.0n bytes. Nothing was lost; put the rest into a segmented archive with segments smaller than that",
     .NameNotStorable = "The name %s cannot be stored in the archive's code page",
     .CommentNotChangeable = "The comment can only be changed while the archive holds no files",
     .NoSFXCode = "No self-extractor program is available: the self-extracting archive was not made",

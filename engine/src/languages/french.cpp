@@ -76,7 +76,8 @@ const TLanguageTable kFrenchTable{
     .ReplacingFile = "Remplacement de %s (%.0n)",
     .KeyLengthUnsupported = "Une clé de cryptage doit comporter de %d à %d caractères",
     .FileTooLarge = "%s ne peut pas être stocké : fichiers et archives sont limités à 2 Gio",
-    .ArchiveSizeLimit = "%s ne peut plus grandir sur ce volume : il n'accepte aucun fichier de plus de %.0n octets. Rien n'a été perdu ; mettez le reste dans une archive segmentée aux segments plus petits",
+    .ArchiveSizeLimit =
+        "%s ne peut plus grandir sur ce volume : il n'accepte aucun fichier de plus de %.0n octets. Rien n'a été perdu ; mettez le reste dans une archive segmentée aux segments plus petits",
     .NameNotStorable = "Le nom %s ne peut pas être stocké dans la page de code de l'archive",
     .CommentNotChangeable = "Le commentaire ne peut être modifié que si l'archive ne contient aucun fichier",
     .NoSFXCode = "Aucun programme d'auto-extraction n'est disponible : l'archive auto-extractible n'a pas été créée",

@@ -32,7 +32,8 @@ const TLanguageTable kGermanTable{
     .UnknownVersion = "Unbekannte Version",
     .CannotCreateFile = "%s kann nicht erstellt werden",
     .CannotOpenFile = "%s kann nicht geöffnet werden",
-    .ArchiverBusy = "Die Komponente %s ist beschäftigt. Brechen Sie den aktuellen Vorgang ab und versuchen Sie es erneut",
+    .ArchiverBusy =
+        "Die Komponente %s ist beschäftigt. Brechen Sie den aktuellen Vorgang ab und versuchen Sie es erneut",
     .CouldNotUncompressBlock = "Block konnte nicht dekomprimiert werden",
     .NeedExtractPath = "Für das Entpacken wird ein Pfad benötigt (Eigenschaft ExtractPath)",
     .InsertDisk = "Legen Sie den Datenträger für Segment Nr. %d in Laufwerk %s ein",
@@ -56,7 +57,8 @@ const TLanguageTable kGermanTable{
     .LinkInDestination = "Der Zielordner %s ist eine symbolische Verknüpfung; die Extraktion folgt ihr nicht",
     .DestinationTooLong = "Das Ziel %s ist länger, als dieses System erlaubt",
     .CouldNotCompressBlock = "Block konnte nicht komprimiert werden",
-    .DeleteFileEventNeeded = "Sie müssen das Ereignis OnDeleteFile definieren, um die zu löschenden Dateien auszuwählen.",
+    .DeleteFileEventNeeded =
+        "Sie müssen das Ereignis OnDeleteFile definieren, um die zu löschenden Dateien auszuwählen.",
     .CouldNotRenameArchive = "Archiv konnte nicht von \"%s\" in \"%s\" umbenannt werden",
     .InsertNewDisk = "Legen Sie einen neuen Datenträger für Segment Nr. %d in Laufwerk %s ein",
     .SelectNewPlace = "Wählen Sie einen neuen Speicherort für Segment Nr. %d des Archivs %s",
@@ -76,7 +78,8 @@ const TLanguageTable kGermanTable{
     .ReplacingFile = "Ersetze %s (%.0n)",
     .KeyLengthUnsupported = "Ein Verschlüsselungsschlüssel muss %d bis %d Zeichen lang sein",
     .FileTooLarge = "%s kann nicht gespeichert werden: Dateien und Archive sind auf 2 GiB begrenzt",
-    .ArchiveSizeLimit = "%s kann auf diesem Datenträger nicht weiter wachsen: er nimmt keine Datei über %.0n Bytes. Nichts ging verloren; legen Sie den Rest in ein segmentiertes Archiv mit kleineren Segmenten",
+    .ArchiveSizeLimit =
+        "%s kann auf diesem Datenträger nicht weiter wachsen: er nimmt keine Datei über %.0n Bytes. Nichts ging verloren; legen Sie den Rest in ein segmentiertes Archiv mit kleineren Segmenten",
     .NameNotStorable = "Der Name %s kann in der Codepage des Archivs nicht gespeichert werden",
     .CommentNotChangeable = "Der Kommentar kann nur geändert werden, solange das Archiv keine Dateien enthält",
     .NoSFXCode = "Kein Selbstentpacker-Programm verfügbar: Das SFX-Archiv wurde nicht erstellt",

@@ -76,7 +76,8 @@ const TLanguageTable kItalianTable{
     .ReplacingFile = "Sostituzione di %s (%.0n)",
     .KeyLengthUnsupported = "Una chiave di cifratura deve avere da %d a %d caratteri",
     .FileTooLarge = "%s non può essere memorizzato: file e archivi sono limitati a 2 GiB",
-    .ArchiveSizeLimit = "%s non può crescere oltre su questo volume: non accetta file oltre %.0n byte. Nulla è andato perso; metti il resto in un archivio a segmenti più piccoli",
+    .ArchiveSizeLimit =
+        "%s non può crescere oltre su questo volume: non accetta file oltre %.0n byte. Nulla è andato perso; metti il resto in un archivio a segmenti più piccoli",
     .NameNotStorable = "Il nome %s non può essere memorizzato nella tabella codici dell'archivio",
     .CommentNotChangeable = "Il commento può essere modificato solo finché l'archivio non contiene file",
     .NoSFXCode = "Nessun programma di autoestrazione disponibile: l'archivio autoestraente non è stato creato",

@@ -56,7 +56,8 @@ const TLanguageTable kPortugueseTable{
     .LinkInDestination = "A pasta de destino %s é uma ligação simbólica; a extração não a segue",
     .DestinationTooLong = "O destino %s é mais longo do que este sistema permite",
     .CouldNotCompressBlock = "Não foi possível compactar o bloco",
-    .DeleteFileEventNeeded = "Você deve definir o evento OnDeleteFile para filtrar os arquivos que devem ser excluídos.",
+    .DeleteFileEventNeeded =
+        "Você deve definir o evento OnDeleteFile para filtrar os arquivos que devem ser excluídos.",
     .CouldNotRenameArchive = "Não foi possível renomear o arquivo compactado de \"%s\" para \"%s\"",
     .InsertNewDisk = "Insira um disco novo para o segmento nº %d na unidade %s",
     .SelectNewPlace = "Selecione um novo local para guardar o segmento nº %d do arquivo compactado %s",
@@ -76,7 +77,8 @@ const TLanguageTable kPortugueseTable{
     .ReplacingFile = "Substituindo %s (%.0n)",
     .KeyLengthUnsupported = "Uma chave de criptografia deve ter de %d a %d caracteres",
     .FileTooLarge = "%s não pode ser armazenado: arquivos e arquivos compactados estão limitados a 2 GiB",
-    .ArchiveSizeLimit = "%s não pode crescer mais neste volume: ele não aceita arquivos acima de %.0n bytes. Nada foi perdido; coloque o resto num arquivo segmentado com segmentos menores",
+    .ArchiveSizeLimit =
+        "%s não pode crescer mais neste volume: ele não aceita arquivos acima de %.0n bytes. Nada foi perdido; coloque o resto num arquivo segmentado com segmentos menores",
     .NameNotStorable = "O nome %s não pode ser armazenado na página de código do arquivo compactado",
     .CommentNotChangeable = "O comentário só pode ser alterado enquanto o arquivo compactado não contém arquivos",
     .NoSFXCode = "Nenhum programa autoextrator disponível: o arquivo autoextraível não foi criado",

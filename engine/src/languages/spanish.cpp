@@ -76,7 +76,8 @@ const TLanguageTable kSpanishTable{
     .ReplacingFile = "Reemplazando %s (%.0n)",
     .KeyLengthUnsupported = "Una clave de cifrado debe tener de %d a %d caracteres",
     .FileTooLarge = "%s no se puede almacenar: los archivos y los archivos comprimidos están limitados a 2 GiB",
-    .ArchiveSizeLimit = "%s no puede crecer más en este volumen: no admite archivos de más de %.0n bytes. No se perdió nada; ponga el resto en un archivo segmentado con segmentos más pequeños",
+    .ArchiveSizeLimit =
+        "%s no puede crecer más en este volumen: no admite archivos de más de %.0n bytes. No se perdió nada; ponga el resto en un archivo segmentado con segmentos más pequeños",
     .NameNotStorable = "El nombre %s no se puede almacenar en la página de códigos del archivo comprimido",
     .CommentNotChangeable = "El comentario solo se puede cambiar mientras el archivo comprimido no contenga archivos",
     .NoSFXCode = "No hay ningún programa autoextraíble disponible: no se creó el archivo autoextraíble",

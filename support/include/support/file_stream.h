@@ -88,9 +88,9 @@ class TStream {
 };
 
 enum class TFileMode {
-  Read,       // existing file, read only
-  ReadWrite,  // existing file, read and write
-  Create,     // created or truncated, read and write
+  Read,          // existing file, read only
+  ReadWrite,     // existing file, read and write
+  Create,        // created or truncated, read and write
   OpenOrCreate,  // created when missing, kept otherwise, read and write
 };
 

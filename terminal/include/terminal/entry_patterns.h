@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 class TEntryPatterns {
  public:
@@ -27,4 +27,4 @@ class TEntryPatterns {
 // trailing "\." of an empty-folder entry.
 [[nodiscard]] std::string EntryPath(const std::string& DecodedName);
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -1,10 +1,10 @@
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::string ForStandardError(std::string_view Text, bool KeepLineBreaks) {
   return Terminal ? EscapeControls(Text, KeepLineBreaks) : std::string(Text);
 }
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -1,6 +1,6 @@
-#include "replaced_names.h"
+#include "terminal/replaced_names.h"
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 void TReplacedNames::Watch(TArchiverRoot& Archive) {
   Archive.OnNameReplaced = [this](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
@@ -16,4 +16,4 @@ void TReplacedNames::TellCount() const {
         " written otherwise: the destination refused them or could not tell them from another");
 }
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -1,10 +1,10 @@
-#include "entry_patterns.h"
+#include "terminal/entry_patterns.h"
 
 #include <fnmatch.h>
 
 #include <algorithm>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string EntryPath(const std::string& DecodedName) {
   return Path;
 }
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

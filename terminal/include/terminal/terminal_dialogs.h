@@ -7,7 +7,7 @@
 
 #include "support/dialogs.h"
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 class TTerminalDialogs final : public TDialogHandler {
  public:
@@ -31,4 +31,4 @@ class TTerminalDialogs final : public TDialogHandler {
   TCancellingDialogHandler FCancelling;
 };
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

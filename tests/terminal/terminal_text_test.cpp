@@ -1,8 +1,8 @@
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 #include <gtest/gtest.h>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 namespace {
 
 TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
@@ -16,7 +16,7 @@ TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
       {"plain text and UTF-8", "a b/文件 é.txt", false, "a b/文件 é.txt"},
       {"escape sequences and bell", "x\x1b]0;t\a\x1b[2J", false, "x\\x1b]0;t\\x07\\x1b[2J"},
       {"NUL and DEL", std::string("a\0b\x7f", 4), false, "a\\x00b\\x7f"},
-      {"C1 controls in UTF-8", "a\xc2\x9b" "1m\xc2\x85", false, "a\\xc2\\x9b1m\\xc2\\x85"},
+      {"C1 controls in UTF-8", "a\302\2331m\302\205", false, "a\\xc2\\x9b1m\\xc2\\x85"},
       {"the first character past C1", "\xc2\xa0", false, "\xc2\xa0"},
       {"bytes that are not UTF-8", "\x9b\xff\xe6\x96", false, "\\x9b\\xff\\xe6\\x96"},
       {"line breaks in a name", "a\nb\tc\r\n", false, "a\\x0ab\\x09c\\x0d\\x0a"},
@@ -37,4 +37,4 @@ TEST(TerminalText, ControlCharactersAreShownAndTextIsKept) {
 }
 
 }  // namespace
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 class TProgressBar {
  public:
@@ -26,4 +26,4 @@ class TProgressBar {
   std::chrono::steady_clock::time_point FLastDraw{};
 };
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -14,7 +14,7 @@
 
 #include "engine/archiver_root.h"
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 class TReplacedNames {
  public:
@@ -32,4 +32,4 @@ class TReplacedNames {
   int FCount = 0;
 };
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

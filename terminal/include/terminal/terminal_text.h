@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 // Text with every control character (C0, DEL, the C1 range) and every byte
 // that is not part of a UTF-8 sequence shown as "\xHH", and every
@@ -26,4 +26,4 @@ namespace zindora::cli {
 [[nodiscard]] std::string ForStandardOutput(std::string_view Text, bool KeepLineBreaks = false);
 [[nodiscard]] std::string ForStandardError(std::string_view Text, bool KeepLineBreaks = false);
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -1,11 +1,11 @@
-#include "progress_bar.h"
+#include "terminal/progress_bar.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 namespace {
 
@@ -40,4 +40,4 @@ void TProgressBar::Clear() {
   FShown = false;
 }
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

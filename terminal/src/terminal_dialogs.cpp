@@ -1,4 +1,4 @@
-#include "terminal_dialogs.h"
+#include "terminal/terminal_dialogs.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "terminal_echo.h"
-#include "terminal_text.h"
+#include "terminal/terminal_echo.h"
+#include "terminal/terminal_text.h"
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 namespace {
 
@@ -116,4 +116,4 @@ int TTerminalDialogs::MessageBox(const std::string& Text, int DialogType, TMsgDl
   return Choice == 1 && OffersNo ? mrNo : FCancelling.MessageBox(Text, DialogType, Buttons);
 }
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal

@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-namespace zindora::cli {
+namespace zindora::terminal {
 
 // Turns the echo of the terminal Descriptor off for its lifetime (nothing
 // when Descriptor is no terminal).
@@ -27,4 +27,4 @@ class TEchoOff {
   bool FActive;
 };
 
-}  // namespace zindora::cli
+}  // namespace zindora::terminal
