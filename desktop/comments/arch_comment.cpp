@@ -1,5 +1,6 @@
 #include "comments/arch_comment.h"
 
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "ui_arch_comment.h"
 
@@ -14,7 +15,7 @@ TArchComment::~TArchComment() = default;
 
 void TArchComment::ShowComment(const QString& Comment) {
   if (Comment.isEmpty()) return;
-  setWindowTitle(TextById(737));
+  setWindowTitle(TextById(kArchiveCommentText));
   FUi->Comment->setPlainText(Comment);
   FUi->btnCancel->hide();
   exec();

@@ -4,6 +4,7 @@
 
 #include "lists/drive_commands.h"
 #include "lists/folder_tree.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "engine/exceptions.h"
 #include "support/dialogs.h"
@@ -38,10 +39,10 @@ void TDeleteCommand::MDelete1Click() {
   if (FMain.RefuseWhenBusy() || FSession.Archiver1.FileCount() == 0) return;
   const TEntrySelection Selected = FMain.SelectedEntries();
   if (Selected.IsEmpty()) {
-    QMessageBox::warning(&FMain, NoteCaption(), TextById(3052));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(kSelectToDeleteText));
     return;
   }
-  if (QMessageBox::question(&FMain, TextById(3050), TextById(3051),
+  if (QMessageBox::question(&FMain, TextById(kConfirmDeleteCaptionText), TextById(kConfirmDeleteText),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   DeleteEntries([&Selected](std::int32_t Index) { return Selected.Contains(Index); });

@@ -1,4 +1,5 @@
 #include "information/information_command.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 #include <QAction>
@@ -19,7 +20,7 @@ TInformationCommand::TInformationCommand(TBoxSession& Session, TMain& Main)
 
 void TInformationCommand::Information1Click() {
   if (FSession.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(kOpenBoxFirstText));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;

@@ -3,6 +3,8 @@
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 
+#include "support/stored_path.h"
+
 namespace zindora::desktop {
 
 namespace {
@@ -30,7 +32,7 @@ QIcon TEntryPictures::Icon(std::int32_t Index) const {
 }
 
 std::int32_t TEntryPictures::PictureFor(const QString& StoredName) {
-  const qsizetype NameStart = StoredName.lastIndexOf(u'\\') + 1;
+  const qsizetype NameStart = StoredName.lastIndexOf(QChar(kStoredSeparator)) + 1;
   const QStringView Name = QStringView(StoredName).mid(NameStart);
   const qsizetype Dot = Name.lastIndexOf(u'.');
   const QString Extension = Dot < 0 ? QString() : Name.mid(Dot).toString().toUpper();

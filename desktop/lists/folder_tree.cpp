@@ -1,12 +1,14 @@
 #include "lists/folder_tree.h"
 
+#include "support/stored_path.h"
 #include "translation/text_lookup.h"
 
 namespace zindora::desktop {
 
 namespace {
 
-constexpr QChar kSeparator = u'\\';
+// Stored names separate their folders as the box format does.
+constexpr QChar kSeparator(kStoredSeparator);
 
 // The folder part of a stored name with its trailing separator ("" at the root).
 QString DirectoryPart(const QString& StoredName) {

@@ -1,4 +1,5 @@
 #include "lists/new_folder.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ std::optional<QString> CreateFolder(const QString& Folder) {
 }  // namespace
 
 QString NewFolderName(const QDir& Parent) {
-  const QString Base = TextById(3094);
+  const QString Base = TextById(kNewFolderText);
   QString Name = Base;
   for (int Number = 2; Parent.exists(Name); ++Number) Name = QStringLiteral("%1 (%2)").arg(Base).arg(Number);
   return Parent.filePath(Name);
@@ -38,7 +39,7 @@ QString NewFolderName(const QDir& Parent) {
 bool MakeFolder(QWidget& Owner, const QString& Folder) {
   const std::optional<QString> Failure = CreateFolder(Folder);
   if (!Failure) return true;
-  QMessageBox::warning(&Owner, NoteCaption(), TextById(3136) + *Failure);
+  QMessageBox::warning(&Owner, NoteCaption(), TextById(kFolderNotMadeText) + *Failure);
   return false;
 }
 

@@ -34,6 +34,7 @@
 #include "session/qt_dialogs.h"
 #include "main_window/status_panel.h"
 #include "main_window/taskbar.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "engine/language.h"
 #include "support/dialogs.h"
@@ -264,7 +265,7 @@ void TMain::AttachArchiveEvents() {
     FUi->Information1->setEnabled(true);
     FUi->Close1->setEnabled(true);
   };
-  FSession.Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(800)); };
+  FSession.Archiver1.OnBeforeClose = [this](TArchiverRoot&) { FFeedback->SetStatusText(TextById(kClosingText)); };
   FSession.Archiver1.OnAfterClose = [this](TArchiverRoot& Sender) {
     // The component's file list is gone: no row may point into it.
     FBoxModel->ClearFileList();
@@ -273,7 +274,7 @@ void TMain::AttachArchiveEvents() {
     FUi->Close1->setEnabled(false);
     setWindowTitle(SavedCaption);
     QCoreApplication::setApplicationName(SavedTitle);
-    FFeedback->SetStatusText(TextById(1));
+    FFeedback->SetStatusText(TextById(kNoArchiveText));
     // An empty name tells that no archive is open. Assigning it while the
     // close is still running would close again: do it when the loop turns.
     QTimer::singleShot(0, this, [&Sender] {
@@ -297,7 +298,7 @@ bool TMain::OpenBox() {
     ResumeInterruptedRescue(this, BoxName);
     if (!FSession.OpenArchiveFile(BoxName)) {
       QMessageBox::warning(this, NoteCaption(),
-                           TextById(3041));
+                           TextById(kBoxUnreadableText));
       // A box that only its contents keep shut may be rescued; one that
       // another program holds, or on a write-protected drive, is left alone.
       Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && FSession.OpenArchiveFile(BoxName);
@@ -429,7 +430,7 @@ void TMain::GoToTypedPath(const QString& Text) {
   const QString Folder = DriveFolderOf(Trimmed);
   // A mistyped folder leaves everything as it was, the box open included.
   if (!ToComputer && !QFileInfo(Folder).isDir()) {
-    QMessageBox::information(this, NoteCaption(), TextById(3042));
+    QMessageBox::information(this, NoteCaption(), TextById(kFolderNotFoundText));
     return;
   }
   if (FInBox) LeaveBox();
@@ -574,8 +575,8 @@ bool TMain::RefuseWhenBusy() {
                       QMessageBox::Ok, Owner != nullptr ? Owner : this);
   Refusal.setEscapeButton(QMessageBox::Ok);
   if (!FSession.Archiver1.IsBusy()) {
-    Refusal.addButton(QMessageBox::Ignore)->setText(TextById(3043));
-    Refusal.setInformativeText(TextById(3044));
+    Refusal.addButton(QMessageBox::Ignore)->setText(TextById(kStopWaitingText));
+    Refusal.setInformativeText(TextById(kStopWaitingHintText));
   }
   if (Refusal.exec() == QMessageBox::Ignore) emit StopWaitingForProgram();
   return true;

@@ -1,5 +1,6 @@
 #include "main_window/progress_window.h"
 
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "ui_progress_window.h"
 
@@ -36,13 +37,13 @@ TFrmPross::~TFrmPross() = default;
 QString TFrmPross::CaptionFor(TArchiverOperation Operation) {
   switch (Operation) {
     case opAdding:
-      return TextById(3060);
+      return TextById(kAddingCaptionText);
     case opExtracting:
-      return TextById(3061);
+      return TextById(kExtractingCaptionText);
     case opEnumerating:
-      return TextById(3062);
+      return TextById(kReadingCaptionText);
     case opDeleting:
-      return TextById(3063);
+      return TextById(kDeletingCaptionText);
     default:
       return {};
   }

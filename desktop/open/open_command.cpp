@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "translation/size_text.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "engine/exceptions.h"
 #include "add/add_command.h"
@@ -113,7 +114,7 @@ std::optional<TOpenedCopy> TOpenCommand::ExtractCopy(std::int32_t Index) {
   const TFileEntry Entry = Archiver.Files(Index).Entry;
   const std::optional<QString> Folder = TOpenedCopies::MakeFolder();
   if (!Folder) {
-    QMessageBox::warning(&FMain, NoteCaption(), TextById(3135));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(kNoTemporaryFolderText));
     return std::nullopt;
   }
   const QString NativeName = QString::fromStdString(Archiver.NameEncoding().ToNative(Entry.Name));
@@ -146,7 +147,7 @@ void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   // A program that edited the file and ended offers it back at once.
   if (OfferBack(Kept) == TOffer::Failed)
     QMessageBox::warning(&FMain, NoteCaption(),
-                         FillText(TextById(3130), {EntryText(Kept), Kept.Path}));
+                         FillText(TextById(kNotPutBackText), {EntryText(Kept), Kept.Path}));
   if (Kept.Record.Entry.Flags.Contains(efEncrypted) && !TOpenedCopies::HasChanged(Kept)) FCopies.Remove(Kept);
 }
 
@@ -160,7 +161,7 @@ void TOpenCommand::OfferCopiesLeftBehind() {
   const std::vector<TOpenedCopy> Left = TOpenedCopies::LeftBehind();
   for (TOpenedCopy Copy : Left) {
     const QString Question =
-        FillText(TextById(3131), {EntryText(Copy)});
+        FillText(TextById(kChangedInEarlierRunText), {EntryText(Copy)});
     const auto IsOpenBox = [this, &Copy] {
       return FSession.Archiver1.Active() && Copy.Record.BoxFile == FSession.Archiver1.FileName();
     };
@@ -182,7 +183,7 @@ TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
   if (Copy.Record.BoxFile != FSession.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
     return TOffer::NothingToOffer;
   const QString Question =
-      FillText(TextById(3132), {EntryText(Copy)});
+      FillText(TextById(kPutBackQuestionText), {EntryText(Copy)});
   if (QMessageBox::question(&FMain, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes) {
     // The user let these edits go; later ones are offered again.

@@ -1,4 +1,5 @@
 #include "run_question.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "translation/size_text.h"
 
@@ -42,11 +43,11 @@ bool AsksToRun(const QString& FileName) { return IsProgramHere(FileName) && !Has
 
 TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
   QMessageBox Question(QMessageBox::Question, NoteCaption(),
-                       FillText(TextById(3140), {Name}),
+                       FillText(TextById(kRunQuestionText), {Name}),
                        QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, Parent);
-  Question.button(QMessageBox::Yes)->setText(TextById(3141));
-  Question.button(QMessageBox::Open)->setText(TextById(3110));
-  Question.button(QMessageBox::Cancel)->setText(TextById(3));
+  Question.button(QMessageBox::Yes)->setText(TextById(kRunText));
+  Question.button(QMessageBox::Open)->setText(TextById(kOpenText));
+  Question.button(QMessageBox::Cancel)->setText(TextById(kCancelText));
   // Enter and Escape never run it.
   Question.setDefaultButton(QMessageBox::Cancel);
   Question.setEscapeButton(QMessageBox::Cancel);

@@ -6,6 +6,7 @@
 
 #include "translation/size_text.h"
 #include "open/text_encoding.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "ui_text_viewer.h"
 
@@ -19,7 +20,7 @@ QString ReadText(const QString& FileName) {
   if (!File.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(FileName, File.errorString());
   QString Text = DecodeText(File.read(TTextViewer::kMaxShownBytes));
   if (!File.atEnd())
-    Text += FillText(TextById(3150), {GroupedNumber(TTextViewer::kMaxShownBytes)});
+    Text += FillText(TextById(kViewerCutText), {GroupedNumber(TTextViewer::kMaxShownBytes)});
   return Text;
 }
 

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include "translation/size_text.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 #include <sys/socket.h>
@@ -44,7 +45,7 @@ QString InstancePath(const QString& Name) {
 }
 
 QString OwnedByAnother(const QString& Path, uid_t Owner) {
-  return FillText(TextById(3180), {Path, QString::number(Owner)});
+  return FillText(TextById(kLockOfAnotherUserText), {Path, QString::number(Owner)});
 }
 
 // Why what stands at Path is not ours to use, or nothing when it is (or
@@ -54,7 +55,7 @@ QString Distrust(const QString& Path, mode_t Kind) {
   if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0) return {};
   if (Info.st_uid != ::getuid()) return OwnedByAnother(Path, Info.st_uid);
   if (Kind != 0 && (Info.st_mode & S_IFMT) != Kind)
-    return FillText(TextById(3181), {Path});
+    return FillText(TextById(kNotOurLockText), {Path});
   return {};
 }
 
@@ -109,7 +110,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (const QString Reason = Distrust(FLock.fileName(), S_IFREG); !Reason.isEmpty()) return Refuse(Reason);
     if (FLock.tryLock(0)) return Listen();
     if (FLock.error() != QLockFile::LockFailedError)
-      return Refuse(FillText(TextById(3182), {FLock.fileName()}));
+      return Refuse(FillText(TextById(kLockNotMadeText), {FLock.fileName()}));
     const TSocketAnswer Answer = AskSocket(FSocketPath, QStringLiteral("show"));
     if (Answer.Answer == TAnswer::Stranger) return Refuse(OwnedByAnother(FSocketPath, Answer.Peer));
     if (Answer.Answer != TAnswer::Nobody) return TClaim::AnotherRuns;
@@ -118,7 +119,7 @@ TSingleInstance::TClaim TSingleInstance::Claim() {
     if (Waiting.elapsed() > kStartWaitMs) {
       qint64 Holder = 0;
       (void)FLock.getLockInfo(&Holder, nullptr, nullptr);
-      return Refuse(FillText(TextById(3183), {QString::number(Holder), FLock.fileName()}));
+      return Refuse(FillText(TextById(kFirstDoesNotAnswerText), {QString::number(Holder), FLock.fileName()}));
     }
     QThread::msleep(kConnectPauseMs);
   }

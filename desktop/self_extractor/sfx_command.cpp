@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "main_window/archive_commands.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "comments/sfx_comments.h"
 #include "support/dialogs.h"
@@ -24,12 +25,12 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
   // In the drive view the box is closed: the component would only say that
   // it has no file name.
   if (FSession.Archiver1.FileName().empty()) {
-    QMessageBox::warning(&FMain, NoteCaption(), TextById(3045));
+    QMessageBox::warning(&FMain, NoteCaption(), TextById(kOpenBoxFirstText));
     return;
   }
   if (FMain.RefuseWhenBusy()) return;
-  FConfig.setWindowTitle(TextById(733));
-  FConfig.SetOkText(TextById(734));
+  FConfig.setWindowTitle(TextById(kMakeSelfExtractorText));
+  FConfig.SetOkText(TextById(kMakeText));
   if (FConfig.exec() != QDialog::Accepted) return;
   bool Made = false;
   try {
@@ -39,7 +40,7 @@ void TSelfExtractorCommand::MakeEXEfile1Click() {
     (void)EngineMessageBox(Error.what(), mtError, mbOK);
     return;
   }
-  if (!Made) QMessageBox::warning(&FMain, NoteCaption(), TextById(735));
+  if (!Made) QMessageBox::warning(&FMain, NoteCaption(), TextById(kSelfExtractorFailedText));
 }
 
 }  // namespace zindora::desktop

@@ -14,6 +14,7 @@
 
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "translation/size_text.h"
 
@@ -25,7 +26,7 @@ namespace {
 // The engine's repair of Damaged into the new box Out, with a progress
 // dialog that shows once the repair takes a while and can stop it.
 TRepairReport RepairWithProgress(QWidget* Parent, const QString& Damaged, const QString& Out) {
-  QProgressDialog Progress(TextById(3170), TextById(3), 0, 100, Parent);
+  QProgressDialog Progress(TextById(kRescueProgressText), TextById(kCancelText), 0, 100, Parent);
   Progress.setWindowTitle(NoteCaption());
   Progress.setWindowModality(Qt::ApplicationModal);
   Progress.setMinimumDuration(1000);
@@ -97,13 +98,13 @@ bool RescueInto(QWidget* Parent, const QString& Kept, const QString& BoxName) {
   } catch (const std::exception& Error) {
     QFile::rename(Kept, BoxName);
     QFile::remove(JournalName(BoxName));
-    QMessageBox::warning(Parent, NoteCaption(), FillText(TextById(3173), {QString::fromStdString(Error.what())}));
+    QMessageBox::warning(Parent, NoteCaption(), FillText(TextById(kRescueFailedText), {QString::fromStdString(Error.what())}));
     return false;
   }
   QFile::remove(JournalName(BoxName));
   const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
   QMessageBox::information(Parent, NoteCaption(),
-                           FillText(TextById(3174), {QString::number(Saved),
+                           FillText(TextById(kRescueDoneText), {QString::number(Saved),
                                                      QString::number(Report.Count(TRepairOutcome::Lost)),
                                                      QFileInfo(Kept).fileName()}));
   return true;
@@ -115,7 +116,7 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Kept =
       DamagedBoxName(BoxName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
   const QString Question =
-      FillText(TextById(3171), {QFileInfo(Kept).fileName()});
+      FillText(TextById(kRescueQuestionText), {QFileInfo(Kept).fileName()});
   if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return false;
@@ -123,7 +124,7 @@ bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   // repair puts the damaged file back.
   if (!WriteJournal(BoxName, Kept) || !QFile::rename(BoxName, Kept)) {
     QFile::remove(JournalName(BoxName));
-    QMessageBox::warning(Parent, NoteCaption(), TextById(3172));
+    QMessageBox::warning(Parent, NoteCaption(), TextById(kRescueNotRenamedText));
     return false;
   }
   return RescueInto(Parent, Kept, BoxName);
@@ -139,7 +140,7 @@ void ResumeInterruptedRescue(QWidget* Parent, const QString& BoxName) {
     QFile::remove(JournalName(BoxName));
     return;
   }
-  const QString Question = FillText(TextById(3175), {QFileInfo(Kept).fileName()});
+  const QString Question = FillText(TextById(kRescueInterruptedText), {QFileInfo(Kept).fileName()});
   if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
       QMessageBox::Yes) {
     (void)RescueInto(Parent, Kept, BoxName);

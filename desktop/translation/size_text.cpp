@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 namespace zindora::desktop {
@@ -50,7 +51,7 @@ QString FreeSpaceText(std::int64_t FreeBytes) {
   const std::int64_t Tenths = std::llround(static_cast<double>(Kilobytes) / 102.4);
   QString Megabytes = QString::number(Tenths / 10);
   if (Tenths % 10 != 0) Megabytes += u'.' + QString::number(std::abs(Tenths % 10));
-  return FillText(TextById(3030), {Megabytes});
+  return FillText(TextById(kFreeSpaceText), {Megabytes});
 }
 
 std::int64_t WholeSeconds(TDateTime Date) { return std::llround(Date * 86400.0); }

@@ -7,7 +7,7 @@
 // Called on the user-interface thread only.
 //
 //   SetTextSource([](int Id) { return Translation.TextById(Id); });
-//   QMessageBox::warning(Main, Caption, TextById(738));
+//   QMessageBox::warning(Main, Caption, TextById(kBusyText));
 #pragma once
 
 #include <QString>
