@@ -9,7 +9,7 @@
 // never sees them.
 //
 //   TAdd Add(Main.ExeDir, &Main);
-//   Add.Load(Main.Archiver1, AddToCurrentFolder);
+//   Add.Load(Session.Archiver1, AddToCurrentFolder);
 //   if (Add.exec() == QDialog::Accepted) Archiver.AddFiles(...Add.SelectedPaths()...);
 #pragma once
 

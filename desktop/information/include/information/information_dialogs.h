@@ -3,8 +3,8 @@
 // entry's name, type, program, folder, date, sizes and compression. Each is
 // created once and filled afresh before each showing.
 //
-//   Information.Fill(Main.Archiver1);  Information.exec();
-//   Attributes.Fill(Main.Archiver1, Index);  Attributes.ShowFilled();
+//   Information.Fill(Session.Archiver1);  Information.exec();
+//   Attributes.Fill(Session.Archiver1, Index);  Attributes.ShowFilled();
 #pragma once
 
 #include <QDialog>

@@ -10,7 +10,7 @@
 // further, by whole characters, when the box's code page needs more bytes
 // than the tag holds).
 //
-//   TSFXConfig Config(Main.SFXGenerator1.TagInfo(), Main.Archiver1.NameEncoding(), &Main);
+//   TSFXConfig Config(Session.SFXGenerator1.TagInfo(), Session.Archiver1.NameEncoding(), &Main);
 //   if (Config.exec() == QDialog::Accepted) ...;  // the tag holds the choices
 #pragma once
 

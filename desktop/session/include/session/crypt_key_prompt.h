@@ -7,7 +7,7 @@
 // kept: the component forgets them when its operation ends.
 //
 //   TEnterCryptKey Prompt(&Main);
-//   AttachCryptKeyPrompts(Main.Archiver1, Prompt);
+//   AttachCryptKeyPrompts(Session.Archiver1, Prompt);
 #pragma once
 
 #include <QDialog>
