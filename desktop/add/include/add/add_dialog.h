@@ -8,7 +8,7 @@
 // box folder) ride along in hidden controls: they carry values, the user
 // never sees them.
 //
-//   TAdd Add(Main.ExeDir, &Main);
+//   TAdd Add(Session.ExeDir, &Main);
 //   Add.Load(Session.Archiver1, AddToCurrentFolder);
 //   if (Add.exec() == QDialog::Accepted) Archiver.AddFiles(...Add.SelectedPaths()...);
 #pragma once
