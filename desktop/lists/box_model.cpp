@@ -60,6 +60,7 @@ void TBoxModel::ClearFileList() {
   beginResetModel();
   FRows.clear();
   FArrivedRows.clear();
+  FEntries.Clear();
   FListedFolderId = 1;
   std::optional<QString> RootText;
   if (FArchiver.Active()) {
@@ -75,17 +76,17 @@ QString TBoxModel::NativeName(const TFileEntry& Entry) const {
 }
 
 bool TBoxModel::PrepareEntry(std::int32_t Index) {
-  TFileObject& Object = FileObject(Index);
-  const QString Name = NativeName(Object.Entry);
-  if (Object.AppData[0] == 0) Object.AppData[0] = FTree.FolderIdForPath(Name);
+  const TFileEntry& Entry = FileObject(Index).Entry;
+  const QString Name = NativeName(Entry);
+  if (FEntries.FolderId(Index) == 0) FEntries.Place(Index, FTree.FolderIdForPath(Name));
   // An empty folder's entry made its folder node above: the folder's row
   // stands for it, and the entry has no row of its own.
-  if (Object.Entry.Flags.Contains(efEmptyFolder)) return false;
+  if (Entry.Flags.Contains(efEmptyFolder)) return false;
   const TFolderNode* Current = FTree.Selected();
-  if (Current == nullptr || Current->FolderId() != Object.AppData[0]) return false;
+  if (Current == nullptr || Current->FolderId() != FEntries.FolderId(Index)) return false;
   // Pictures are found for listed entries only: a large box opens without
   // looking up a type for every entry.
-  Object.AppData[1] = FPictures.PictureFor(Name);
+  FEntries.SetPicture(Index, FPictures.PictureFor(Name));
   return true;
 }
 
@@ -146,9 +147,14 @@ void TBoxModel::FillFolder(std::int32_t FolderId, const TListingProgress& Progre
   if (const TFolderNode* Current = FTree.Selected())
     for (const auto& Child : Current->Children()) Rows.push_back({Child.get(), -1, Child->Text()});
   const std::int32_t Count = FArchiver.FileCount();
-  for (std::int32_t I = 0; I < Count; ++I) {
-    if (Progress) Progress(Count == 1 ? 0 : static_cast<int>(std::lround(I * 100.0 / (Count - 1))));
-    if (FileObject(I).AppData[0] == FolderId && PrepareEntry(I)) Rows.push_back(FileRow(I));
+  // A copy: the index is not to be walked while entries are being prepared.
+  const std::span<const std::int32_t> Placed = FEntries.InFolder(FolderId);
+  const std::vector<std::int32_t> Members(Placed.begin(), Placed.end());
+  const auto MemberCount = static_cast<std::int32_t>(Members.size());
+  for (std::int32_t I = 0; I < MemberCount; ++I) {
+    if (Progress) Progress(MemberCount == 1 ? 0 : static_cast<int>(std::lround(I * 100.0 / (MemberCount - 1))));
+    const std::int32_t Index = Members[static_cast<std::size_t>(I)];
+    if (Index < Count && PrepareEntry(Index)) Rows.push_back(FileRow(Index));
   }
   std::stable_sort(Rows.begin(), Rows.end(),
                    [this](const TRow& Left, const TRow& Right) { return ListingLess(Left, Right); });
@@ -275,7 +281,7 @@ QVariant TBoxModel::data(const QModelIndex& Index, int Role) const {
     case Qt::TextAlignmentRole: return QVariant::fromValue(kAlignments.at(static_cast<std::size_t>(Index.column())));
     case Qt::DecorationRole:
       if (Index.column() != bcName) return {};
-      return FPictures.Icon(Row.Node != nullptr ? FPictures.FolderPicture() : FileObject(Row.FileIndex).AppData[1]);
+      return FPictures.Icon(Row.Node != nullptr ? FPictures.FolderPicture() : FEntries.Picture(Row.FileIndex));
     case FileIndexRole: return Row.Node != nullptr ? QVariant() : QVariant(Row.FileIndex);
     default: return {};
   }

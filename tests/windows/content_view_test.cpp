@@ -247,6 +247,25 @@ class TContentViewTest : public QObject {
     }
   }
 
+  // Deleting lists the box again from the start: the entries that stay
+  // take new places in the list, and must not keep the folders of the
+  // entries that had those places.
+  void ListingAfterADeletionPlacesEntriesAfresh() {
+    TBoxFixture Box({{"a\\x.txt", 1}, {"b\\y.txt", 1}, {"z.txt", 1}, {"b\\w.txt", 1}});
+    Box.Archiver.OnDeleteFile = [](TArchiverRoot&, const TFileEntry& Entry, bool& Accept) {
+      Accept = Entry.Name == "b\\y.txt";
+    };
+    Box.Archiver.OnDeleteFileByIndex = [](TArchiverRoot&, std::int32_t, bool&) {};
+    Box.Archiver.DeleteFiles();
+    QCoreApplication::processEvents();
+    Box.Model.RelistCurrentFolder();
+    QCOMPARE(Box.Column(bcName), (QStringList{"a", "b", "z.txt"}));
+    QCOMPARE(Box.Model.EntryFolderId(1), Box.Model.Tree().Root()->FolderId());
+    Box.Enter(Box.Model.FolderNodeAt(1));
+    QCOMPARE(Box.Column(bcName), QStringList{"w.txt"});
+    QCOMPARE(Box.Model.index(0, bcName).data(TBoxModel::FileIndexRole).toInt(), 2);
+  }
+
   void EmptyFoldersAreListedAsFoldersOnlyWhenAsked_data() {
     QTest::addColumn<bool>("Shown");
     QTest::newRow("hidden") << false;
@@ -279,7 +298,8 @@ class TContentViewTest : public QObject {
       Box.Model.RelistCurrentFolder([&](int Percent) { Percentages << Percent; });
       return Percentages;
     };
-    TBoxFixture Three({{"a", 1}, {"b\\c", 1}, {"d", 1}});
+    // Only the listed folder's entries are visited: b\c is not the root's.
+    TBoxFixture Three({{"a", 1}, {"b\\c", 1}, {"d", 1}, {"e", 1}});
     QCOMPARE(Reported(Three), (QList<int>{0, 50, 100}));
     TBoxFixture One({{"a", 1}});
     QCOMPARE(Reported(One), QList<int>{0});

@@ -4,9 +4,10 @@
 //
 // The rows point into the archive component's file list (kept with
 // oMaintainFileDirectory); nothing is copied per entry but the name shown.
-// Each file object keeps its folder id in AppData[0] and, once it has been
-// listed, its picture in AppData[1]. The folder model (TFolderTree) decides which folder is
-// current; ListFolder shows it.
+// The model keeps each entry's folder id and picture itself (TBoxEntries),
+// with the entries of each folder, so listing a folder visits only those.
+// The folder model (TFolderTree) decides which folder is current;
+// ListFolder shows it.
 //
 // Wiring, done once by the window that owns the component:
 //   TBoxModel Model(Archiver1);
@@ -24,6 +25,7 @@
 #include <functional>
 #include <vector>
 
+#include "lists/box_entries.h"
 #include "lists/entry_pictures.h"
 #include "lists/folder_tree.h"
 #include "engine/archiver_root.h"
@@ -62,7 +64,7 @@ class TBoxModel : public QAbstractTableModel {
   void AddEntryItem(std::int32_t Index);
   void MergeArrivedRows();
 
-  // Called for every file object during a listing with the share done (0 to 100).
+  // Called for every entry of the listed folder with the share done (0 to 100).
   using TListingProgress = std::function<void(int Percent)>;
   // Shows the current folder's sub-folders and the files whose folder id is
   // FolderId, folders first, each by name; nothing happens when that folder is shown
@@ -93,7 +95,7 @@ class TBoxModel : public QAbstractTableModel {
   [[nodiscard]] TFolderNode* FolderNodeAt(int Row) const { return Item(Row).Node; }
   // The folder id the entry at Index of the component's file list was given
   // (0 before it arrived in the list).
-  [[nodiscard]] std::int32_t EntryFolderId(std::int32_t Index) const { return FileObject(Index).AppData[0]; }
+  [[nodiscard]] std::int32_t EntryFolderId(std::int32_t Index) const { return FEntries.FolderId(Index); }
 
   // The status bar's text for the selected rows (any column's indexes),
   // or for the whole list when nothing is selected.
@@ -140,6 +142,7 @@ class TBoxModel : public QAbstractTableModel {
   TArchiverRoot& FArchiver;
   TFolderTree FTree;
   TEntryPictures FPictures;
+  TBoxEntries FEntries;
   QCollator FCollator;
   std::vector<TRow> FRows;
   std::vector<TRow> FArrivedRows;
