@@ -9,6 +9,7 @@
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
 #include "support/block_crc.h"
+#include "support/stored_path.h"
 
 namespace zindora::desktop {
 
@@ -21,7 +22,7 @@ constexpr std::array<Qt::Alignment::Int, bcCount> kAlignments{
     Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter,   Qt::AlignCenter,
     Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,   Qt::AlignCenter,
     Qt::AlignLeft | Qt::AlignVCenter};
-constexpr QChar kSeparator = u'\\';
+constexpr QChar kSeparator(kStoredSeparator);
 
 QString FileNamePart(const QString& StoredName) { return StoredName.mid(StoredName.lastIndexOf(kSeparator) + 1); }
 QString DirectoryPart(const QString& StoredName) { return StoredName.left(StoredName.lastIndexOf(kSeparator) + 1); }
