@@ -11,11 +11,11 @@
 #include <QMessageBox>
 #include <QMimeData>
 
+#include "engine/exceptions.h"
 #include "lists/dropped_files.h"
 #include "lists/folder_tree.h"
 #include "main_window/operation_feedback.h"
 #include "main_window/progress_window.h"
-#include "engine/exceptions.h"
 #include "support/dialogs.h"
 #include "support/stored_path.h"
 #include "translation/size_text.h"
@@ -115,7 +115,8 @@ void TAddCommand::DropFiles(const QMimeData& Data) {
   if (FMain.isVisible()) FMain.raise();
   if (!Paths.Local.isEmpty()) AddDroppedFiles(Paths.Local);
   // Gone between the copy and the paste: the rest is added, these are named.
-  if (!Paths.Missing.isEmpty()) QMessageBox::warning(&FMain, NoteCaption(), Listing(TextById(kNotFound), Paths.Missing));
+  if (!Paths.Missing.isEmpty())
+    QMessageBox::warning(&FMain, NoteCaption(), Listing(TextById(kNotFound), Paths.Missing));
 }
 
 void TAddCommand::AddDroppedFiles(const QStringList& Paths) {
@@ -199,7 +200,7 @@ void TAddCommand::ShowWhereFileGoes(const QString& StoredName) {
   const TFolderNode* Root = FMain.BoxModel().Tree().Root();
   const QString BoxRoot = (Root != nullptr ? Root->Text() : BoxPathRoot()) + QChar(kStoredSeparator);
   FMain.Feedback().ProgressWindow()->ShowFileRoute(StoredName.mid(FolderEnd),
-                                                    FillText(TextById(kRoute), {Folder, BoxRoot + Folder}));
+                                                   FillText(TextById(kRoute), {Folder, BoxRoot + Folder}));
 }
 
 void TAddCommand::Archiver1NeedNewDisk() {

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "lists/drive_filter.h"
-#include "translation/item_lists.h"
 #include "lists/new_folder.h"
+#include "translation/item_lists.h"
 #include "ui_add_dialog.h"
 
 namespace zindora::desktop {

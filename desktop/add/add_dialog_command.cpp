@@ -2,7 +2,6 @@
 
 #include <QAction>
 
-
 namespace zindora::desktop {
 
 TAddDialogCommand::TAddDialogCommand(TBoxSession& Session, TMain& Main, TAddCommand& Adder)

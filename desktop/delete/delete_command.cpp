@@ -2,19 +2,16 @@
 
 #include <QMessageBox>
 
+#include "engine/exceptions.h"
 #include "lists/drive_commands.h"
 #include "lists/folder_tree.h"
+#include "support/dialogs.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
-#include "engine/exceptions.h"
-#include "support/dialogs.h"
 
 namespace zindora::desktop {
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TDeleteCommand::TDeleteCommand(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main) {
   connect(FMain.Action(TMain::TCommand::Delete), &QAction::triggered, this, &TDeleteCommand::MDelete1Click);

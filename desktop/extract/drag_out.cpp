@@ -46,9 +46,8 @@ struct TWrittenFile {
 int FolderDepth(const QString& Remainder) {
   QStringList Parts = Remainder.split(kNameSeparators);
   Parts.removeLast();
-  return static_cast<int>(std::count_if(Parts.begin(), Parts.end(), [](const QString& Part) {
-    return !Part.isEmpty() && Part != QLatin1String(".");
-  }));
+  return static_cast<int>(std::count_if(
+      Parts.begin(), Parts.end(), [](const QString& Part) { return !Part.isEmpty() && Part != QLatin1String("."); }));
 }
 
 // A path of the box that the extraction writes as it stands: no empty,
@@ -161,7 +160,8 @@ QVariant TDragOutData::retrieveData(const QString& MimeType, QMetaType /*Type*/)
   return FUriList;
 }
 
-TDragOut::TDragOut(TBoxSession& Session, TMain& Main, TExtractCommand& Extract) : QObject(&Main), FSession(Session), FMain(Main), FExtract(Extract) {
+TDragOut::TDragOut(TBoxSession& Session, TMain& Main, TExtractCommand& Extract)
+    : QObject(&Main), FSession(Session), FMain(Main), FExtract(Extract) {
   for (QAbstractItemView* View : FMain.BoxList().Views()) View->viewport()->installEventFilter(this);
   connect(&FMain, &TMain::BoxClosed, this, [this] {
     ++FBoxGeneration;
@@ -220,15 +220,14 @@ std::unique_ptr<TDragOutData> TDragOut::DragData(const std::optional<std::string
   // stand are left out.
   QList<QUrl> Planned;
   for (const TDraggedPlace& Dragged : Places)
-    if (IsPlainPath(Dragged.BoxPath))
-      Planned << QUrl::fromLocalFile(PlaceIn(Folder, Dragged.BoxPath));
+    if (IsPlainPath(Dragged.BoxPath)) Planned << QUrl::fromLocalFile(PlaceIn(Folder, Dragged.BoxPath));
   // The drop may come after the box has closed, or never.
-  return std::make_unique<TDragOutData>(
-      Planned, [Self = QPointer<TDragOut>(this), Generation = FBoxGeneration, Folder, Selection, Places,
-                Key]() -> std::optional<QList<QUrl>> {
-        if (Self.isNull() || Self->FBoxGeneration != Generation) return std::nullopt;
-        return Self->ExtractForDrop(Folder, Selection, Places, Key);
-      });
+  return std::make_unique<TDragOutData>(Planned,
+                                        [Self = QPointer<TDragOut>(this), Generation = FBoxGeneration, Folder,
+                                         Selection, Places, Key]() -> std::optional<QList<QUrl>> {
+                                          if (Self.isNull() || Self->FBoxGeneration != Generation) return std::nullopt;
+                                          return Self->ExtractForDrop(Folder, Selection, Places, Key);
+                                        });
 }
 
 void TDragOut::StartDrag() {
@@ -298,8 +297,8 @@ QList<TDragOut::TDraggedPlace> TDragOut::DraggedPlaces() const {
 }
 
 std::optional<QList<QUrl>> TDragOut::ExtractForDrop(const QString& Folder, const TEntrySelection& Selection,
-                                                     const QList<TDraggedPlace>& Places,
-                                                     const std::optional<std::string>& Key) {
+                                                    const QList<TDraggedPlace>& Places,
+                                                    const std::optional<std::string>& Key) {
   // The drag is still under way: errors are shown once it has ended.
   const auto ReportLater = [this](const std::string& Message) {
     QTimer::singleShot(0, this, [Message] { TExtractCommand::ShowError(Message); });

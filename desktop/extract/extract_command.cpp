@@ -5,9 +5,9 @@
 #include <QUrl>
 
 #include "engine/exceptions.h"
+#include "support/dialogs.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
-#include "support/dialogs.h"
 
 namespace zindora::desktop {
 
@@ -21,15 +21,16 @@ constexpr qsizetype kRenamedShown = 20;
 void ShowRenamed(QWidget* Parent, const QStringList& Renamed) {
   const bool Cut = Renamed.size() > kRenamedShown;
   const QString Shown = Renamed.mid(0, kRenamedShown).join(u'\n') + (Cut ? QStringLiteral("\n…") : QString());
-  QMessageBox Box(QMessageBox::Information, NoteCaption(), FillText(TextById(kRenamedOnDisk), {Shown}),
-                  QMessageBox::Ok, Parent);
+  QMessageBox Box(QMessageBox::Information, NoteCaption(), FillText(TextById(kRenamedOnDisk), {Shown}), QMessageBox::Ok,
+                  Parent);
   if (Cut) Box.setDetailedText(Renamed.join(u'\n'));
   Box.exec();
 }
 
 }  // namespace
 
-TExtractCommand::TExtractCommand(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FExtract(&Main) {
+TExtractCommand::TExtractCommand(TBoxSession& Session, TMain& Main)
+    : QObject(&Main), FSession(Session), FMain(Main), FExtract(&Main) {
   connect(FMain.Action(TMain::TCommand::Extract), &QAction::triggered, this, &TExtractCommand::tbExtract2Click);
   // Entries outside the selection stay in the box; without a selection held
   // (all files, or another command's extraction) every entry goes.
@@ -43,7 +44,8 @@ void TExtractCommand::tbExtract2Click() {
   if (FMain.InBoxView() ? FMain.RefuseWhenBusy() : !FMain.OpenBox()) return;
   if (FSession.Archiver1.FileCount() == 0) return;
   const TEntrySelection Selected = FMain.SelectedEntries();
-  FExtract.Load(FSession.Archiver1.RestoreAction(), FSession.Archiver1.Options().Contains(oRestorePath), !Selected.IsEmpty());
+  FExtract.Load(FSession.Archiver1.RestoreAction(), FSession.Archiver1.Options().Contains(oRestorePath),
+                !Selected.IsEmpty());
   if (FExtract.exec() != QDialog::Accepted) return;
 
   FSession.Archiver1.SetRestoreAction(FExtract.RestoreAction());
@@ -66,7 +68,7 @@ bool TExtractCommand::ExtractEntries(const std::optional<TEntrySelection>& Selec
   // Files the drive would not take under their names are told all at once.
   QStringList Renamed;
   FSession.Archiver1.OnNameReplaced = [&Renamed](TArchiverRoot&, const TFileEntry&, const std::string& Wanted,
-                                              const std::string& Written) {
+                                                 const std::string& Written) {
     Renamed << QString::fromStdString(Wanted) + QStringLiteral(" → ") + QString::fromStdString(Written);
   };
   try {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "translation/item_lists.h"
 #include "lists/new_folder.h"
+#include "translation/item_lists.h"
 #include "ui_extract_dialog.h"
 
 namespace zindora::desktop {

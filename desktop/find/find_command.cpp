@@ -2,7 +2,6 @@
 
 #include <QAction>
 
-
 namespace zindora::desktop {
 
 TFindCommand::TFindCommand(TBoxSession& Session, TMain& Main, TFrmMin& FloatingWindow)

@@ -47,7 +47,8 @@ bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers,
 TFrmFind::TFrmFind(TBoxSession& Session, TMain& Main)
     : QDialog(&Main, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       FUi(std::make_unique<Ui::TFrmFind>()),
-      FSession(Session), FMain(Main) {
+      FSession(Session),
+      FMain(Main) {
   FUi->setupUi(this);
   setFixedSize(sizeHint().expandedTo(size()));
   connect(FUi->BtnFind, &QPushButton::clicked, this, &TFrmFind::BtnFindClick);

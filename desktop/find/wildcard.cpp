@@ -13,8 +13,9 @@ bool IsWildcard(char Character) { return Character == '*' || Character == '?'; }
 // are left alone.
 std::string AsciiUpper(std::string_view Text) {
   std::string Upper(Text);
-  std::transform(Upper.begin(), Upper.end(), Upper.begin(),
-                 [](char Character) { return Character >= 'a' && Character <= 'z' ? Character - ('a' - 'A') : Character; });
+  std::transform(Upper.begin(), Upper.end(), Upper.begin(), [](char Character) {
+    return Character >= 'a' && Character <= 'z' ? Character - ('a' - 'A') : Character;
+  });
   return Upper;
 }
 

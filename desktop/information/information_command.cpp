@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QMessageBox>
 
-
 namespace zindora::desktop {
 
 TInformationCommand::TInformationCommand(TBoxSession& Session, TMain& Main)
     : QObject(&Main), FSession(Session), FMain(Main), FInformation(&Main), FAttributes(&Main) {
-  connect(FMain.Action(TMain::TCommand::Information), &QAction::triggered, this, &TInformationCommand::Information1Click);
+  connect(FMain.Action(TMain::TCommand::Information), &QAction::triggered, this,
+          &TInformationCommand::Information1Click);
   FToattrib = new QAction(QStringLiteral("#846:属性(&A)"), &FMain);
   FToattrib->setObjectName(QStringLiteral("Toattrib"));
   FMain.BoxListMenu()->addAction(FToattrib);

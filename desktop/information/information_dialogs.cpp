@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "translation/size_text.h"
-#include "translation/text_lookup.h"
 #include "open/associated_program.h"
 #include "support/block_crc.h"
 #include "support/stored_path.h"
+#include "translation/size_text.h"
+#include "translation/text_lookup.h"
 #include "ui_attributes_dialog.h"
 #include "ui_information_dialog.h"
 

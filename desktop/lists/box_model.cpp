@@ -6,10 +6,10 @@
 #include <cmath>
 #include <set>
 
-#include "translation/size_text.h"
-#include "translation/text_lookup.h"
 #include "support/block_crc.h"
 #include "support/stored_path.h"
+#include "translation/size_text.h"
+#include "translation/text_lookup.h"
 
 namespace zindora::desktop {
 
@@ -19,8 +19,8 @@ constexpr std::array<int, bcCount> kCaptionIds{742, 745, 744, 746, 747, 748, 749
 constexpr std::array<const char*, bcCount> kDesignCaptions{"Name", "Size", "Time", "Ratio", "Packed", "Seg#", "Path"};
 constexpr std::array<int, bcCount> kDefaultWidths{110, 75, 130, 0, 75, 0, 180};
 constexpr std::array<Qt::Alignment::Int, bcCount> kAlignments{
-    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter,   Qt::AlignCenter,
-    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,   Qt::AlignCenter,
+    Qt::AlignLeft | Qt::AlignVCenter,  Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter,
+    Qt::AlignRight | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter, Qt::AlignCenter,
     Qt::AlignLeft | Qt::AlignVCenter};
 constexpr QChar kSeparator(kStoredSeparator);
 
@@ -182,13 +182,17 @@ TBoxModel::TSortValue TBoxModel::SortValue(const TRow& Row, int Key) const {
   const TFileEntry& Entry = FileObject(Row.FileIndex).Entry;
   const auto Value = [](std::int64_t Number) { return TSortValue{2, Number, {}}; };
   switch (Key) {
-    case bcSize: return Value(ShownSize(Entry));
-    case bcTime: return Value(WholeSeconds(Entry.Date));
+    case bcSize:
+      return Value(ShownSize(Entry));
+    case bcTime:
+      return Value(WholeSeconds(Entry.Date));
     case bcRatio:
       if (IsSolidArchive() || ShownSize(Entry) == 0) return {1, 0, {}};
       return Value(CompressionRatio(ShownSize(Entry), ShownPackedSize(Entry)));
-    case bcPacked: return IsSolidArchive() ? TSortValue{1, 0, {}} : Value(ShownPackedSize(Entry));
-    default: return Value(Entry.Segment);
+    case bcPacked:
+      return IsSolidArchive() ? TSortValue{1, 0, {}} : Value(ShownPackedSize(Entry));
+    default:
+      return Value(Entry.Segment);
   }
 }
 
@@ -243,15 +247,21 @@ QString TBoxModel::FileText(const TRow& Row, int Column) const {
   const TFileEntry& Entry = FileObject(Row.FileIndex).Entry;
   const std::int64_t Size = ShownSize(Entry);
   switch (Column) {
-    case bcName: return Row.Caption;
-    case bcSize: return GroupedNumber(Size);
-    case bcTime: return DateText(Entry.Date);
+    case bcName:
+      return Row.Caption;
+    case bcSize:
+      return GroupedNumber(Size);
+    case bcTime:
+      return DateText(Entry.Date);
     case bcRatio:
       if (IsSolidArchive() || Size == 0) return QStringLiteral("-");
       return QString::number(CompressionRatio(Size, ShownPackedSize(Entry))) + u'%';
-    case bcPacked: return IsSolidArchive() ? QStringLiteral("-") : GroupedNumber(ShownPackedSize(Entry));
-    case bcSegment: return QString::number(Entry.Segment);
-    default: return DirectoryPart(NativeName(Entry));
+    case bcPacked:
+      return IsSolidArchive() ? QStringLiteral("-") : GroupedNumber(ShownPackedSize(Entry));
+    case bcSegment:
+      return QString::number(Entry.Segment);
+    default:
+      return DirectoryPart(NativeName(Entry));
   }
 }
 
@@ -264,7 +274,9 @@ QString TBoxModel::Text(const TRow& Row, int Column) const {
   return Row.Node != nullptr ? FolderText(Row, Column) : FileText(Row, Column);
 }
 
-std::int64_t TBoxModel::Identity(const TRow& Row) { return Row.Node != nullptr ? -Row.Node->FolderId() : Row.FileIndex; }
+std::int64_t TBoxModel::Identity(const TRow& Row) {
+  return Row.Node != nullptr ? -Row.Node->FolderId() : Row.FileIndex;
+}
 
 int TBoxModel::rowCount(const QModelIndex& Parent) const {
   return Parent.isValid() ? 0 : static_cast<int>(FRows.size());
@@ -279,12 +291,15 @@ QVariant TBoxModel::data(const QModelIndex& Index, int Role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       return Text(Row, Index.column());
-    case Qt::TextAlignmentRole: return QVariant::fromValue(kAlignments.at(static_cast<std::size_t>(Index.column())));
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(kAlignments.at(static_cast<std::size_t>(Index.column())));
     case Qt::DecorationRole:
       if (Index.column() != bcName) return {};
       return FPictures.Icon(Row.Node != nullptr ? FPictures.FolderPicture() : FEntries.Picture(Row.FileIndex));
-    case FileIndexRole: return Row.Node != nullptr ? QVariant() : QVariant(Row.FileIndex);
-    default: return {};
+    case FileIndexRole:
+      return Row.Node != nullptr ? QVariant() : QVariant(Row.FileIndex);
+    default:
+      return {};
   }
 }
 

@@ -17,9 +17,9 @@ namespace {
 
 // File systems the kernel or a service keeps in memory, not on a disk.
 constexpr std::array<const char*, 22> kPseudoFileSystems = {
-    "proc",   "sysfs",  "devtmpfs", "devpts",  "tmpfs",      "ramfs",    "cgroup",    "cgroup2",
-    "pstore", "bpf",    "debugfs",  "tracefs", "securityfs", "configfs", "fusectl",   "mqueue",
-    "hugetlbfs", "autofs", "binfmt_misc", "efivarfs", "nsfs", "overlay"};
+    "proc",      "sysfs",  "devtmpfs",    "devpts",   "tmpfs",      "ramfs",    "cgroup",  "cgroup2",
+    "pstore",    "bpf",    "debugfs",     "tracefs",  "securityfs", "configfs", "fusectl", "mqueue",
+    "hugetlbfs", "autofs", "binfmt_misc", "efivarfs", "nsfs",       "overlay"};
 
 bool IsPseudoFileSystem(const QByteArray& Type) {
   // FUSE helpers of the desktop (gvfsd-fuse, portals) show no disk either;
@@ -31,7 +31,8 @@ bool IsPseudoFileSystem(const QByteArray& Type) {
 
 // A read-only package image: a snap or a squashfs file mounted on a loop device.
 bool IsPackageImage(const TVolumeFacts& Volume) {
-  return Volume.ReadOnly && (Volume.FileSystemType == "squashfs" || Volume.Device.startsWith(QStringLiteral("/dev/loop")));
+  return Volume.ReadOnly &&
+         (Volume.FileSystemType == "squashfs" || Volume.Device.startsWith(QStringLiteral("/dev/loop")));
 }
 
 QString WithoutTrailingSlash(const QString& Folder) {

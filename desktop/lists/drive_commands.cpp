@@ -13,8 +13,8 @@
 #include <QMessageBox>
 
 #include "lists/drive_view.h"
-#include "translation/size_text.h"
 #include "lists/styled_view.h"
+#include "translation/size_text.h"
 #include "translation/text_lookup.h"
 
 namespace zindora::desktop {
@@ -29,8 +29,8 @@ enum TDriveText : int {
   dtTrash = 3113,
   dtRefresh = 860,
   dtCaption = 3040,
-  dtTrashOne = 3115,   // %s: a name
-  dtTrashMany = 3116,  // %d: how many
+  dtTrashOne = 3115,    // %s: a name
+  dtTrashMany = 3116,   // %d: how many
   dtTrashFailed = 3117  // %s: the file, %s: why
 };
 
@@ -91,10 +91,9 @@ void TDriveCommands::OpenSelectionWith() {
     if (QFileInfo(Path).isDir() || !File.open(QIODevice::ReadOnly)) continue;
     // The portal asks the user for the program ("ask") and starts it on a
     // copy of the descriptor, which the message carries.
-    QDBusMessage Call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService),
-                                                       QStringLiteral("/org/freedesktop/portal/desktop"),
-                                                       QStringLiteral("org.freedesktop.portal.OpenURI"),
-                                                       QStringLiteral("OpenFile"));
+    QDBusMessage Call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kPortalService), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.OpenURI"), QStringLiteral("OpenFile"));
     Call << QString() << QVariant::fromValue(QDBusUnixFileDescriptor(File.handle()))
          << QVariantMap{{QStringLiteral("ask"), true}};
     QDBusConnection::sessionBus().asyncCall(Call);
@@ -114,8 +113,8 @@ void TDriveCommands::TrashSelection() {
   QWidget* Owner = FView.StyledView().window();
   const QString Question = Paths.size() == 1 ? FillText(TextById(dtTrashOne), {QDir::toNativeSeparators(Paths.first())})
                                              : FillText(TextById(dtTrashMany), {QString::number(Paths.size())});
-  if (QMessageBox::question(Owner, TextById(dtCaption), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
-      QMessageBox::Yes)
+  if (QMessageBox::question(Owner, TextById(dtCaption), Question, QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
     return;
   for (const QString& Path : Paths) {
     QFile Item(Path);

@@ -28,7 +28,7 @@ std::int32_t TEntryPictures::Append(const QIcon& Icon) {
 
 QIcon TEntryPictures::Icon(std::int32_t Index) const {
   return Index >= 0 && static_cast<std::size_t>(Index) < FIcons.size() ? FIcons[static_cast<std::size_t>(Index)]
-                                                                        : QIcon();
+                                                                       : QIcon();
 }
 
 std::int32_t TEntryPictures::PictureFor(const QString& StoredName) {
@@ -48,7 +48,8 @@ std::int32_t TEntryPictures::PictureFor(const QString& StoredName) {
 std::int32_t TEntryPictures::PictureForExtension(const QString& UpperExtension) {
   if (const auto Cached = FByExtension.constFind(UpperExtension); Cached != FByExtension.cend()) return *Cached;
   // The name alone decides: nothing is written to disk to ask about it.
-  const QMimeType Type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + UpperExtension.toLower(), QMimeDatabase::MatchExtension);
+  const QMimeType Type =
+      QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + UpperExtension.toLower(), QMimeDatabase::MatchExtension);
   QIcon Icon = QIcon::fromTheme(Type.iconName(), QIcon::fromTheme(Type.genericIconName()));
   if (Icon.isNull()) Icon = QFileIconProvider().icon(QFileIconProvider::File);
   const std::int32_t Index = Icon.isNull() ? -1 : Append(Icon);

@@ -26,7 +26,8 @@ TPathBoxInput::TPathBoxInput(QComboBox& Box) : QObject(&Box), FBox(Box) {
 // the history, so it runs once the combo has finished with the list.
 void TPathBoxInput::EntryPicked(int Index) {
   const QString Text = FBox.itemText(Index);
-  QMetaObject::invokeMethod(this, [this, Text] { emit LocationRequested(Text); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, Text] { emit LocationRequested(Text); }, Qt::QueuedConnection);
 }
 
 bool TPathBoxInput::eventFilter(QObject* Watched, QEvent* Event) {
@@ -55,10 +56,18 @@ void TPathBoxInput::StepThroughHistory(int Key) {
   if (Last < 0) return;
   int Index = FBox.currentIndex();
   switch (Key) {
-    case Qt::Key_Up: Index = std::max(Index - 1, 0); break;
-    case Qt::Key_Down: Index = std::min(Index + 1, Last); break;
-    case Qt::Key_PageUp: Index = 0; break;
-    default: Index = Last; break;
+    case Qt::Key_Up:
+      Index = std::max(Index - 1, 0);
+      break;
+    case Qt::Key_Down:
+      Index = std::min(Index + 1, Last);
+      break;
+    case Qt::Key_PageUp:
+      Index = 0;
+      break;
+    default:
+      Index = Last;
+      break;
   }
   FBox.setCurrentIndex(Index);
 }

@@ -6,9 +6,9 @@
 
 #include "comments/arch_comment.h"
 #include "main_window/main_window.h"
+#include "support/dialogs.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
-#include "support/dialogs.h"
 
 namespace zindora::desktop {
 
@@ -35,7 +35,8 @@ QString FileDialogFilter(const QString& Pairs) {
   return Filters.join(QStringLiteral(";;"));
 }
 
-TArchiveCommands::TArchiveCommands(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FComment(new TArchComment(&Main)) {
+TArchiveCommands::TArchiveCommands(TBoxSession& Session, TMain& Main)
+    : QObject(&Main), FSession(Session), FMain(Main), FComment(new TArchComment(&Main)) {
   using TCommand = TMain::TCommand;
   const std::pair<TCommand, void (TArchiveCommands::*)()> Commands[] = {
       {TCommand::NewArchive, &TArchiveCommands::NewArchive},

@@ -7,10 +7,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QListView>
-#include <QToolButton>
-#include <QTreeView>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,25 +17,27 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusTipEvent>
+#include <QToolButton>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cmath>
 
-#include "main_window/archive_commands.h"
-#include "session/box_rescue.h"
+#include "engine/language.h"
 #include "lists/drive_commands.h"
 #include "lists/drive_view.h"
-#include "translation/item_lists.h"
 #include "lists/list_places.h"
 #include "lists/path_box_input.h"
+#include "main_window/archive_commands.h"
 #include "main_window/operation_feedback.h"
-#include "session/qt_dialogs.h"
 #include "main_window/status_panel.h"
 #include "main_window/taskbar.h"
+#include "session/box_rescue.h"
+#include "session/qt_dialogs.h"
+#include "support/dialogs.h"
+#include "translation/item_lists.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
-#include "engine/language.h"
-#include "support/dialogs.h"
 #include "ui_main_window.h"
 
 namespace zindora::desktop {
@@ -180,18 +180,30 @@ QLabel* TMain::StatusPanel(int Index) const {
 
 QAction* TMain::Action(TCommand Command) const {
   switch (Command) {
-    case TCommand::NewArchive: return FUi->New1;
-    case TCommand::OpenArchive: return FUi->Open1;
-    case TCommand::OpenSegment: return FUi->Opensegment1;
-    case TCommand::CloseArchive: return FUi->Close1;
-    case TCommand::Add: return FUi->ACAdd;
-    case TCommand::Extract: return FUi->ACExt;
-    case TCommand::Delete: return FUi->Delete1;
-    case TCommand::Find: return FUi->ACFind;
-    case TCommand::Information: return FUi->Information1;
-    case TCommand::MakeSelfExtractor: return FUi->MakeEXEfile1;
-    case TCommand::Help: return FUi->Help2;
-    case TCommand::About: return FUi->About1;
+    case TCommand::NewArchive:
+      return FUi->New1;
+    case TCommand::OpenArchive:
+      return FUi->Open1;
+    case TCommand::OpenSegment:
+      return FUi->Opensegment1;
+    case TCommand::CloseArchive:
+      return FUi->Close1;
+    case TCommand::Add:
+      return FUi->ACAdd;
+    case TCommand::Extract:
+      return FUi->ACExt;
+    case TCommand::Delete:
+      return FUi->Delete1;
+    case TCommand::Find:
+      return FUi->ACFind;
+    case TCommand::Information:
+      return FUi->Information1;
+    case TCommand::MakeSelfExtractor:
+      return FUi->MakeEXEfile1;
+    case TCommand::Help:
+      return FUi->Help2;
+    case TCommand::About:
+      return FUi->About1;
   }
   return nullptr;
 }
@@ -220,7 +232,8 @@ void TMain::BuildViewStyleMenu() {
 }
 
 void TMain::BuildDriveView() {
-  FDrive = new TDriveView(*FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
+  FDrive = new TDriveView(
+      *FUi->DirView1, [this] { return RefuseWhenBusy(); }, this);
   FDrive->SetFolder(FSession.ExeDir);
   FDriveCommands = new TDriveCommands(*FDrive);
   connect(FDrive, &TDriveView::LocationEntered, this, &TMain::VisitPath);
@@ -297,8 +310,7 @@ bool TMain::OpenBox() {
     FSession.Archiver1.SetMaxSegmentSize(0);
     ResumeInterruptedRescue(this, BoxName);
     if (!FSession.OpenArchiveFile(BoxName)) {
-      QMessageBox::warning(this, NoteCaption(),
-                           TextById(kBoxUnreadableText));
+      QMessageBox::warning(this, NoteCaption(), TextById(kBoxUnreadableText));
       // A box that only its contents keep shut may be rescued; one that
       // another program holds, or on a write-protected drive, is left alone.
       Opened = IsReplaceableBox(BoxName) && OfferBoxRescue(this, BoxName) && FSession.OpenArchiveFile(BoxName);
@@ -377,9 +389,8 @@ void TMain::RefreshView() {
 void TMain::ListBoxFolder(std::int32_t FolderId) {
   QAbstractItemView* List = FUi->lbView->CurrentView();
   FPlaces.Leave(FBoxModel->ListedFolderId(), *List);
-  FFeedback->RunListing([this, FolderId](const TBoxModel::TListingProgress& Progress) {
-    FBoxModel->ListFolder(FolderId, Progress);
-  });
+  FFeedback->RunListing(
+      [this, FolderId](const TBoxModel::TListingProgress& Progress) { FBoxModel->ListFolder(FolderId, Progress); });
   FPlaces.Return(FolderId, *List);
 }
 
@@ -472,9 +483,7 @@ void TMain::EnterFolderRow(int Row) {
   if (Node != nullptr && !RefuseWhenBusy()) ListAndShow(Node);
 }
 
-QAbstractItemView* TMain::VisibleList() const {
-  return (FInBox ? FUi->lbView : FUi->DirView1)->CurrentView();
-}
+QAbstractItemView* TMain::VisibleList() const { return (FInBox ? FUi->lbView : FUi->DirView1)->CurrentView(); }
 
 std::optional<int> TMain::FirstSelectedRow() const {
   std::optional<int> First;
@@ -515,8 +524,10 @@ void TMain::BuildListCommands() {
   connect(FUi->SelectAll1, &QAction::triggered, this, &TMain::SelectAll);
   connect(FUi->UnselectAll1, &QAction::triggered, this, &TMain::SelectNone);
   connect(FUi->InvertSelection1, &QAction::triggered, this, &TMain::InvertSelection);
-  const std::pair<QAction*, int> SortCommands[] = {
-      {FUi->SortByName1, bcName}, {FUi->SortByType1, kSortByType}, {FUi->SortBySize1, bcSize}, {FUi->SortByDate1, bcTime}};
+  const std::pair<QAction*, int> SortCommands[] = {{FUi->SortByName1, bcName},
+                                                   {FUi->SortByType1, kSortByType},
+                                                   {FUi->SortBySize1, bcSize},
+                                                   {FUi->SortByDate1, bcTime}};
   for (const auto& [Action, Key] : SortCommands)
     connect(Action, &QAction::triggered, FBoxModel, [this, Key = Key] { FBoxModel->SortByKey(Key); });
   // The selection's summary follows the selection while nothing runs.
@@ -530,7 +541,8 @@ void TMain::BuildListCommands() {
   FBoxListMenu->addAction(FUi->Delete1);
   FBoxListMenu->addSeparator();
   // The Delete key deletes in either list (the menu entry's own key is Ctrl+D).
-  auto* DeleteKey = new QShortcut(QKeySequence::Delete, FUi->FileArea, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  auto* DeleteKey =
+      new QShortcut(QKeySequence::Delete, FUi->FileArea, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
   connect(DeleteKey, &QShortcut::activated, FUi->Delete1, &QAction::trigger);
   // Designed captions, which the translation replaces like those of the form.
   auto* SelectMenu = FBoxListMenu->addMenu(QStringLiteral("#845:&Select"));
@@ -625,7 +637,8 @@ void TMain::LoadSettings() {
   Settings.beginGroup("LastFiles");
   if (Settings.contains("FileCount")) {
     const int Count = Settings.value("FileCount").toInt();
-    for (int Index = 0; Index < Count; ++Index) VisitPath(Settings.value(QStringLiteral("File%1").arg(Index)).toString());
+    for (int Index = 0; Index < Count; ++Index)
+      VisitPath(Settings.value(QStringLiteral("File%1").arg(Index)).toString());
   }
   Settings.endGroup();
 }

@@ -78,7 +78,8 @@ void TOperationAnimation::paintEvent(QPaintEvent*) {
     Left = SourceBox.center().x() - kTravellerSize / 2 + static_cast<int>(Share * Span);
     Lift = static_cast<int>(4 * Share * (1 - Share) * (Top + kTravellerSize / 2));
   }
-  FTraveller.paint(&Painter, QRect(Left, Top + kEndIconSize / 2 - kTravellerSize / 2 - Lift, kTravellerSize, kTravellerSize));
+  FTraveller.paint(&Painter,
+                   QRect(Left, Top + kEndIconSize / 2 - kTravellerSize / 2 - Lift, kTravellerSize, kTravellerSize));
 }
 
 }  // namespace zindora::desktop

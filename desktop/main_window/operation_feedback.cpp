@@ -29,7 +29,8 @@ constexpr int kTotalsText = 718;
 
 }  // namespace
 
-TOperationFeedback::TOperationFeedback(TBoxSession& Session, TMain& Main) : QObject(&Main), FSession(Session), FMain(Main), FTiming(new TTiming(&Main)) {
+TOperationFeedback::TOperationFeedback(TBoxSession& Session, TMain& Main)
+    : QObject(&Main), FSession(Session), FMain(Main), FTiming(new TTiming(&Main)) {
   AttachArchiveEvents();
   connect(FMain.ProgressArea().Abort, &QToolButton::clicked, this, [this] { FSession.Archiver1.RequestAbort(); });
   Timer2.setInterval(kFreeSpaceIntervalMs);
@@ -88,8 +89,8 @@ void TOperationFeedback::ShowArchiveTotals() {
   const TArchiverRoot& Archiver = FSession.Archiver1;
   const bool OneSegment = Archiver.Options().Contains(oOpenSingleSegment);
   const TArchiveInfo& Info = OneSegment ? Archiver.Header().SegmentInfo : Archiver.Header().ArchiveInfo;
-  FMain.StatusPanel(1)->setText(FillText(
-      TextById(kTotalsText), {QString::number(Info.FileCount), FormatSize(std::llround(Info.Size))}));
+  FMain.StatusPanel(1)->setText(
+      FillText(TextById(kTotalsText), {QString::number(Info.FileCount), FormatSize(std::llround(Info.Size))}));
   SetStatusText(FMain.SelectionSummary());
 }
 

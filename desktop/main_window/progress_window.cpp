@@ -23,7 +23,8 @@ TAnimationKind AnimationFor(TArchiverOperation Operation) {
 
 }  // namespace
 
-TFrmPross::TFrmPross() : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint), FUi(std::make_unique<Ui::TFrmPross>()) {
+TFrmPross::TFrmPross()
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint), FUi(std::make_unique<Ui::TFrmPross>()) {
   FUi->setupUi(this);
   QFont Font = font();
   Font.setPixelSize(12);

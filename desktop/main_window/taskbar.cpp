@@ -26,9 +26,8 @@ xcb_connection_t* X11Connection() {
 }
 
 xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
-  const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> Reply(
-      xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(strlen(Name)), Name),
-                            nullptr));
+  const std::unique_ptr<xcb_intern_atom_reply_t, TFreeReply> Reply(xcb_intern_atom_reply(
+      Connection, xcb_intern_atom(Connection, 0, static_cast<std::uint16_t>(strlen(Name)), Name), nullptr));
   return Reply ? Reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 

@@ -6,22 +6,21 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
-#include "translation/size_text.h"
-#include "translation/text_ids.h"
-#include "translation/text_lookup.h"
-#include "engine/exceptions.h"
 #include "add/add_command.h"
-#include "open/associated_program.h"
 #include "delete/delete_command.h"
+#include "engine/exceptions.h"
+#include "open/associated_program.h"
 #include "run_question.h"
 #include "support/dialogs.h"
 #include "support/native_path.h"
 #include "support/temp_files.h"
+#include "translation/size_text.h"
+#include "translation/text_ids.h"
+#include "translation/text_lookup.h"
 
 namespace zindora::desktop {
 
 namespace {
-
 
 // The last part of a stored name, safe as the name of a file in a folder of
 // ours: a damaged or hostile name ("a/../../x", "..") never climbs out, nor
@@ -100,8 +99,7 @@ void TOpenCommand::OpenEntry(std::int32_t Index, bool WithChooser) {
     FTextViewer.ShowFile(Copy->Path);
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else if (!Program) {
-    QMessageBox::warning(&FMain.BoxList(), NoteCaption(),
-                         FillText(TextById(kNoProgramText), {Copy->Path}));
+    QMessageBox::warning(&FMain.BoxList(), NoteCaption(), FillText(TextById(kNoProgramText), {Copy->Path}));
     TOpenedCopies::RemoveFolder(Copy->Folder);
   } else {
     RunWithCopy(std::move(*Copy), *Program);
@@ -146,8 +144,7 @@ void TOpenCommand::RunWithCopy(TOpenedCopy Copy, const TLaunch& Launch) {
   }
   // A program that edited the file and ended offers it back at once.
   if (OfferBack(Kept) == TOffer::Failed)
-    QMessageBox::warning(&FMain, NoteCaption(),
-                         FillText(TextById(kNotPutBackText), {EntryText(Kept), Kept.Path}));
+    QMessageBox::warning(&FMain, NoteCaption(), FillText(TextById(kNotPutBackText), {EntryText(Kept), Kept.Path}));
   if (Kept.Record.Entry.Flags.Contains(efEncrypted) && !TOpenedCopies::HasChanged(Kept)) FCopies.Remove(Kept);
 }
 
@@ -160,8 +157,7 @@ void TOpenCommand::BoxClosing() {
 void TOpenCommand::OfferCopiesLeftBehind() {
   const std::vector<TOpenedCopy> Left = TOpenedCopies::LeftBehind();
   for (TOpenedCopy Copy : Left) {
-    const QString Question =
-        FillText(TextById(kChangedInEarlierRunText), {EntryText(Copy)});
+    const QString Question = FillText(TextById(kChangedInEarlierRunText), {EntryText(Copy)});
     const auto IsOpenBox = [this, &Copy] {
       return FSession.Archiver1.Active() && Copy.Record.BoxFile == FSession.Archiver1.FileName();
     };
@@ -182,8 +178,7 @@ void TOpenCommand::OfferCopiesLeftBehind() {
 TOpenCommand::TOffer TOpenCommand::OfferBack(TOpenedCopy& Copy) {
   if (Copy.Record.BoxFile != FSession.Archiver1.FileName() || !TOpenedCopies::HasChanged(Copy))
     return TOffer::NothingToOffer;
-  const QString Question =
-      FillText(TextById(kPutBackQuestionText), {EntryText(Copy)});
+  const QString Question = FillText(TextById(kPutBackQuestionText), {EntryText(Copy)});
   if (QMessageBox::question(&FMain, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes) {
     // The user let these edits go; later ones are offered again.

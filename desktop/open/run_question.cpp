@@ -1,7 +1,7 @@
 #include "run_question.h"
+#include "translation/size_text.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
-#include "translation/size_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,14 +36,16 @@ bool IsProgramHere(const QString& FileName) {
   QFile File(FileName);
   if (!File.open(QIODevice::ReadOnly)) return false;
   const QByteArray Start = File.read(4);
-  return Start == QByteArrayLiteral("\x7f" "ELF") || Start.startsWith("#!");
+  return Start == QByteArrayLiteral(
+                      "\x7f"
+                      "ELF") ||
+         Start.startsWith("#!");
 }
 
 bool AsksToRun(const QString& FileName) { return IsProgramHere(FileName) && !HasDocumentName(FileName); }
 
 TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
-  QMessageBox Question(QMessageBox::Question, NoteCaption(),
-                       FillText(TextById(kRunQuestionText), {Name}),
+  QMessageBox Question(QMessageBox::Question, NoteCaption(), FillText(TextById(kRunQuestionText), {Name}),
                        QMessageBox::Yes | QMessageBox::Open | QMessageBox::Cancel, Parent);
   Question.button(QMessageBox::Yes)->setText(TextById(kRunText));
   Question.button(QMessageBox::Open)->setText(TextById(kOpenText));
@@ -52,9 +54,12 @@ TRunAnswer AskToRun(QWidget* Parent, const QString& Name) {
   Question.setDefaultButton(QMessageBox::Cancel);
   Question.setEscapeButton(QMessageBox::Cancel);
   switch (Question.exec()) {
-    case QMessageBox::Yes: return TRunAnswer::Run;
-    case QMessageBox::Open: return TRunAnswer::Open;
-    default: return TRunAnswer::Cancel;
+    case QMessageBox::Yes:
+      return TRunAnswer::Run;
+    case QMessageBox::Open:
+      return TRunAnswer::Open;
+    default:
+      return TRunAnswer::Cancel;
   }
 }
 

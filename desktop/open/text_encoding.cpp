@@ -18,7 +18,8 @@ std::optional<QString> DecodeStrictly(QStringDecoder Decoder, const QByteArray& 
 }  // namespace
 
 QString DecodeText(const QByteArray& Bytes) {
-  if (auto Text = DecodeStrictly(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless), Bytes)) return *Text;
+  if (auto Text = DecodeStrictly(QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless), Bytes))
+    return *Text;
   if (auto Text = DecodeStrictly(QStringDecoder("GB18030", QStringConverter::Flag::Stateless), Bytes)) return *Text;
   return QString::fromLatin1(Bytes);
 }

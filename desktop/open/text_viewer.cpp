@@ -4,8 +4,8 @@
 #include <QFileInfo>
 #include <QFontDialog>
 
-#include "translation/size_text.h"
 #include "open/text_encoding.h"
+#include "translation/size_text.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "ui_text_viewer.h"
@@ -19,15 +19,13 @@ QString ReadText(const QString& FileName) {
   QFile File(FileName);
   if (!File.open(QIODevice::ReadOnly)) return QStringLiteral("%1: %2").arg(FileName, File.errorString());
   QString Text = DecodeText(File.read(TTextViewer::kMaxShownBytes));
-  if (!File.atEnd())
-    Text += FillText(TextById(kViewerCutText), {GroupedNumber(TTextViewer::kMaxShownBytes)});
+  if (!File.atEnd()) Text += FillText(TextById(kViewerCutText), {GroupedNumber(TTextViewer::kMaxShownBytes)});
   return Text;
 }
 
 }  // namespace
 
-TTextViewer::TTextViewer(QWidget* Parent)
-    : QDialog(Parent), FUi(std::make_unique<Ui::TTextViewer>()) {
+TTextViewer::TTextViewer(QWidget* Parent) : QDialog(Parent), FUi(std::make_unique<Ui::TTextViewer>()) {
   FUi->setupUi(this);
   QFont Fixed(QStringLiteral("Courier New"));
   Fixed.setStyleHint(QFont::Monospace);

@@ -6,13 +6,13 @@
 #include <iostream>
 
 #include "lists/icons.h"
-#include "program/single_instance.h"
-#include "translation/text_lookup.h"
-#include "program/termination_signal.h"
 #include "program/program.h"
-#include "translation/translation.h"
+#include "program/single_instance.h"
+#include "program/termination_signal.h"
 #include "support/system_error.h"
 #include "support/temp_files.h"
+#include "translation/text_lookup.h"
+#include "translation/translation.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   // path is the loader's.
   const QString ProgramFolder = qEnvironmentVariable("ZINDORA_PROGRAM_DIR");
   zindora::desktop::UseCarriedIconThemeWhereNeeded(ProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                                        : ProgramFolder);
+                                                                           : ProgramFolder);
   zindora::desktop::TProgram Program(ProgramFolder);
   zindora::desktop::TProgramWindows& Windows = Program.Windows;
   // At logout the private folder, in memory, goes with the session: edited

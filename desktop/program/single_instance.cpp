@@ -54,8 +54,7 @@ QString Distrust(const QString& Path, mode_t Kind) {
   struct stat Info {};
   if (::lstat(QFile::encodeName(Path).constData(), &Info) != 0) return {};
   if (Info.st_uid != ::getuid()) return OwnedByAnother(Path, Info.st_uid);
-  if (Kind != 0 && (Info.st_mode & S_IFMT) != Kind)
-    return FillText(TextById(kNotOurLockText), {Path});
+  if (Kind != 0 && (Info.st_mode & S_IFMT) != Kind) return FillText(TextById(kNotOurLockText), {Path});
   return {};
 }
 
@@ -79,8 +78,7 @@ TSocketAnswer AskSocket(const QString& Path, const QString& Request) {
   if (!Socket.waitForConnected(kReplyWaitMs)) return {};
   ucred Credentials{};
   socklen_t Length = sizeof Credentials;
-  if (::getsockopt(static_cast<int>(Socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &Credentials, &Length) !=
-      0)
+  if (::getsockopt(static_cast<int>(Socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &Credentials, &Length) != 0)
     return {};
   if (Credentials.uid != ::getuid()) return {TAnswer::Stranger, {}, Credentials.uid};
   Socket.write((Request + '\n').toUtf8());

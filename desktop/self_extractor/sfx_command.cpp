@@ -3,16 +3,19 @@
 #include <QAction>
 #include <QMessageBox>
 
+#include "comments/sfx_comments.h"
 #include "main_window/archive_commands.h"
+#include "support/dialogs.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
-#include "comments/sfx_comments.h"
-#include "support/dialogs.h"
 
 namespace zindora::desktop {
 
 TSelfExtractorCommand::TSelfExtractorCommand(TBoxSession& Session, TMain& Main)
-    : QObject(&Main), FSession(Session), FMain(Main), FConfig(Session.SFXGenerator1.TagInfo(), Session.Archiver1.NameEncoding(), &Main) {
+    : QObject(&Main),
+      FSession(Session),
+      FMain(Main),
+      FConfig(Session.SFXGenerator1.TagInfo(), Session.Archiver1.NameEncoding(), &Main) {
   QAction* MakeEXEfile1 = FMain.Action(TMain::TCommand::MakeSelfExtractor);
   FMain.addAction(MakeEXEfile1);
   connect(MakeEXEfile1, &QAction::triggered, this, &TSelfExtractorCommand::MakeEXEfile1Click);

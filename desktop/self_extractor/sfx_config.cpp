@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "translation/item_lists.h"
-#include "self_extractor/help_on_sfx.h"
 #include "comments/sfx_comments.h"
+#include "self_extractor/help_on_sfx.h"
+#include "translation/item_lists.h"
 #include "ui_sfx_config.h"
 
 namespace zindora::desktop {
@@ -100,7 +100,8 @@ void TSFXConfig::btnOkClick() {
   if (!FUi->edArgs->text().isEmpty()) CommandLine += u'|' + FUi->edArgs->text();
   FTag.CommandLine = StoredCut(CommandLine, kCommandLineLength, kSFXCommandLineCapacity, FEncoding);
   FTag.Caption = StoredCut(FUi->edCaption->text(), kCaptionLength, kSFXCaptionCapacity, FEncoding);
-  FTag.ExtractFolder = StoredCut(FUi->edExtractPath->text(), kExtractFolderLength, kSFXExtractFolderCapacity, FEncoding);
+  FTag.ExtractFolder =
+      StoredCut(FUi->edExtractPath->text(), kExtractFolderLength, kSFXExtractFolderCapacity, FEncoding);
   // The comments accepted last: texts typed and then cancelled are not kept,
   // so they cannot be announced either.
   FTag.CommentFlags = static_cast<std::uint8_t>((FComments->Before().isEmpty() ? 0 : kSFXCommentBefore) |

@@ -14,14 +14,13 @@
 
 #include "engine/archive_repair.h"
 #include "engine/archiver.h"
+#include "translation/size_text.h"
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
-#include "translation/size_text.h"
 
 namespace zindora::desktop {
 
 namespace {
-
 
 // The engine's repair of Damaged into the new box Out, with a progress
 // dialog that shows once the repair takes a while and can stop it.
@@ -98,15 +97,16 @@ bool RescueInto(QWidget* Parent, const QString& Kept, const QString& BoxName) {
   } catch (const std::exception& Error) {
     QFile::rename(Kept, BoxName);
     QFile::remove(JournalName(BoxName));
-    QMessageBox::warning(Parent, NoteCaption(), FillText(TextById(kRescueFailedText), {QString::fromStdString(Error.what())}));
+    QMessageBox::warning(Parent, NoteCaption(),
+                         FillText(TextById(kRescueFailedText), {QString::fromStdString(Error.what())}));
     return false;
   }
   QFile::remove(JournalName(BoxName));
   const std::size_t Saved = Report.Count(TRepairOutcome::Kept) + Report.Count(TRepairOutcome::KeptUnverified);
-  QMessageBox::information(Parent, NoteCaption(),
-                           FillText(TextById(kRescueDoneText), {QString::number(Saved),
-                                                     QString::number(Report.Count(TRepairOutcome::Lost)),
-                                                     QFileInfo(Kept).fileName()}));
+  QMessageBox::information(
+      Parent, NoteCaption(),
+      FillText(TextById(kRescueDoneText), {QString::number(Saved), QString::number(Report.Count(TRepairOutcome::Lost)),
+                                           QFileInfo(Kept).fileName()}));
   return true;
 }
 
@@ -115,8 +115,7 @@ bool RescueInto(QWidget* Parent, const QString& Kept, const QString& BoxName) {
 bool OfferBoxRescue(QWidget* Parent, const QString& BoxName) {
   const QString Kept =
       DamagedBoxName(BoxName, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss")));
-  const QString Question =
-      FillText(TextById(kRescueQuestionText), {QFileInfo(Kept).fileName()});
+  const QString Question = FillText(TextById(kRescueQuestionText), {QFileInfo(Kept).fileName()});
   if (QMessageBox::question(Parent, NoteCaption(), Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) !=
       QMessageBox::Yes)
     return false;

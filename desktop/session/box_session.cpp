@@ -20,9 +20,9 @@ TBoxSession::TBoxSession(const QString& ExeFolder)
   Archiver1.SetErrorAction(eaAsk);
   Archiver1.SetFilter("*.*");
   // Empty folders are reported too: the list shows them as folders.
-  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oShowEmptyFolders, oCompress, oEraseNewDisk,
-                                oConfirmFileDeletion, oEnumerateAfterOpen, oRecurseFolders, oRestorePath,
-                                oSecureAccess, oMaintainFileDirectory, oShowBusyMessage});
+  Archiver1.SetOptions(TOptions{oStoreEmptyFolders, oShowEmptyFolders, oCompress, oEraseNewDisk, oConfirmFileDeletion,
+                                oEnumerateAfterOpen, oRecurseFolders, oRestorePath, oSecureAccess,
+                                oMaintainFileDirectory, oShowBusyMessage});
   Archiver1.SetRestoreAction(raAsk);
   Archiver1.SetAddMode(amAdd);
   Archiver1.SetCompressionLevel(clNormal);

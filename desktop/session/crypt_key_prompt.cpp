@@ -38,9 +38,8 @@ TEnterCryptKey::TEnterCryptKey(QWidget* Parent)
   FUi->setupUi(this);
   connect(FUi->btnOK, &QPushButton::clicked, this, &QDialog::accept);
   connect(FUi->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(FUi->cbHideKey, &QCheckBox::toggled, this, [this](bool Hidden) {
-    FUi->edKey->setEchoMode(Hidden ? QLineEdit::Password : QLineEdit::Normal);
-  });
+  connect(FUi->cbHideKey, &QCheckBox::toggled, this,
+          [this](bool Hidden) { FUi->edKey->setEchoMode(Hidden ? QLineEdit::Password : QLineEdit::Normal); });
 }
 
 TEnterCryptKey::~TEnterCryptKey() = default;
@@ -71,8 +70,7 @@ void TEnterCryptKey::accept() {
 
 void TEnterCryptKey::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (const QScreen* Screen = QGuiApplication::primaryScreen())
-    move(Screen->geometry().center() - rect().center());
+  if (const QScreen* Screen = QGuiApplication::primaryScreen()) move(Screen->geometry().center() - rect().center());
   FUi->edKey->setFocus();
   FUi->edKey->selectAll();
 }
@@ -97,9 +95,9 @@ void AttachCryptKeyPrompts(TCustomArchiver& Archiver, TEnterCryptKey& Prompt) {
     }
   };
   Archiver.OnRequestCryptKey = [&Prompt, &Messages](TArchiverRoot&, std::string& Key) {
-    const std::optional<QString> Typed = Prompt.Ask(
-        Text(Messages.EnterDecryptKey), QString::fromStdString(Key),
-        [&Messages](const QString& Entered) { return LengthRefusal(Entered, Messages); });
+    const std::optional<QString> Typed =
+        Prompt.Ask(Text(Messages.EnterDecryptKey), QString::fromStdString(Key),
+                   [&Messages](const QString& Entered) { return LengthRefusal(Entered, Messages); });
     if (!Typed) throw EAbort();
     Key = ComponentKeyOf(*Typed);
   };

@@ -52,15 +52,22 @@ bool Query(const std::string& Caption, const std::string& Prompt, std::string& V
 std::string ButtonText(int Result) {
   const TDialogTexts& Texts = DialogTexts();
   switch (Result) {
-    case mrOk: return Texts.Ok;
-    case mrCancel: return Texts.Cancel;
-    case mrYes: return Texts.Yes;
-    case mrNo: return Texts.No;
+    case mrOk:
+      return Texts.Ok;
+    case mrCancel:
+      return Texts.Cancel;
+    case mrYes:
+      return Texts.Yes;
+    case mrNo:
+      return Texts.No;
     // The core's catalogue has no words for these three: Qt's own, in the
     // language its translations were loaded for.
-    case mrAbort: return QCoreApplication::translate("QPlatformTheme", "Abort").toStdString();
-    case mrRetry: return QCoreApplication::translate("QPlatformTheme", "Retry").toStdString();
-    default: return QCoreApplication::translate("QPlatformTheme", "Ignore").toStdString();
+    case mrAbort:
+      return QCoreApplication::translate("QPlatformTheme", "Abort").toStdString();
+    case mrRetry:
+      return QCoreApplication::translate("QPlatformTheme", "Retry").toStdString();
+    default:
+      return QCoreApplication::translate("QPlatformTheme", "Ignore").toStdString();
   }
 }
 
@@ -82,9 +89,8 @@ bool TQtDialogs::PasswordQuery(const std::string& Caption, const std::string& Pr
 int TQtDialogs::QueryFileOverwrite(const TQueryOverwriteParams& Params) {
   const TDialogTexts& Texts = DialogTexts();
   const QString Text = Q(Texts.ConfirmFileOverwrite) + "\n\n" + Q(Texts.ReplaceFile) + "\n" + Q(Params.ExistingName) +
-                       "\n" + SizeDateLine(Params.ExistingSize, Params.ExistingDate) + "\n\n" +
-                       Q(Texts.WithFile) + "\n" + Q(Params.NewName) + "\n" +
-                       SizeDateLine(Params.NewSize, Params.NewDate);
+                       "\n" + SizeDateLine(Params.ExistingSize, Params.ExistingDate) + "\n\n" + Q(Texts.WithFile) +
+                       "\n" + Q(Params.NewName) + "\n" + SizeDateLine(Params.NewSize, Params.NewDate);
   return Ask(Text, {{Texts.Yes, qrYes}, {Texts.YesToAll, qrYesToAll}, {Texts.No, qrNo}, {Texts.Cancel, qrCancel}},
              qrClosed);
 }

@@ -50,8 +50,8 @@ const TXXComponent* TXXForm::Find(const QString& Name, int Occurrence) const {
 }
 
 const TXXForm* TXXForms::Find(const QString& Name) const {
-  const auto Found = std::find_if(FForms.begin(), FForms.end(),
-                                  [&Name](const TXXForm& Form) { return Form.Name() == Name; });
+  const auto Found =
+      std::find_if(FForms.begin(), FForms.end(), [&Name](const TXXForm& Form) { return Form.Name() == Name; });
   return Found == FForms.end() ? nullptr : &*Found;
 }
 

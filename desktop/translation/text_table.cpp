@@ -43,8 +43,7 @@ void TTextTable::Load(const QString& Path) {
   Clear();
   QFile File(Path);
   if (!File.open(QIODevice::ReadOnly)) return;
-  for (const TTextEntry& Entry : ParseTextTable(QString::fromUtf8(File.readAll())))
-    AddText(Entry.Id, Entry.Text);
+  for (const TTextEntry& Entry : ParseTextTable(QString::fromUtf8(File.readAll()))) AddText(Entry.Id, Entry.Text);
 }
 
 std::vector<TTextEntry> ParseTextTable(const QString& FileText) {

@@ -2,8 +2,8 @@
 
 #include "translation/text_lookup.h"
 
-#include "translation/item_lists.h"
 #include "toolkit_language.h"
+#include "translation/item_lists.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -109,9 +109,8 @@ TLanguage LanguageOfSetting(const QString& Setting) {
 }
 
 TLanguage LanguageSetting() {
-  return LanguageOfSetting(QSettings(QStringLiteral("Zindora"), QStringLiteral("Zindora"))
-                               .value(QStringLiteral("Language"))
-                               .toString());
+  return LanguageOfSetting(
+      QSettings(QStringLiteral("Zindora"), QStringLiteral("Zindora")).value(QStringLiteral("Language")).toString());
 }
 
 TTranslation& Translation() {

@@ -32,13 +32,13 @@
 #include <fstream>
 #include <random>
 
-#include "lists/icons.h"
-#include "main_window/operation_feedback.h"
-#include "translation/text_lookup.h"
 #include "add/add_dialog.h"
 #include "extract/extract_dialog.h"
 #include "find/find_window.h"
+#include "lists/icons.h"
+#include "main_window/operation_feedback.h"
 #include "program/program.h"
+#include "translation/text_lookup.h"
 #include "translation/translation.h"
 
 using namespace zindora;
@@ -49,9 +49,7 @@ namespace {
 bool InEnglish = false;
 
 // A name of the user's things in the pictures' language.
-QString Named(const char* Chinese, const char* English) {
-  return QString::fromUtf8(InEnglish ? English : Chinese);
-}
+QString Named(const char* Chinese, const char* English) { return QString::fromUtf8(InEnglish ? English : Chinese); }
 
 // A plain desktop behind the windows, so the pictures do not show the bare
 // black screen of a server without a desktop.
@@ -74,7 +72,8 @@ void Settle(int Milliseconds = 1000) {
 }
 
 void Save(const QRect& Region, const QString& Path) {
-  const QPixmap Picture = QGuiApplication::primaryScreen()->grabWindow(0, Region.x(), Region.y(), Region.width(), Region.height());
+  const QPixmap Picture =
+      QGuiApplication::primaryScreen()->grabWindow(0, Region.x(), Region.y(), Region.width(), Region.height());
   if (!Picture.save(Path)) std::fprintf(stderr, "readme_screens: cannot write %s\n", qPrintable(Path));
 }
 
@@ -82,8 +81,8 @@ void Save(const QRect& Region, const QString& Path) {
 // bottom), as it tells it; Qt does not always learn it in time.
 QMargins FrameOf(const QWidget& Window) {
   QProcess Query;
-  Query.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(Window.winId()),
-                                        QStringLiteral("_NET_FRAME_EXTENTS")});
+  Query.start(QStringLiteral("xprop"),
+              {QStringLiteral("-id"), QString::number(Window.winId()), QStringLiteral("_NET_FRAME_EXTENTS")});
   Query.waitForFinished();
   // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 1"
   const QStringList Sides = QString::fromLatin1(Query.readAllStandardOutput()).section(u'=', 1).split(u',');
@@ -121,7 +120,9 @@ void FillBox(desktop::TAddCommand& Add, const QString& Source) {
       {Photos + u'/' + Named("生日.png", "birthday.png"), 734003},
       {Documents + u'/' + Named("报告.pdf", "report.pdf"), 402653},
       {Documents + QStringLiteral("/2026/") + Named("预算.xlsx", "budget.xlsx"), 61440},
-      {QStringLiteral("readme.txt"), 2048}, {Minutes, 24576}, {QStringLiteral("notes.md"), 5120}};
+      {QStringLiteral("readme.txt"), 2048},
+      {Minutes, 24576},
+      {QStringLiteral("notes.md"), 5120}};
   for (const auto& [Name, Size] : Files) WriteFile(Root.filePath(Name), Size);
   QStringList Dropped;
   for (const QString& Name : {Photos, Documents, QStringLiteral("readme.txt"), Minutes, QStringLiteral("notes.md")})
@@ -131,7 +132,8 @@ void FillBox(desktop::TAddCommand& Add, const QString& Source) {
 
 void FillDrive(const QString& ProgramFolder, const QString& Drive) {
   for (const char* Program : {"zindora", "zindora-cli", "zindora-sfx"})
-    QFile::copy(QDir(ProgramFolder).filePath(QString::fromUtf8(Program)), QDir(Drive).filePath(QString::fromUtf8(Program)));
+    QFile::copy(QDir(ProgramFolder).filePath(QString::fromUtf8(Program)),
+                QDir(Drive).filePath(QString::fromUtf8(Program)));
   QDir(Drive).mkpath(Named("旅行", "Travel"));
   QDir(Drive).mkpath(Named("课件", "Lessons"));
   WriteFile(QDir(Drive).filePath(Named("旅行计划.odt", "travel plan.odt")), 18432);
@@ -190,8 +192,7 @@ int main(int argc, char** argv) {
 
   // The Extract dialog for the selected folder, and the key prompt, shown
   // without their loops of their own so they can be taken.
-  Main.BoxList().CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0),
-                                                                  QItemSelectionModel::Select);
+  Main.BoxList().CurrentView()->selectionModel()->select(Main.BoxModel().index(0, 0), QItemSelectionModel::Select);
   desktop::TExtract& Dialog = Program.Extract.Dialog();
   Dialog.Load(raAsk, true, true);
   Dialog.SelectFolder(QDir::homePath());
@@ -211,14 +212,15 @@ int main(int argc, char** argv) {
   QListView& Files = *Adding.findChild<QListView*>(QStringLiteral("lvFiles"));
   for (int Row = 0; Row < Files.model()->rowCount(Files.rootIndex()); ++Row) {
     const QModelIndex Index = Files.model()->index(Row, 0, Files.rootIndex());
-    if (QStringList{Named("照片", "Photos"), Named("会议记录.docx", "minutes.docx"), QStringLiteral("notes.md")}.contains(
-            Index.data().toString()))
+    if (QStringList{Named("照片", "Photos"), Named("会议记录.docx", "minutes.docx"), QStringLiteral("notes.md")}
+            .contains(Index.data().toString()))
       Files.selectionModel()->select(Index, QItemSelectionModel::Select);
   }
   Settle();
   SaveWindow(Adding, Output.filePath(QStringLiteral("add_dialog.png")));
   Adding.hide();
-  Windows.EnterCryptKey.findChild<QLabel*>(QStringLiteral("lPrompt"))->setText(QString::fromStdString(Program.Session.Archiver1.Messages().EnterCryptKey));
+  Windows.EnterCryptKey.findChild<QLabel*>(QStringLiteral("lPrompt"))
+      ->setText(QString::fromStdString(Program.Session.Archiver1.Messages().EnterCryptKey));
   Windows.EnterCryptKey.findChild<QLineEdit*>(QStringLiteral("edKey"))->setText(QStringLiteral("secret"));
   Windows.EnterCryptKey.show();
   Settle();
@@ -262,16 +264,18 @@ int main(int argc, char** argv) {
   const QString Text = QDir(Source.path()).filePath(TextName);
   // The Chinese text in GB18030, as older Chinese editors save it.
   const QByteArray Content =
-      InEnglish ? QByteArray("Using the box\n\n"
-                           "1. Drop files on the main window or the floating window: they go into the box folder shown.\n"
-                           "2. Select files and press Extract, then choose the folder they go to.\n"
-                           "3. Double-click a file to open it with its program; Ctrl+V views it in the built-in viewer.\n\n"
-                           "Zindora keeps its box next to the program.\n")
-              : QStringEncoder("GB18030").encode(QStringLiteral("压缩箱使用说明\n\n"
-                                    "1. 把文件拖到主窗口或浮动窗口上，文件就放进当前的压缩箱文件夹。\n"
-                                    "2. 选中文件后按“取出”，选择解压缩的文件夹。\n"
-                                    "3. 双击文件即可用关联的程序打开；Ctrl+V 可用内建的文字浏览器阅览。\n\n"
-                                    "Zindora keeps its box next to the program.\n"));
+      InEnglish ? QByteArray(
+                      "Using the box\n\n"
+                      "1. Drop files on the main window or the floating window: they go into the box folder shown.\n"
+                      "2. Select files and press Extract, then choose the folder they go to.\n"
+                      "3. Double-click a file to open it with its program; Ctrl+V views it in the built-in viewer.\n\n"
+                      "Zindora keeps its box next to the program.\n")
+                : QStringEncoder("GB18030").encode(
+                      QStringLiteral("压缩箱使用说明\n\n"
+                                     "1. 把文件拖到主窗口或浮动窗口上，文件就放进当前的压缩箱文件夹。\n"
+                                     "2. 选中文件后按“取出”，选择解压缩的文件夹。\n"
+                                     "3. 双击文件即可用关联的程序打开；Ctrl+V 可用内建的文字浏览器阅览。\n\n"
+                                     "Zindora keeps its box next to the program.\n"));
   std::ofstream(Text.toStdString(), std::ios::binary) << Content.toStdString();
   desktop::TTextViewer& Viewer = Program.Open.Viewer();
   Viewer.setGeometry(120, 100, 560, 260);
@@ -317,7 +321,8 @@ int main(int argc, char** argv) {
   Config.show();
   Config.move(140, 100);
   Config.findChild<QLineEdit*>(QStringLiteral("edCaption"))->setText(Named("旅行照片 2026", "Holiday photos 2026"));
-  Config.findChild<QLineEdit*>(QStringLiteral("edCommandLine"))->setText(Named("<AD>/查看照片.sh", "<AD>/show-photos.sh"));
+  Config.findChild<QLineEdit*>(QStringLiteral("edCommandLine"))
+      ->setText(Named("<AD>/查看照片.sh", "<AD>/show-photos.sh"));
   Config.findChild<QLineEdit*>(QStringLiteral("edArgs"))->setText(QStringLiteral("--slideshow"));
   Config.findChild<QLineEdit*>(QStringLiteral("edExtractPath"))->setText(Named("<PF>旅行照片", "<PF>Holiday photos"));
   Config.findChild<QComboBox*>(QStringLiteral("cbOverwriteMode"))->setCurrentIndex(3);

@@ -24,13 +24,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/exfat_stick.h"
+#include "desktop/box_adding.h"
+#include "desktop/program_fixture.h"
 #include "translation/text_lookup.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/numbered_texts.h"
-#include "common/exfat_stick.h"
-#include "desktop/box_adding.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -79,9 +79,12 @@ class TAddCommandTest : public QObject, TProgramFixture {
     QTest::addColumn<bool>("OnFloatingWindow");
     QTest::addColumn<QString>("BoxPath");
     QTest::addColumn<QString>("Prefix");
-    QTest::newRow("main window, box root") << false << "压缩箱\\" << "";
-    QTest::newRow("main window, photos") << false << "压缩箱\\photos\\" << "photos\\";
-    QTest::newRow("floating window, photos") << true << "压缩箱\\photos\\" << "photos\\";
+    QTest::newRow("main window, box root") << false << "压缩箱\\"
+                                           << "";
+    QTest::newRow("main window, photos") << false << "压缩箱\\photos\\"
+                                         << "photos\\";
+    QTest::newRow("floating window, photos") << true << "压缩箱\\photos\\"
+                                             << "photos\\";
   }
   void DropFilesUnderTheCurrentFolder() {
     QFETCH(bool, OnFloatingWindow);

@@ -16,13 +16,13 @@
 #include <fstream>
 #include <functional>
 
+#include "desktop/box_adding.h"
+#include "desktop/program_fixture.h"
 #include "translation/text_lookup.h"
 #include "windows/form_control.h"
 #include "windows/item_clicks.h"
 #include "windows/key_prompt_answers.h"
 #include "windows/message_box_answer.h"
-#include "desktop/box_adding.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -152,7 +152,8 @@ class TAddDialogTest : public QObject, TProgramFixture {
     Open({"old.txt"});
     const TAnswers Keys(Crypt ? QStringList{"secretkey9", "secretkey9"} : QStringList{});
     Add([&](desktop::TAdd& Dialog) {
-      QVERIFY(Control<QComboBox>(Dialog, "cbComprLevel")->isEnabled() && Control<QCheckBox>(Dialog, "cbCryptFiles")->isEnabled());
+      QVERIFY(Control<QComboBox>(Dialog, "cbComprLevel")->isEnabled() &&
+              Control<QCheckBox>(Dialog, "cbCryptFiles")->isEnabled());
       QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->currentIndex(), int{clNormal});
       QCOMPARE(Control<QComboBox>(Dialog, "cbComprLevel")->count(), 5);
       SelectInList(Dialog, {"a.txt"});

@@ -14,12 +14,12 @@
 #include <fstream>
 
 #include "comments/arch_comment.h"
-#include "main_window/archive_commands.h"
+#include "desktop/program_fixture.h"
 #include "engine/archiver.h"
+#include "main_window/archive_commands.h"
 #include "windows/file_dialog_answer.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -68,10 +68,12 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
   void DialogFiltersFromTextPairs_data() {
     QTest::addColumn<QString>("Pairs");
     QTest::addColumn<QString>("Filter");
-    QTest::newRow("patterns in the descriptions")
-        << "压缩文件 (*.diz)|*.diz|所有的文件 (*.*)|*.*" << "压缩文件 (*.diz);;所有的文件 (*.*)";
-    QTest::newRow("patterns added") << "Text|*.txt;*.md" << "Text (*.txt *.md)";
-    QTest::newRow("description without patterns dropped") << "A (*.a)|*.a|B" << "A (*.a)";
+    QTest::newRow("patterns in the descriptions") << "压缩文件 (*.diz)|*.diz|所有的文件 (*.*)|*.*"
+                                                  << "压缩文件 (*.diz);;所有的文件 (*.*)";
+    QTest::newRow("patterns added") << "Text|*.txt;*.md"
+                                    << "Text (*.txt *.md)";
+    QTest::newRow("description without patterns dropped") << "A (*.a)|*.a|B"
+                                                          << "A (*.a)";
   }
 
   void DialogFiltersFromTextPairs() {
@@ -90,11 +92,11 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     QTest::addColumn<QStringList>("Listed");
     QTest::newRow("open an archive") << int(Qt::Key_O) << true << "text 713" << QString() << true
                                      << QStringList{QStringLiteral("note.txt")};
-    QTest::newRow("open a missing name") << int(Qt::Key_O) << false << "text 713" << "%1\n missing" << false
-                                         << QStringList();
+    QTest::newRow("open a missing name") << int(Qt::Key_O) << false << "text 713"
+                                         << "%1\n missing" << false << QStringList();
     QTest::newRow("new name") << int(Qt::Key_N) << false << "text 714" << QString() << true << QStringList();
-    QTest::newRow("new on an existing name") << int(Qt::Key_N) << true << "text 714" << "\"%1\" exists" << false
-                                             << QStringList();
+    QTest::newRow("new on an existing name") << int(Qt::Key_N) << true << "text 714"
+                                             << "\"%1\" exists" << false << QStringList();
   }
 
   void CommandsOnTheChosenName() {
@@ -115,7 +117,8 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     QCOMPARE(ShownTitle, Title);
     QCOMPARE(Boxes.Shown.value(1), Message.isEmpty() ? QString() : Message.arg(Name));
     // A refused name leaves the box open.
-    QCOMPARE(QString::fromStdString(Session().Archiver1.FileName()), Opened ? Name : ExeFile(QStringLiteral("Tavelin.dat")));
+    QCOMPARE(QString::fromStdString(Session().Archiver1.FileName()),
+             Opened ? Name : ExeFile(QStringLiteral("Tavelin.dat")));
     QVERIFY(Session().Archiver1.Active());
     QVERIFY(Main.InBoxView());
     if (Opened) QCOMPARE(ListedNames(Main), Listed);
@@ -191,7 +194,6 @@ class TArchiveCommandsTest : public QObject, TProgramFixture {
     Main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main));
   }
-
 };
 
 QTEST_MAIN(TArchiveCommandsTest)

@@ -21,10 +21,10 @@
 #include <map>
 #include <random>
 
+#include "desktop/program_fixture.h"
 #include "engine/archive_format.h"
 #include "engine/archiver.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;

@@ -9,11 +9,11 @@
 
 #include <optional>
 
+#include "desktop/box_adding.h"
+#include "desktop/program_fixture.h"
 #include "windows/box_list_rows.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "desktop/box_adding.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 
@@ -60,18 +60,17 @@ class TBoxSessionTest : public QObject, TProgramFixture {
     const QStringList All{"A\\a1.txt", "A\\empty\\.", "b.txt", "c.txt"};
     for (const bool Restart : {false, true}) {
       const char* When = Restart ? "after a restart" : "in the same run";
-      QTest::addRow("delete c.txt %s", When) << Restart << "delete" << QStringList{"c.txt"}
-                                             << QStringList{"A\\a1.txt", "A\\empty\\.", "b.txt"};
-      QTest::addRow("delete b.txt %s", When) << Restart << "delete" << QStringList{"b.txt"}
-                                             << QStringList{"A\\a1.txt", "A\\empty\\.", "c.txt"};
-      QTest::addRow("delete folder A %s", When) << Restart << "delete" << QStringList{"A"}
-                                                << QStringList{"b.txt", "c.txt"};
-      QTest::addRow("extract folder A %s", When) << Restart << "extract" << QStringList{"A"}
-                                                 << QStringList{"A/", "A/a1.txt", "A/empty/"};
-      QTest::addRow("extract c.txt %s", When) << Restart << "extract" << QStringList{"c.txt"}
-                                              << QStringList{"c.txt"};
-      QTest::addRow("extract b.txt and A %s", When) << Restart << "extract" << QStringList{"A", "b.txt"}
-                                                    << QStringList{"A/", "A/a1.txt", "A/empty/", "b.txt"};
+      QTest::addRow("delete c.txt %s", When)
+          << Restart << "delete" << QStringList{"c.txt"} << QStringList{"A\\a1.txt", "A\\empty\\.", "b.txt"};
+      QTest::addRow("delete b.txt %s", When)
+          << Restart << "delete" << QStringList{"b.txt"} << QStringList{"A\\a1.txt", "A\\empty\\.", "c.txt"};
+      QTest::addRow("delete folder A %s", When)
+          << Restart << "delete" << QStringList{"A"} << QStringList{"b.txt", "c.txt"};
+      QTest::addRow("extract folder A %s", When)
+          << Restart << "extract" << QStringList{"A"} << QStringList{"A/", "A/a1.txt", "A/empty/"};
+      QTest::addRow("extract c.txt %s", When) << Restart << "extract" << QStringList{"c.txt"} << QStringList{"c.txt"};
+      QTest::addRow("extract b.txt and A %s", When)
+          << Restart << "extract" << QStringList{"A", "b.txt"} << QStringList{"A/", "A/a1.txt", "A/empty/", "b.txt"};
     }
   }
 
@@ -104,8 +103,8 @@ class TBoxSessionTest : public QObject, TProgramFixture {
       const QString Out = FSources->filePath("out");
       Session().Archiver1.SetExtractPath(Out.toStdString());
       QString Failure;
-      QVERIFY(Program().Extract.ExtractEntries(Main().SelectedEntries(),
-                                               [&](const std::string& Text) { Failure = QString::fromStdString(Text); }));
+      QVERIFY(Program().Extract.ExtractEntries(
+          Main().SelectedEntries(), [&](const std::string& Text) { Failure = QString::fromStdString(Text); }));
       QCOMPARE(Failure, QString());
       QCOMPARE(TreeBelow(Out), Expected);
       if (Expected.contains("c.txt")) QCOMPARE(ReadFile(Out + "/c.txt"), QByteArray("ccc"));

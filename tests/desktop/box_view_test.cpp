@@ -22,13 +22,13 @@
 #include <map>
 #include <memory>
 
-#include "translation/text_lookup.h"
+#include "desktop/desktop_setup.h"
+#include "desktop/program_fixture.h"
 #include "engine/archiver.h"
+#include "translation/text_lookup.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/path_typing.h"
-#include "desktop/desktop_setup.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -40,8 +40,8 @@ const QString kBoxRootPath = QStringLiteral("压缩箱\\");
 // Enters the list's folder row named Name with the Enter key.
 void EnterRow(TMain& Main, const QString& Name) {
   QListView* View = Control<zindora::desktop::TStyledView>(Main, "lbView")->IconView();
-  const QModelIndexList Found = Main.BoxModel().match(Main.BoxModel().index(0, 0), Qt::DisplayRole, Name, 1,
-                                                      Qt::MatchExactly);
+  const QModelIndexList Found =
+      Main.BoxModel().match(Main.BoxModel().index(0, 0), Qt::DisplayRole, Name, 1, Qt::MatchExactly);
   QVERIFY2(!Found.isEmpty(), qPrintable(Name));
   View->setCurrentIndex(Found.first());
   QTest::keyClick(View, Qt::Key_Return);
@@ -68,7 +68,8 @@ class TBoxViewTest : public QObject, TProgramFixture {
     QVERIFY(QFile::exists(ExeFile(QStringLiteral("Tavelin.dat"))));
     QCOMPARE(Windows().VisibilityReport(), QStringLiteral("main=hidden floating=visible"));
     QVERIFY(Main().InBoxView());
-    QCOMPARE(Control<QStackedWidget>(Main(), "FileArea")->currentWidget(), Control<zindora::desktop::TStyledView>(Main(), "lbView"));
+    QCOMPARE(Control<QStackedWidget>(Main(), "FileArea")->currentWidget(),
+             Control<zindora::desktop::TStyledView>(Main(), "lbView"));
     QVERIFY(Control<QAction>(Main(), "ACSelf")->isChecked());
     QCOMPARE(PathText(Main()), kBoxRootPath);
     QCOMPARE(Main().BoxModel().rowCount(), 0);
@@ -90,8 +91,7 @@ class TBoxViewTest : public QObject, TProgramFixture {
     // The rescue that follows the message is declined.
     TMessageBoxRecorder Answers(QMessageBox::No);
     QVERIFY(!Main.OpenBox());
-    QCOMPARE(Answers.Shown.mid(0, 2), (QStringList{QStringLiteral("text 3040"),
-                                                   QStringLiteral("text 3041")}));
+    QCOMPARE(Answers.Shown.mid(0, 2), (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3041")}));
     QVERIFY(!Main.InBoxView());
   }
 
@@ -121,7 +121,8 @@ class TBoxViewTest : public QObject, TProgramFixture {
     // Up from the box root leaves the box for the drive.
     QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
     QVERIFY(!Main.InBoxView());
-    QCOMPARE(Control<QStackedWidget>(Main, "FileArea")->currentWidget(), Control<zindora::desktop::TStyledView>(Main, "DirView1"));
+    QCOMPARE(Control<QStackedWidget>(Main, "FileArea")->currentWidget(),
+             Control<zindora::desktop::TStyledView>(Main, "DirView1"));
     QVERIFY(!Control<QAction>(Main, "ACSelf")->isChecked());
     QVERIFY(!Session().Archiver1.Active());
     QApplication::processEvents();
@@ -247,13 +248,27 @@ class TBoxViewTest : public QObject, TProgramFixture {
     Session().SetLaunchedProgramRunning(true);
     TMessageBoxRecorder Boxes;
     switch (Command) {
-      case 0: EnterRow(Main, QStringLiteral("b")); break;
-      case 1: QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton); break;
-      case 2: TypePath(Main, Exe()); break;
-      case 3: TypePath(Main, kBoxRootPath); break;
-      case 4: Control<QAction>(Main, "ACSelf")->trigger(); break;
-      case 5: Control<QAction>(Main, "Refresh1")->trigger(); break;
-      case 6: QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier); break;
+      case 0:
+        EnterRow(Main, QStringLiteral("b"));
+        break;
+      case 1:
+        QTest::mouseClick(Control<QToolButton>(Main, "BtnUp"), Qt::LeftButton);
+        break;
+      case 2:
+        TypePath(Main, Exe());
+        break;
+      case 3:
+        TypePath(Main, kBoxRootPath);
+        break;
+      case 4:
+        Control<QAction>(Main, "ACSelf")->trigger();
+        break;
+      case 5:
+        Control<QAction>(Main, "Refresh1")->trigger();
+        break;
+      case 6:
+        QTest::keyClick(&Main, Qt::Key_L, Qt::ControlModifier);
+        break;
     }
     QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 739")}));
     QVERIFY(Main.InBoxView());

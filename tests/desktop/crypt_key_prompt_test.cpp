@@ -1,8 +1,8 @@
 // The key prompts on real encrypted boxes: what a typed key becomes, the
 // keys refused, the confirmation loop, cancelling, and boxes shared with
 // zindora-cli in both directions under the same typed key.
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -14,11 +14,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "translation/text_lookup.h"
+#include "desktop/program_fixture.h"
 #include "engine/exceptions.h"
 #include "engine/key_convention.h"
+#include "translation/text_lookup.h"
 #include "windows/key_prompt_answers.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -75,8 +75,10 @@ class TCryptKeyPromptTest : public QObject, TProgramFixture {
   void ATypedKeyOpensTheBoxInBothProgramsAlike_data() {
     QTest::addColumn<QString>("Typed");
     QTest::addColumn<QString>("ComponentKey");
-    QTest::newRow("9 characters") << "abcdefghi" << "abcdefghiamber tide swell";
-    QTest::newRow("10 characters") << "abcdefghij" << "abcdefghij";
+    QTest::newRow("9 characters") << "abcdefghi"
+                                  << "abcdefghiamber tide swell";
+    QTest::newRow("10 characters") << "abcdefghij"
+                                   << "abcdefghij";
   }
 
   void ATypedKeyOpensTheBoxInBothProgramsAlike() {

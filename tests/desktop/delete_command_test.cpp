@@ -7,12 +7,12 @@
 #include <QItemSelectionModel>
 #include <QtTest>
 
-#include "lists/drive_view.h"
+#include "desktop/program_fixture.h"
 #include "find/wildcard.h"
+#include "lists/drive_view.h"
 #include "windows/box_list_rows.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -35,17 +35,28 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("Pattern");
     QTest::addColumn<QString>("Name");
     QTest::addColumn<bool>("Matches");
-    QTest::newRow("*.TXT, a.txt") << "*.TXT" << "a.txt" << true;
-    QTest::newRow("no wildcard: exact and case-sensitive") << "a.txt" << "A.TXT" << false;
-    QTest::newRow("no wildcard, equal") << "a.txt" << "a.txt" << true;
-    QTest::newRow("A?C, AB") << "A?C" << "AB" << false;
-    QTest::newRow("A??, A") << "A??" << "A" << true;
-    QTest::newRow("B*, AB: anchored at the start") << "B*" << "AB" << false;
-    QTest::newRow("A*.TXT, A1.TXT.BAK: open at the end") << "A*.TXT" << "A1.TXT.BAK" << true;
-    QTest::newRow("*a.txt in a folder") << "*a.txt" << "docs\\a.txt" << true;
-    QTest::newRow("first occurrence is final") << "*A?X" << "ABAX" << false;
-    QTest::newRow("lone *") << "*" << "anything.doc" << true;
-    QTest::newRow("lone ?") << "?" << "x" << true;
+    QTest::newRow("*.TXT, a.txt") << "*.TXT"
+                                  << "a.txt" << true;
+    QTest::newRow("no wildcard: exact and case-sensitive") << "a.txt"
+                                                           << "A.TXT" << false;
+    QTest::newRow("no wildcard, equal") << "a.txt"
+                                        << "a.txt" << true;
+    QTest::newRow("A?C, AB") << "A?C"
+                             << "AB" << false;
+    QTest::newRow("A??, A") << "A??"
+                            << "A" << true;
+    QTest::newRow("B*, AB: anchored at the start") << "B*"
+                                                   << "AB" << false;
+    QTest::newRow("A*.TXT, A1.TXT.BAK: open at the end") << "A*.TXT"
+                                                         << "A1.TXT.BAK" << true;
+    QTest::newRow("*a.txt in a folder") << "*a.txt"
+                                        << "docs\\a.txt" << true;
+    QTest::newRow("first occurrence is final") << "*A?X"
+                                               << "ABAX" << false;
+    QTest::newRow("lone *") << "*"
+                            << "anything.doc" << true;
+    QTest::newRow("lone ?") << "?"
+                            << "x" << true;
   }
 
   void MatchWildcardAnswers() {
@@ -118,7 +129,8 @@ class TDeleteCommandTest : public QObject, TProgramFixture {
     QAbstractItemView* List = Control<zindora::desktop::TStyledView>(Windows.Main, "DirView1")->CurrentView();
     const auto Loose = [List] {
       const QModelIndex First = List->model()->index(0, 0, List->rootIndex());
-      const QModelIndexList Found = List->model()->match(First, Qt::DisplayRole, QStringLiteral("loose.txt"), 1, Qt::MatchExactly);
+      const QModelIndexList Found =
+          List->model()->match(First, Qt::DisplayRole, QStringLiteral("loose.txt"), 1, Qt::MatchExactly);
       return Found.isEmpty() ? QModelIndex() : Found.first();
     };
     QTRY_VERIFY(Loose().isValid());

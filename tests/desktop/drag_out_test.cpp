@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "desktop/program_fixture.h"
 #include "support/dialogs.h"
 #include "support/temp_files.h"
 #include "windows/box_list_rows.h"
@@ -16,7 +17,6 @@
 #include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -101,9 +101,7 @@ class TDragOutTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    SetUpProgram();
-  }
+  void initTestCase() { SetUpProgram(); }
   void init() { SetUpTest(); }
   void cleanup() {
     StopProgram();
@@ -173,8 +171,7 @@ class TDragOutTest : public QObject, TProgramFixture {
     QTest::addColumn<QStringList>("Selected");
     QTest::addColumn<QStringList>("Listed");
     QTest::newRow("a file whose name climbs") << "压缩箱\\up\\..\\..\\" << QStringList{"evil.txt"} << QStringList{};
-    QTest::newRow("a folder with such a name below it")
-        << "压缩箱\\" << QStringList{"up"} << QStringList{"up"};
+    QTest::newRow("a folder with such a name below it") << "压缩箱\\" << QStringList{"up"} << QStringList{"up"};
     QTest::newRow("a file beside it") << "压缩箱\\up\\" << QStringList{"kept.txt"} << QStringList{"up/kept.txt"};
   }
 
@@ -287,8 +284,8 @@ class TDragOutTest : public QObject, TProgramFixture {
     QTest::newRow("10 across and down") << File << 2 << Qt::KeyboardModifiers() << QPoint(10, 10) << false;
     QTest::newRow("Shift held") << File << 2 << Qt::KeyboardModifiers(Qt::ShiftModifier) << QPoint(30, 0) << false;
     QTest::newRow("Ctrl held") << File << 2 << Qt::KeyboardModifiers(Qt::ControlModifier) << QPoint(30, 0) << false;
-    QTest::newRow("a press beside the rows") << QStringList() << -1 << Qt::KeyboardModifiers() << QPoint(30, 0)
-                                             << false;
+    QTest::newRow("a press beside the rows")
+        << QStringList() << -1 << Qt::KeyboardModifiers() << QPoint(30, 0) << false;
   }
 
   void ADragStartsAfterAPressAndAMoveOfMoreThanTenPixels() {
@@ -323,7 +320,6 @@ class TDragOutTest : public QObject, TProgramFixture {
     WriteBoxOfContents(Exe(), Box());
     return StartProgram();
   }
-
 };
 
 QTEST_MAIN(TDragOutTest)

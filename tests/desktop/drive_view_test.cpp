@@ -19,13 +19,13 @@
 
 #include <memory>
 
+#include "desktop/program_fixture.h"
 #include "lists/computer_model.h"
 #include "lists/drive_view.h"
 #include "translation/text_lookup.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/path_typing.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora::desktop;
 
@@ -49,7 +49,7 @@ void ActivateRowNamed(TMain& Main, const QString& Name) {
   QModelIndexList Found;
   // The file system model reads folders in the background.
   QTRY_VERIFY2(!(Found = List->model()->match(List->model()->index(0, 0, List->rootIndex()), Qt::DisplayRole, Name, 1,
-                                               Qt::MatchExactly))
+                                              Qt::MatchExactly))
                     .isEmpty(),
                qPrintable(Name));
   List->setCurrentIndex(Found.first());
@@ -62,9 +62,10 @@ void ActivateRowNamed(TMain& Main, const QString& Name) {
 // does, and chooses the entry whose mnemonic is Key.
 void ChooseFromMenuOn(TMain& Main, const QString& Name, Qt::Key Key) {
   QListView* List = DriveList(Main);
-  const QModelIndex Row = List->model()->match(List->model()->index(0, 0, List->rootIndex()), Qt::DisplayRole, Name, 1,
-                                               Qt::MatchExactly)
-                              .value(0);
+  const QModelIndex Row =
+      List->model()
+          ->match(List->model()->index(0, 0, List->rootIndex()), Qt::DisplayRole, Name, 1, Qt::MatchExactly)
+          .value(0);
   QVERIFY2(Row.isValid(), qPrintable(Name));
   List->setCurrentIndex(Row);
   QTimer::singleShot(0, [Key] {
@@ -116,12 +117,12 @@ class TDriveViewTest : public QObject, TProgramFixture {
     // The drive menu's entries are chosen by their keys, and its questions
     // name the files: those texts are the Chinese table's.
     zindora::desktop::SetTextSource(StandInExcept({{3110, QStringLiteral("打开(&O)")},
-                                               {3111, QStringLiteral("打开方式(&H)...")},
-                                               {3112, QStringLiteral("重命名(&M)")},
-                                               {3113, QStringLiteral("移到回收站(&D)")},
-                                               {3115, QStringLiteral("确实要把 \"%s\" 移到回收站吗?")},
-                                               {3116, QStringLiteral("确实要把这 %d 项移到回收站吗?")},
-                                               {3117, QStringLiteral("不能把 \"%s\" 移到回收站：%s")}}));
+                                                   {3111, QStringLiteral("打开方式(&H)...")},
+                                                   {3112, QStringLiteral("重命名(&M)")},
+                                                   {3113, QStringLiteral("移到回收站(&D)")},
+                                                   {3115, QStringLiteral("确实要把 \"%s\" 移到回收站吗?")},
+                                                   {3116, QStringLiteral("确实要把这 %d 项移到回收站吗?")},
+                                                   {3117, QStringLiteral("不能把 \"%s\" 移到回收站：%s")}}));
     // The trash of the test, never the user's.
     QVERIFY(FDataHome.isValid());
     qputenv("XDG_DATA_HOME", QFile::encodeName(FDataHome.path()));
@@ -136,18 +137,28 @@ class TDriveViewTest : public QObject, TProgramFixture {
     QTest::addColumn<bool>("ReadOnly");
     QTest::addColumn<bool>("Ready");
     QTest::addColumn<bool>("Listed");
-    QTest::newRow("disk") << "/media/usb" << "/dev/sdb1" << QByteArray("vfat") << false << true << true;
-    QTest::newRow("NTFS through FUSE") << "/media/win" << "/dev/sda2" << QByteArray("fuseblk") << false << true << true;
-    QTest::newRow("read-only CD") << "/media/cdrom" << "/dev/sr0" << QByteArray("iso9660") << true << true << true;
-    QTest::newRow("writable loop image") << "/mnt/img" << "/dev/loop3" << QByteArray("ext4") << false << true << true;
-    QTest::newRow("container root") << "/" << "overlay" << QByteArray("overlay") << false << true << true;
-    QTest::newRow("not ready") << "/media/card" << "/dev/sdc1" << QByteArray("vfat") << false << false << false;
-    QTest::newRow("memory") << "/tmp" << "tmpfs" << QByteArray("tmpfs") << false << true << false;
-    QTest::newRow("kernel") << "/proc" << "proc" << QByteArray("proc") << false << true << false;
-    QTest::newRow("desktop FUSE") << "/run/user/1000/gvfs" << "gvfsd-fuse" << QByteArray("fuse.gvfsd-fuse") << false
-                                  << true << false;
-    QTest::newRow("snap") << "/snap/core/1" << "/dev/loop0" << QByteArray("squashfs") << true << true << false;
-    QTest::newRow("read-only loop image") << "/mnt/ro" << "/dev/loop5" << QByteArray("ext4") << true << true << false;
+    QTest::newRow("disk") << "/media/usb"
+                          << "/dev/sdb1" << QByteArray("vfat") << false << true << true;
+    QTest::newRow("NTFS through FUSE") << "/media/win"
+                                       << "/dev/sda2" << QByteArray("fuseblk") << false << true << true;
+    QTest::newRow("read-only CD") << "/media/cdrom"
+                                  << "/dev/sr0" << QByteArray("iso9660") << true << true << true;
+    QTest::newRow("writable loop image") << "/mnt/img"
+                                         << "/dev/loop3" << QByteArray("ext4") << false << true << true;
+    QTest::newRow("container root") << "/"
+                                    << "overlay" << QByteArray("overlay") << false << true << true;
+    QTest::newRow("not ready") << "/media/card"
+                               << "/dev/sdc1" << QByteArray("vfat") << false << false << false;
+    QTest::newRow("memory") << "/tmp"
+                            << "tmpfs" << QByteArray("tmpfs") << false << true << false;
+    QTest::newRow("kernel") << "/proc"
+                            << "proc" << QByteArray("proc") << false << true << false;
+    QTest::newRow("desktop FUSE") << "/run/user/1000/gvfs"
+                                  << "gvfsd-fuse" << QByteArray("fuse.gvfsd-fuse") << false << true << false;
+    QTest::newRow("snap") << "/snap/core/1"
+                          << "/dev/loop0" << QByteArray("squashfs") << true << true << false;
+    QTest::newRow("read-only loop image") << "/mnt/ro"
+                                          << "/dev/loop5" << QByteArray("ext4") << true << true << false;
   }
 
   void VolumesThatAreListed() {
@@ -176,7 +187,13 @@ class TDriveViewTest : public QObject, TProgramFixture {
     QCOMPARE(Folders.removeDuplicates(), 0);
     // The free space column answers in the details style too.
     Main.SetViewStyle(TViewStyle::Details);
-    QVERIFY(!Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView()->model()->index(0, ccFreeSpace).data().toString().isEmpty());
+    QVERIFY(!Control<zindora::desktop::TStyledView>(Main, "DirView1")
+                 ->DetailsView()
+                 ->model()
+                 ->index(0, ccFreeSpace)
+                 .data()
+                 .toString()
+                 .isEmpty());
   }
 
   void ComputerLevelIsEnteredAndLeft() {

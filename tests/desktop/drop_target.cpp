@@ -57,7 +57,8 @@ class TDropTarget : public QWidget {
     // Once the drop is answered: the window must outlive the drop's own
     // handling, which goes on after this event (ending at once crashed
     // Qt's X11 drop code).
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
   }
 
  private:

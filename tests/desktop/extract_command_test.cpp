@@ -15,12 +15,12 @@
 
 #include <functional>
 
+#include "common/exfat_stick.h"
+#include "desktop/program_fixture.h"
 #include "windows/box_list_rows.h"
 #include "windows/disk_files.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "common/exfat_stick.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -63,10 +63,10 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     QTest::addColumn<bool>("AllFiles");
     QTest::addColumn<bool>("UseFolderNames");
     QTest::addColumn<QStringList>("Expected");
-    QTest::newRow("one file, folder names") << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << true
-                                            << QStringList{"a/b/c.txt"};
-    QTest::newRow("one file, no folder names") << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << false
-                                               << QStringList{"c.txt"};
+    QTest::newRow("one file, folder names")
+        << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << true << QStringList{"a/b/c.txt"};
+    QTest::newRow("one file, no folder names")
+        << "压缩箱\\a\\b\\" << QStringList{"c.txt"} << false << false << QStringList{"c.txt"};
     QTest::newRow("a folder takes what lies below it, not its sibling")
         << "压缩箱\\" << QStringList{"a"} << false << true << QStringList{"a/b/c.txt", "a/x.txt"};
     QTest::newRow("a folder and a file, no folder names")
@@ -88,7 +88,9 @@ class TExtractCommandTest : public QObject, TProgramFixture {
     Extract([&](QDialog& Dialog) {
       QVERIFY(Control<QRadioButton>(Dialog, "rbSelectedFiles")->isChecked());
       Type(*Control<QLineEdit>(Dialog, "edExtractPath"), Destination);
-      QTest::mouseClick(AllFiles ? Control<QRadioButton>(Dialog, "rbAllFiles") : Control<QRadioButton>(Dialog, "rbSelectedFiles"), Qt::LeftButton);
+      QTest::mouseClick(
+          AllFiles ? Control<QRadioButton>(Dialog, "rbAllFiles") : Control<QRadioButton>(Dialog, "rbSelectedFiles"),
+          Qt::LeftButton);
       ClickTo(*Control<QCheckBox>(Dialog, "cbRestorePath"), UseFolderNames);
       QTest::mouseClick(Control<QPushButton>(Dialog, "btnExtract"), Qt::LeftButton);
     });
@@ -225,11 +227,12 @@ class TExtractCommandTest : public QObject, TProgramFixture {
             Files.contains(QStringLiteral("man/Algorithm：：Merge.3pm")));
     QCOMPARE(Answers.Shown.size(), 2);
     const QStringList Lines = Answers.Shown.at(1).split(u'\n');
-    QCOMPARE(Lines.first(), QStringLiteral("目标磁盘不接受某些文件名，或不能把它们与其他文件名区分开；以下文件已改名保存："));
+    QCOMPARE(Lines.first(),
+             QStringLiteral("目标磁盘不接受某些文件名，或不能把它们与其他文件名区分开；以下文件已改名保存："));
     QVERIFY(Lines.contains(Destination + QStringLiteral("/man/Algorithm::Merge.3pm → ") + Destination +
                            QStringLiteral("/man/Algorithm：：Merge.3pm")));
-    QVERIFY(Lines.contains(Destination + QStringLiteral("/case.txt → ") + Destination +
-                           QStringLiteral("/case (2).txt")));
+    QVERIFY(
+        Lines.contains(Destination + QStringLiteral("/case.txt → ") + Destination + QStringLiteral("/case (2).txt")));
     const int Renamed = 2 + MoreRefused;
     QCOMPARE(Lines.size(), 1 + (Renamed > 20 ? 21 : Renamed));
     QCOMPARE(Lines.last() == QStringLiteral("…"), Renamed > 20);

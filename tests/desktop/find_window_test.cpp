@@ -23,10 +23,10 @@
 
 #include <fstream>
 
+#include "desktop/program_fixture.h"
 #include "find/file_collector.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -91,15 +91,15 @@ class TFindWindowTest : public QObject, TProgramFixture {
     QTest::newRow("*.txt everywhere: the drive, then the box")
         << "*.txt" << TFindScope::AllFiles
         << DriveTexts + QStringList{kBoxLine + "docs\\a.txt", kBoxLine + "a.txt", kBoxLine + "old\\A.TXT"};
-    QTest::newRow("a.txt in the box: the root entry only") << "a.txt" << TFindScope::BoxOnly
-                                                           << QStringList{kBoxLine + "a.txt"};
+    QTest::newRow("a.txt in the box: the root entry only")
+        << "a.txt" << TFindScope::BoxOnly << QStringList{kBoxLine + "a.txt"};
     QTest::newRow("A.TXT in the box: no wildcard, so the case counts")
         << "A.TXT" << TFindScope::BoxOnly << QStringList{};
     QTest::newRow("*a.txt in the box: any folder, index order")
         << "*a.txt" << TFindScope::BoxOnly
         << QStringList{kBoxLine + "docs\\a.txt", kBoxLine + "a.txt", kBoxLine + "old\\A.TXT"};
-    QTest::newRow("docs* in the box: below that folder") << "docs*" << TFindScope::BoxOnly
-                                                         << QStringList{kBoxLine + "docs\\a.txt"};
+    QTest::newRow("docs* in the box: below that folder")
+        << "docs*" << TFindScope::BoxOnly << QStringList{kBoxLine + "docs\\a.txt"};
     QTest::newRow("*.txt;*.doc on the drive: a walk per mask")
         << "*.txt;*.doc" << TFindScope::DriveOnly << DriveTexts + QStringList{"c.doc", "Zeta/Z.doc"};
     QTest::newRow("the box file itself") << "*.dat" << TFindScope::DriveOnly << QStringList{"Tavelin.dat"};
@@ -142,8 +142,8 @@ class TFindWindowTest : public QObject, TProgramFixture {
     Control<QRadioButton>(Find, "RG1Drive")->setChecked(true);
     Control<QLineEdit>(Find, "EdtFile")->setText(QStringLiteral("*.doc"));
     Find.BtnFindClick();
-    QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                           QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(ExeFile(QStringLiteral("locked")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QCOMPARE(Lines(*Control<QListWidget>(Find, "LBFind")), (QStringList{ExeFile("c.doc"), ExeFile("Zeta/Z.doc")}));
   }
 

@@ -12,13 +12,13 @@
 #include <optional>
 #include <random>
 
-#include "translation/size_text.h"
+#include "desktop/desktop_setup.h"
+#include "desktop/program_fixture.h"
 #include "support/temp_files.h"
+#include "translation/size_text.h"
 #include "windows/box_list_rows.h"
 #include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
-#include "desktop/desktop_setup.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -69,7 +69,8 @@ class TInformationTest : public QObject, TProgramFixture {
     QTest::addColumn<QList<QByteArray>>("Contents");
     QTest::addColumn<QString>("Files");
     QTest::addColumn<bool>("Compressible");
-    QTest::newRow("text, compressed") << QList<QByteArray>{QByteArray(40000, 'a'), QByteArray(4000, 'b')} << "2" << true;
+    QTest::newRow("text, compressed") << QList<QByteArray>{QByteArray(40000, 'a'), QByteArray(4000, 'b')} << "2"
+                                      << true;
     QTest::newRow("noise, stored larger") << QList<QByteArray>{Noise(30000)} << "1" << false;
     QTest::newRow("empty") << QList<QByteArray>{} << "0" << false;
   }
@@ -97,7 +98,8 @@ class TInformationTest : public QObject, TProgramFixture {
     QCOMPARE(Control<QLabel>(Dialog, "lDate")->text(), DateText(Box.lastModified()));
     QCOMPARE(Control<QLabel>(Dialog, "lName")->text(), QStringLiteral("Tavelin.dat"));
     const int Ratio = Control<QLabel>(Dialog, "lCompression")->text().chopped(1).toInt();
-    QVERIFY2(Control<QLabel>(Dialog, "lCompression")->text().endsWith(u'%'), qPrintable(Control<QLabel>(Dialog, "lCompression")->text()));
+    QVERIFY2(Control<QLabel>(Dialog, "lCompression")->text().endsWith(u'%'),
+             qPrintable(Control<QLabel>(Dialog, "lCompression")->text()));
     QVERIFY2(Compressible ? Ratio > 90 : Ratio == 0, qPrintable(Control<QLabel>(Dialog, "lCompression")->text()));
     QVERIFY(Control<QLabel>(Dialog, "lSegNum")->isHidden());
     QVERIFY(!Control<QCheckBox>(Dialog, "cbSolid")->isChecked());
@@ -119,7 +121,10 @@ class TInformationTest : public QObject, TProgramFixture {
     Archiver.Open();
     QVERIFY(Archiver.IsSolid());
     Program().Information.Information().Fill(Archiver);
-    for (QLabel* Figure : {Control<QLabel>(Program().Information.Information(), "lSize"), Control<QLabel>(Program().Information.Information(), "lCompression"), Control<QLabel>(Program().Information.Information(), "lDate")}) QCOMPARE(Figure->text(), QStringLiteral("无效"));
+    for (QLabel* Figure : {Control<QLabel>(Program().Information.Information(), "lSize"),
+                           Control<QLabel>(Program().Information.Information(), "lCompression"),
+                           Control<QLabel>(Program().Information.Information(), "lDate")})
+      QCOMPARE(Figure->text(), QStringLiteral("无效"));
     QCOMPARE(Control<QLabel>(Program().Information.Information(), "lName")->text(), QStringLiteral("solid.dat"));
     QCOMPARE(Control<QLabel>(Program().Information.Information(), "lFiles")->text(), QStringLiteral("1"));
     QVERIFY(Control<QCheckBox>(Program().Information.Information(), "cbSolid")->isChecked());
@@ -136,8 +141,10 @@ class TInformationTest : public QObject, TProgramFixture {
     Program().Information.Information().Fill(Archiver);
     QCOMPARE(Control<QLabel>(Program().Information.Information(), "lSegNum")->text(), QStringLiteral("#3"));
     QVERIFY(!Control<QLabel>(Program().Information.Information(), "lSegNum")->isHidden());
-    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lFiles")->text(), QString::number(Archiver.Header().SegmentInfo.FileCount));
-    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lSize")->text(), GroupedNumber(QFileInfo(ExeFile(QStringLiteral("parts-003.diz"))).size()));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lFiles")->text(),
+             QString::number(Archiver.Header().SegmentInfo.FileCount));
+    QCOMPARE(Control<QLabel>(Program().Information.Information(), "lSize")->text(),
+             GroupedNumber(QFileInfo(ExeFile(QStringLiteral("parts-003.diz"))).size()));
   }
 
   void WithoutABoxTheUserIsTold() {
@@ -156,9 +163,15 @@ class TInformationTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("StoredName");
     QTest::addColumn<QString>("Folder");
     QTest::addColumn<QString>("Program");
-    QTest::newRow("text in a folder") << "docs\\readme.txt" << "docs\\" << "my editor";
-    QTest::newRow("windows program") << "setup.EXE" << "" << "setup.EXE";
-    QTest::newRow("unknown type") << "data.zzq" << "" << "";
+    QTest::newRow("text in a folder") << "docs\\readme.txt"
+                                      << "docs\\"
+                                      << "my editor";
+    QTest::newRow("windows program") << "setup.EXE"
+                                     << ""
+                                     << "setup.EXE";
+    QTest::newRow("unknown type") << "data.zzq"
+                                  << ""
+                                  << "";
   }
 
   void TheAttributesOfAnEntry() {

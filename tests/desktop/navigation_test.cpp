@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "lists/drive_view.h"
-#include "windows/box_files.h"
-#include "windows/form_control.h"
-#include "windows/item_clicks.h"
-#include "windows/file_dialog_answer.h"
-#include "windows/message_box_answer.h"
 #include "desktop/box_adding.h"
 #include "desktop/program_fixture.h"
+#include "lists/drive_view.h"
+#include "windows/box_files.h"
+#include "windows/file_dialog_answer.h"
+#include "windows/form_control.h"
+#include "windows/item_clicks.h"
+#include "windows/message_box_answer.h"
 
 using namespace zindora;
 
@@ -127,7 +127,6 @@ class TNavigationTest : public QObject, TProgramFixture {
     QCOMPARE(CaptionsOf(BoxList()), QStringList{"z.txt"});
   }
 
-
   // Enter in the path box takes the path as typed; a folder that is not
   // there is said once, and nothing else changes.
   void TypingAPathGoesThere_data() {
@@ -137,11 +136,15 @@ class TNavigationTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("Reached");     // "" for the message
     for (const int Key : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
       const char* KeyName = Key == Qt::Key_Return ? "Return" : "keypad Enter";
-      QTest::addRow("a folder, %s", KeyName) << Key << false << "a" << "a";
-      QTest::addRow("a folder with a separator after it, %s", KeyName) << Key << false << "a/" << "a";
+      QTest::addRow("a folder, %s", KeyName) << Key << false << "a"
+                                             << "a";
+      QTest::addRow("a folder with a separator after it, %s", KeyName) << Key << false << "a/"
+                                                                       << "a";
       // Nothing completes the typed name from the history.
-      QTest::addRow("a folder named like the start of a visited one, %s", KeyName) << Key << true << "a" << "a";
-      QTest::addRow("a missing folder, %s", KeyName) << Key << false << "missing" << "";
+      QTest::addRow("a folder named like the start of a visited one, %s", KeyName) << Key << true << "a"
+                                                                                   << "a";
+      QTest::addRow("a missing folder, %s", KeyName) << Key << false << "missing"
+                                                     << "";
     }
   }
   void TypingAPathGoesThere() {
@@ -166,7 +169,8 @@ class TNavigationTest : public QObject, TProgramFixture {
     Press(Key, Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QApplication::processEvents();
     if (Reached.isEmpty()) {
-      QCOMPARE(Boxes.Shown, (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3042")}));  // 提示, 目录未找到！
+      QCOMPARE(Boxes.Shown,
+               (QStringList{QStringLiteral("text 3040"), QStringLiteral("text 3042")}));  // 提示, 目录未找到！
       QVERIFY(Main().InBoxView());
       QCOMPARE(PathBox.count(), HistoryBefore);
     } else {

@@ -26,18 +26,18 @@
 #include <optional>
 #include <utility>
 
-#include "translation/text_lookup.h"
+#include "desktop/desktop_setup.h"
+#include "desktop/program_fixture.h"
 #include "open/associated_program.h"
 #include "open/text_encoding.h"
 #include "support/dialogs.h"
 #include "support/opened_copy_record.h"
 #include "support/temp_files.h"
+#include "translation/text_lookup.h"
 #include "windows/box_files.h"
 #include "windows/box_list_rows.h"
 #include "windows/form_control.h"
 #include "windows/key_prompt_answers.h"
-#include "desktop/desktop_setup.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -74,12 +74,15 @@ class TScopedVariable {
   QByteArray FSaved;
 };
 
-const QByteArray kElfStart = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0');
+const QByteArray kElfStart = QByteArray(
+                                 "\x7f"
+                                 "ELF\x02\x01\x01",
+                                 7) +
+                             QByteArray(57, '\0');
 // A script that notes it ran.
 const QByteArray kScript = "#!/bin/sh\n: > \"$RAN_MARKER\"\n";
 constexpr QFile::Permissions kMode644 = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-constexpr QFile::Permissions kMode755 =
-    kMode644 | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+constexpr QFile::Permissions kMode755 = kMode644 | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
 
 // Runs Do once Dialog is the modal window in front; the timer it returns
 // watches while it lives.
@@ -127,8 +130,9 @@ class TMessageAnswers : public QObject {
   QTimer FTimer;
 };
 
-const QString kPutBackQuestion = QStringLiteral("从压缩箱打开的文件“docs\\notes.txt”已被修改。\n"
-                                                "要把修改后的文件放回压缩箱，替换原来的文件吗？");
+const QString kPutBackQuestion = QStringLiteral(
+    "从压缩箱打开的文件“docs\\notes.txt”已被修改。\n"
+    "要把修改后的文件放回压缩箱，替换原来的文件吗？");
 
 // While it lives, putting a copy back fails: the copy is held by a writer,
 // so it cannot be opened for reading, or the box cannot grow, as on a full
@@ -189,9 +193,12 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   void QuoteIfSpacedQuotesOnce_data() {
     QTest::addColumn<QString>("Text");
     QTest::addColumn<QString>("Quoted");
-    QTest::newRow("plain") << "/usr/bin/vi" << "/usr/bin/vi";
-    QTest::newRow("spaced") << " /opt/my app/run " << "\"/opt/my app/run\"";
-    QTest::newRow("quoted already") << "\"/opt/my app/run\"" << "\"/opt/my app/run\"";
+    QTest::newRow("plain") << "/usr/bin/vi"
+                           << "/usr/bin/vi";
+    QTest::newRow("spaced") << " /opt/my app/run "
+                            << "\"/opt/my app/run\"";
+    QTest::newRow("quoted already") << "\"/opt/my app/run\""
+                                    << "\"/opt/my app/run\"";
   }
 
   void QuoteIfSpacedQuotesOnce() {
@@ -208,11 +215,12 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QTest::newRow("file code") << "gedit %f" << QStringList{"gedit", File};
     QTest::newRow("url code") << "gedit %U" << QStringList{"gedit", "file:///tmp/a b.txt"};
     QTest::newRow("no code: file last") << "vim -R" << QStringList{"vim", "-R", File};
-    QTest::newRow("quoted program") << "\"/opt/my app/run\" --open %f" << QStringList{"/opt/my app/run", "--open", File};
+    QTest::newRow("quoted program") << "\"/opt/my app/run\" --open %f"
+                                    << QStringList{"/opt/my app/run", "--open", File};
     QTest::newRow("escapes in quotes") << "sh -c \"echo \\\\\"hi\\\\\" \\\\$HOME\" %f"
                                        << QStringList{"sh", "-c", "echo \"hi\" $HOME", File};
-    QTest::newRow("name, entry, icon, percent") << "app --title=%c %k %i 100%% %F"
-                                                << QStringList{"app", "--title=Editor", "/e.desktop", "100%", File};
+    QTest::newRow("name, entry, icon, percent")
+        << "app --title=%c %k %i 100%% %F" << QStringList{"app", "--title=Editor", "/e.desktop", "100%", File};
     QTest::newRow("unterminated quote") << "app \"%f" << QStringList{};
     QTest::newRow("empty") << "  " << QStringList{};
   }
@@ -220,8 +228,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   void ExecLinesTakeTheFile() {
     QFETCH(QString, Exec);
     QFETCH(QStringList, Command);
-    const auto Launch = ExpandExecLine(Exec, QStringLiteral("/tmp/a b.txt"), QStringLiteral("Editor"),
-                                       QStringLiteral("/e.desktop"));
+    const auto Launch =
+        ExpandExecLine(Exec, QStringLiteral("/tmp/a b.txt"), QStringLiteral("Editor"), QStringLiteral("/e.desktop"));
     QCOMPARE(Launch ? QStringList{Launch->Program} + Launch->Arguments : QStringList{}, Command);
   }
 
@@ -257,19 +265,18 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QTest::addColumn<QStringList>("Command");
     const QByteArray InTerminal = "Exec=vim %f\nTerminal=true\n";
     const QStringList Editor{"<editor>", "<file>"};
-    QTest::newRow("terminal program: in the terminal") << InTerminal << true
-                                                       << QStringList{"<terminal>", "-e", "vim", "<file>"};
+    QTest::newRow("terminal program: in the terminal")
+        << InTerminal << true << QStringList{"<terminal>", "-e", "vim", "<file>"};
     QTest::newRow("terminal program, no terminal: the next application") << InTerminal << false << Editor;
     QTest::newRow("TryExec missing: the next application")
         << QByteArray("TryExec=/nonexistent/vim\nExec=vim %f\n") << true << Editor;
-    QTest::newRow("TryExec there") << QByteArray("TryExec=vim\nExec=vim %f\n") << true
-                                   << QStringList{"vim", "<file>"};
-    QTest::newRow("program not installed: the next application") << QByteArray("Exec=not-installed %f\n") << true
-                                                                  << Editor;
-    QTest::newRow("file code inside an argument") << QByteArray("Exec=vim --file=%f\n") << true
-                                                  << QStringList{"vim", "--file=<file>"};
-    QTest::newRow("URL code inside an argument") << QByteArray("Exec=vim --open=%u --new\n") << true
-                                                 << QStringList{"vim", "--open=file://<file>", "--new"};
+    QTest::newRow("TryExec there") << QByteArray("TryExec=vim\nExec=vim %f\n") << true << QStringList{"vim", "<file>"};
+    QTest::newRow("program not installed: the next application")
+        << QByteArray("Exec=not-installed %f\n") << true << Editor;
+    QTest::newRow("file code inside an argument")
+        << QByteArray("Exec=vim --file=%f\n") << true << QStringList{"vim", "--file=<file>"};
+    QTest::newRow("URL code inside an argument")
+        << QByteArray("Exec=vim --open=%u --new\n") << true << QStringList{"vim", "--open=file://<file>", "--new"};
   }
 
   void TheEntryDecidesHowItsProgramRuns() {
@@ -368,7 +375,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
   void CancelInTheChooserOpensNothing() {
     Store("notes.txt", "unchanged");
     bool ViewerShown = false;
-    const auto Cancel = WhenShown(Program().Open.Chooser(), [&] { Control<QPushButton>(Program().Open.Chooser(), "btnCancel")->click(); });
+    const auto Cancel = WhenShown(Program().Open.Chooser(),
+                                  [&] { Control<QPushButton>(Program().Open.Chooser(), "btnCancel")->click(); });
     const auto Viewer = WhenShown(Program().Open.Viewer(), [&] {
       ViewerShown = true;
       Program().Open.Viewer().reject();
@@ -388,7 +396,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 1);
     QVERIFY2(Answers.Seen[0].startsWith(QStringLiteral("message: 找不到与文件类型 ")), qPrintable(Answers.Seen[0]));
-    QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/opened-")) && Answers.Seen[0].endsWith(QStringLiteral("/blob.bin 关联的程序")),
+    QVERIFY2(Answers.Seen[0].contains(QStringLiteral("/opened-")) &&
+                 Answers.Seen[0].endsWith(QStringLiteral("/blob.bin 关联的程序")),
              qPrintable(Answers.Seen[0]));
   }
 
@@ -400,8 +409,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     SelectRows(Main(), {QStringLiteral("broken.sh")});
     Program().Open.OpenSelected();
     QCOMPARE(Answers.Seen.size(), 2);
-    QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\n此文件或目录不存在")),
-             qPrintable(Answers.Seen[1]));
+    QVERIFY2(Answers.Seen[1].contains(QStringLiteral("/broken.sh\n此文件或目录不存在")), qPrintable(Answers.Seen[1]));
     QCOMPARE(OpenedCopies(), QStringList());
   }
 
@@ -443,26 +451,23 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QTest::addColumn<QMessageBox::StandardButton>("Answer");
     QTest::addColumn<QStringList>("Happened");
     const auto None = QMessageBox::NoButton;
-    QTest::newRow("a script named as an image") << "a-holiday.jpg" << kScript << kMode755 << None
-                                                << QStringList{"editor"};
-    QTest::newRow("a script named as a text") << "b-readme.txt" << kScript << kMode755 << None
-                                              << QStringList{"editor"};
-    QTest::newRow("a program named as a PDF") << "report.pdf" << kElfStart << kMode755 << None
-                                              << QStringList{"no program"};
+    QTest::newRow("a script named as an image")
+        << "a-holiday.jpg" << kScript << kMode755 << None << QStringList{"editor"};
+    QTest::newRow("a script named as a text") << "b-readme.txt" << kScript << kMode755 << None << QStringList{"editor"};
+    QTest::newRow("a program named as a PDF")
+        << "report.pdf" << kElfStart << kMode755 << None << QStringList{"no program"};
     QTest::newRow("an executable text") << "notes.txt" << QByteArray("hello") << kMode755 << None
                                         << QStringList{"editor"};
-    QTest::newRow("a shell script stored without execute bit, run") << "run.sh" << kScript << kMode644
-                                                                    << QMessageBox::Yes
-                                                                    << QStringList{"asked", "ran"};
-    QTest::newRow("a shell script, opened") << "run.sh" << kScript << kMode755 << QMessageBox::Open
-                                            << QStringList{"asked", "editor"};
-    QTest::newRow("a script named as a Windows program, run") << "setup.exe" << kScript << kMode755
-                                                              << QMessageBox::Yes << QStringList{"asked", "ran"};
-    QTest::newRow("a script without a type in its name, cancelled") << "tool" << kScript << kMode755
-                                                                    << QMessageBox::Cancel << QStringList{"asked"};
-    QTest::newRow("a program without a type in its name, opened") << "tool" << kElfStart << kMode755
-                                                                  << QMessageBox::Open
-                                                                  << QStringList{"asked", "no program"};
+    QTest::newRow("a shell script stored without execute bit, run")
+        << "run.sh" << kScript << kMode644 << QMessageBox::Yes << QStringList{"asked", "ran"};
+    QTest::newRow("a shell script, opened")
+        << "run.sh" << kScript << kMode755 << QMessageBox::Open << QStringList{"asked", "editor"};
+    QTest::newRow("a script named as a Windows program, run")
+        << "setup.exe" << kScript << kMode755 << QMessageBox::Yes << QStringList{"asked", "ran"};
+    QTest::newRow("a script without a type in its name, cancelled")
+        << "tool" << kScript << kMode755 << QMessageBox::Cancel << QStringList{"asked"};
+    QTest::newRow("a program without a type in its name, opened")
+        << "tool" << kElfStart << kMode755 << QMessageBox::Open << QStringList{"asked", "no program"};
   }
 
   void OpeningRunsOnlyWhatTheUserRuns() {
@@ -644,7 +649,6 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QCOMPARE(BoxContent("docs\\other.txt"), QByteArray("other"));
   }
 
-
   // A put-back that fails, even after the continue question was answered
   // Yes, keeps the box as it was and the copy, says where the copy is, and
   // asks again when the box closes; when it fails then too, the copy is
@@ -686,8 +690,9 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QCOMPARE(StoredNames(Session().Archiver1), (QStringList{"docs\\notes.txt", "docs\\other.txt"}));
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft"});
     QCOMPARE(ReadBytes(CopyPath), QByteArray("first draft edited"));
-    QVERIFY2(Answers.Seen.contains(QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
-                                   CopyPath + QStringLiteral("\n关闭压缩箱时会再次询问。")),
+    QVERIFY2(Answers.Seen.contains(
+                 QStringLiteral("修改后的文件“docs\\notes.txt”没有放回压缩箱，压缩箱保持原样。修改后的文件仍在：\n") +
+                 CopyPath + QStringLiteral("\n关闭压缩箱时会再次询问。")),
              qPrintable(Answers.Seen.join(u'|')));
 
     Main().LeaveBox();
@@ -722,7 +727,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Store("docs\\notes.txt", "version one");
     Store("docs\\notes.txt", "version two");
     ShowBoxFolder(QStringLiteral("docs"));
-    QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main(), "lbView")->CurrentView()->selectionModel();
+    QItemSelectionModel* Selection =
+        Control<zindora::desktop::TStyledView>(Main(), "lbView")->CurrentView()->selectionModel();
     for (int Row = 0; Row < Main().BoxModel().rowCount(); ++Row)
       if (Main().BoxModel().IsFileRow(Row) && Main().BoxModel().FileIndexAt(Row) == Opened)
         Selection->select(Main().BoxModel().index(Row, 0), QItemSelectionModel::ClearAndSelect);
@@ -756,8 +762,8 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     Store("docs\\notes.txt", "first draft");
     Store("docs\\other.txt", "other");
     TArchiver& Archiver = Session().Archiver1;
-    const QString Dead = QString::fromStdString(PrivateFoldersParent()) +
-                         QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
+    const QString Dead =
+        QString::fromStdString(PrivateFoldersParent()) + QStringLiteral("zindora-%1-abcdef/").arg(DeadProcess());
     const QString Folder = Dead + QStringLiteral("opened-ghijkl/");
     WriteBytes(Folder + QStringLiteral("notes.txt"), "first draft");
     TOpenedCopyRecord Record{"notes.txt", FromThisBox ? Archiver.FileName() : "/elsewhere/Tavelin.dat",
@@ -772,11 +778,12 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     TAnswers Answers({}, PutBack ? QMessageBox::Yes : QMessageBox::No);
     Program().Open.OfferCopiesLeftBehind();
     const QString Kept = FDocuments->filePath(QStringLiteral("notes.txt"));
-    const QString Question = QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
-                                            "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。");
+    const QString Question = QStringLiteral(
+        "message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
+        "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。");
     const QString Saved = QStringLiteral("message: 修改后的文件“docs\\notes.txt”没有放回压缩箱，已保存为：\n") + Kept;
-    QCOMPARE(Answers.Seen, FromThisBox ? QStringList{Question} + (PutBack ? QStringList{} : QStringList{Saved})
-                                       : QStringList{Saved});
+    QCOMPARE(Answers.Seen,
+             FromThisBox ? QStringList{Question} + (PutBack ? QStringList{} : QStringList{Saved}) : QStringList{Saved});
     QCOMPARE(BoxContents("docs\\notes.txt"),
              QByteArrayList{PutBack ? QByteArray("first draft edited") : QByteArray("first draft")});
     QCOMPARE(BoxContents("docs\\other.txt"), QByteArrayList{"other"});
@@ -805,8 +812,9 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     StartProgram();
     TAnswers Answers({}, QMessageBox::Yes);
     Program().Open.OfferCopiesLeftBehind();
-    QCOMPARE(Answers.Seen, QStringList{QStringLiteral("message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
-                                                      "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
+    QCOMPARE(Answers.Seen, QStringList{QStringLiteral(
+                               "message: 上次运行时从压缩箱打开的文件“docs\\notes.txt”已被修改，但没有放回压缩箱。\n"
+                               "要把修改后的文件放回压缩箱，替换原来的文件吗？\n选“否”则把它保存到文档文件夹。")});
     QCOMPARE(BoxContents("docs\\notes.txt"), QByteArrayList{"first draft edited"});
     QCOMPARE(BoxContents("docs\\other.txt"), QByteArrayList{"other"});
     const QDir Aside(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
@@ -826,6 +834,7 @@ class TOpenCommandTest : public QObject, TProgramFixture {
     QCOMPARE(Answers.Seen.size(), 1);
     QCOMPARE(BoxContents(Name), QByteArrayList{"first draft edited"});
   }
+
  private:
   // Adds a file with Bytes to the box under StoredName, through the add
   // command, as a put back copy goes in.

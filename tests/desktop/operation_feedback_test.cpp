@@ -20,15 +20,15 @@
 #include <functional>
 #include <random>
 
+#include "desktop/program_fixture.h"
+#include "engine/exceptions.h"
 #include "main_window/operation_animation.h"
 #include "main_window/operation_feedback.h"
-#include "translation/text_lookup.h"
 #include "main_window/timing_panel.h"
-#include "engine/exceptions.h"
+#include "translation/text_lookup.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
 #include "windows/numbered_texts.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -104,7 +104,8 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     ArmForFirstProgress([&] {
       RanDuringAdd = Session().Archiver1.IsBusy();
       AnswerNextMessageBox(Shown);
-      const std::function<void()> Commands[] = {[&] { Main.close(); }, [&] { Control<QAction>(Main, "ACSelf")->trigger(); },
+      const std::function<void()> Commands[] = {[&] { Main.close(); },
+                                                [&] { Control<QAction>(Main, "ACSelf")->trigger(); },
                                                 [&] { QVERIFY(!Main.OpenBox()); }};
       Commands[Command]();
     });
@@ -136,7 +137,8 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
     bool HiddenWithMainWindow = false;
     bool BackWithBar = false;
     ArmForFirstProgress([&] {
-      ShownAtStart = Progress.isVisible() && Control<zindora::desktop::TOperationAnimation>(Progress, "Animate1")->IsRunning();
+      ShownAtStart =
+          Progress.isVisible() && Control<zindora::desktop::TOperationAnimation>(Progress, "Animate1")->IsRunning();
       Caption = Progress.windowTitle();
       Place = Progress.pos();
       Main.ShowMainWindow();
@@ -270,7 +272,8 @@ class TOperationFeedbackTest : public QObject, TProgramFixture {
       std::ofstream(Sources.back()) << "x";
     }
     QVERIFY(Session().Archiver1.AddFiles(Sources));
-    QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
+    QItemSelectionModel* Selection =
+        Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
     Selection->select(Main.BoxModel().index(0, 0), QItemSelectionModel::Select);
 
     Control<QAction>(Main, "InvertSelection1")->trigger();

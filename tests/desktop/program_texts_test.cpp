@@ -20,9 +20,9 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "session/qt_dialogs.h"
 #include "lists/new_folder.h"
 #include "program/program.h"
+#include "session/qt_dialogs.h"
 #include "translation/translation.h"
 #include "windows/box_files.h"
 #include "windows/form_control.h"
@@ -41,7 +41,7 @@ bool IsUntranslated(const QString& Text) {
 }
 
 const char* const kTextProperties[] = {"text",      "title",           "windowTitle", "toolTip",
-                                      "statusTip", "placeholderText", "plainText"};
+                                       "statusTip", "placeholderText", "plainText"};
 const char* const kCaptionProperties[] = {"text", "title", "windowTitle"};
 
 // Every object a user can read a text of: the widgets and the actions.
@@ -59,7 +59,8 @@ QString Describe(const QObject& Object, const char* Property) {
 }
 
 bool HasChinese(const QString& Text) {
-  return std::any_of(Text.begin(), Text.end(), [](QChar Character) { return Character.unicode() >= 0x4E00 && Character.unicode() <= 0x9FFF; });
+  return std::any_of(Text.begin(), Text.end(),
+                     [](QChar Character) { return Character.unicode() >= 0x4E00 && Character.unicode() <= 0x9FFF; });
 }
 
 bool HasLatinWord(const QString& Text) {
@@ -165,7 +166,8 @@ class TProgramTextsTest : public QObject {
     const TBoxModel& Model = Program.Windows.Main.BoxModel();
     for (int Column = 0; Column < Model.columnCount(); ++Column) {
       const QString Caption = Model.headerData(Column, Qt::Horizontal, Qt::DisplayRole).toString();
-      if (Caption.isEmpty() || Caption.contains(Designed)) Faults << QStringLiteral("column %1 = %2").arg(Column).arg(Caption);
+      if (Caption.isEmpty() || Caption.contains(Designed))
+        Faults << QStringLiteral("column %1 = %2").arg(Column).arg(Caption);
     }
     Faults.removeDuplicates();
     for (const QString& Fault : Faults) qInfo().noquote() << Fault;

@@ -19,13 +19,13 @@
 
 #include <functional>
 
+#include "comments/sfx_comments.h"
+#include "desktop/program_fixture.h"
 #include "main_window/archive_commands.h"
 #include "self_extractor/help_on_sfx.h"
-#include "comments/sfx_comments.h"
 #include "windows/file_dialog_answer.h"
 #include "windows/form_control.h"
 #include "windows/message_box_answer.h"
-#include "desktop/program_fixture.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -72,9 +72,7 @@ class TSFXTest : public QObject, TProgramFixture {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    SetUpProgram(lgChinese);
-  }
+  void initTestCase() { SetUpProgram(lgChinese); }
   void init() {
     SetUpTest();
     StartProgram();
@@ -93,12 +91,20 @@ class TSFXTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("Caption");
     QTest::addColumn<QString>("StoredCommand");
     QTest::addColumn<QString>("StoredCaption");
-    QTest::newRow("program and arguments") << "setup.exe" << "/s" << "安装" << "setup.exe|/s" << "安装";
-    QTest::newRow("program alone") << "setup.exe" << "" << "Setup" << "setup.exe" << "Setup";
+    QTest::newRow("program and arguments") << "setup.exe"
+                                           << "/s"
+                                           << "安装"
+                                           << "setup.exe|/s"
+                                           << "安装";
+    QTest::newRow("program alone") << "setup.exe"
+                                   << ""
+                                   << "Setup"
+                                   << "setup.exe"
+                                   << "Setup";
     const QString Long(78, u'p');
     QTest::newRow("cut to 80") << Long << "/quiet" << QString(61, u'c') << Long + "|/" << QString(60, u'c');
-    QTest::newRow("two bytes a character") << QString(50, u'装') << "" << QString(50, u'安') << QString(40, u'装')
-                                           << QString(30, u'安');
+    QTest::newRow("two bytes a character")
+        << QString(50, u'装') << "" << QString(50, u'安') << QString(40, u'装') << QString(30, u'安');
   }
 
   void TextsAreStoredWithinTheTag() {
@@ -112,7 +118,8 @@ class TSFXTest : public QObject, TProgramFixture {
     const TNameEncoding& Encoding = Session().Archiver1.NameEncoding();
     Config.show();
     // The edit takes at most 80 characters: typing cannot pass that.
-    Control<QLineEdit>(Config, "edCommandLine")->setText(Program.left(Control<QLineEdit>(Config, "edCommandLine")->maxLength()));
+    Control<QLineEdit>(Config, "edCommandLine")
+        ->setText(Program.left(Control<QLineEdit>(Config, "edCommandLine")->maxLength()));
     Control<QLineEdit>(Config, "edArgs")->setText(Arguments);
     Control<QLineEdit>(Config, "edCaption")->setText(Caption);
     Click(Control<QPushButton>(Config, "btnOk"));
@@ -161,11 +168,16 @@ class TSFXTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("After");
     QTest::addColumn<bool>("Accepted");
     QTest::addColumn<int>("Flags");
-    QTest::newRow("none") << "" << "" << true << 0;
-    QTest::newRow("before only") << "欢迎" << "" << true << 1;
-    QTest::newRow("after only") << "" << "done" << true << 2;
-    QTest::newRow("both") << "欢迎" << "done" << true << 3;
-    QTest::newRow("both, cancelled") << "欢迎" << "done" << false << 0;
+    QTest::newRow("none") << ""
+                          << "" << true << 0;
+    QTest::newRow("before only") << "欢迎"
+                                 << "" << true << 1;
+    QTest::newRow("after only") << ""
+                                << "done" << true << 2;
+    QTest::newRow("both") << "欢迎"
+                          << "done" << true << 3;
+    QTest::newRow("both, cancelled") << "欢迎"
+                                     << "done" << false << 0;
   }
 
   void CommentFlagsFollowTheComments() {
@@ -317,9 +329,15 @@ class TSFXTest : public QObject, TProgramFixture {
     QTest::addColumn<QString>("Before");
     QTest::addColumn<QString>("After");
     QTest::addColumn<QString>("Comment");
-    QTest::newRow("both") << "欢迎" << "done" << "<SFXStartComment>欢迎<SFXEndComment>done<SFXCommentEnd>";
-    QTest::newRow("after only") << "" << "done" << "<SFXStartComment><SFXEndComment>done<SFXCommentEnd>";
-    QTest::newRow("none") << "" << "" << "";
+    QTest::newRow("both") << "欢迎"
+                          << "done"
+                          << "<SFXStartComment>欢迎<SFXEndComment>done<SFXCommentEnd>";
+    QTest::newRow("after only") << ""
+                                << "done"
+                                << "<SFXStartComment><SFXEndComment>done<SFXCommentEnd>";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
   }
 
   void NewProgramArchiveCarriesTheComments() {
@@ -360,7 +378,6 @@ class TSFXTest : public QObject, TProgramFixture {
     Main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&Main()));
   }
-
 };
 
 QTEST_MAIN(TSFXTest)

@@ -1,9 +1,9 @@
 // The translation walk over a real window: designed texts recorded from the
 // window, its widgets, menus and actions, each language written over the
 // recorded ids, and the item-list refill.
+#include "translation/translation.h"
 #include "translation/item_lists.h"
 #include "translation/text_lookup.h"
-#include "translation/translation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,7 +101,8 @@ QStringList DesignTextsLeft(QObject& Window) {
   for (QObject* Object : Objects)
     for (int I = 0; I < Object->metaObject()->propertyCount(); ++I) {
       const QMetaProperty Property = Object->metaObject()->property(I);
-      const QString Value = Property.metaType().id() == QMetaType::QString ? Property.read(Object).toString() : QString();
+      const QString Value =
+          Property.metaType().id() == QMetaType::QString ? Property.read(Object).toString() : QString();
       if (Designed.match(Value).hasMatch()) Left << Object->objectName() + '.' + Property.name() + '=' + Value;
     }
   return Left;
@@ -153,21 +154,36 @@ class TTranslationTest : public QObject {
     QTest::addColumn<QByteArray>("Property");
     QTest::addColumn<QString>("Chinese");
     QTest::addColumn<QString>("English");
-    QTest::newRow("#2:OK") << "btnOk" << QByteArray("text") << "确定" << "OK";
-    QTest::newRow("#862:") << "btnOk" << QByteArray("toolTip") << "是否显示工具栏" << "Show the toolbar or not";
-    QTest::newRow("#4:&Help") << "lbHelp" << QByteArray("text") << "说明(&H)" << "&Help";
-    QTest::newRow("status tip") << "lbHelp" << QByteArray("statusTip") << "加入" << "Add";
-    QTest::newRow("#x1:Name") << "lbNotANumber" << QByteArray("text") << "Name" << "Name";
-    QTest::newRow("#2:") << "lbTooShort" << QByteArray("text") << "#2:" << "#2:";
-    QTest::newRow("#:abc") << "lbEarlyColon" << QByteArray("text") << "#:abc" << "#:abc";
-    QTest::newRow("id without text") << "lbNoText" << QByteArray("text") << "Keep me" << "Keep me";
-    QTest::newRow("window title") << "TSample" << QByteArray("windowTitle") << "加入项目" << "Add items";
-    QTest::newRow("menu title") << "File1" << QByteArray("title") << "文件(&F)" << "&File";
-    QTest::newRow("menu action") << "Exit1" << QByteArray("text") << "退出(&Q)" << "&Quit";
-    QTest::newRow("action status tip") << "Exit1" << QByteArray("statusTip") << "关闭本软件" << "Close this program";
-    QTest::newRow("placeholder") << "edFilter" << QByteArray("placeholderText") << "筛选 :" << "Filter :";
-    QTest::newRow("what's this") << "edFilter" << QByteArray("whatsThis") << "过滤文件?" << "Filter the files?";
-    QTest::newRow("owned dialog") << "TChild" << QByteArray("windowTitle") << "解压缩" << "Extract";
+    QTest::newRow("#2:OK") << "btnOk" << QByteArray("text") << "确定"
+                           << "OK";
+    QTest::newRow("#862:") << "btnOk" << QByteArray("toolTip") << "是否显示工具栏"
+                           << "Show the toolbar or not";
+    QTest::newRow("#4:&Help") << "lbHelp" << QByteArray("text") << "说明(&H)"
+                              << "&Help";
+    QTest::newRow("status tip") << "lbHelp" << QByteArray("statusTip") << "加入"
+                                << "Add";
+    QTest::newRow("#x1:Name") << "lbNotANumber" << QByteArray("text") << "Name"
+                              << "Name";
+    QTest::newRow("#2:") << "lbTooShort" << QByteArray("text") << "#2:"
+                         << "#2:";
+    QTest::newRow("#:abc") << "lbEarlyColon" << QByteArray("text") << "#:abc"
+                           << "#:abc";
+    QTest::newRow("id without text") << "lbNoText" << QByteArray("text") << "Keep me"
+                                     << "Keep me";
+    QTest::newRow("window title") << "TSample" << QByteArray("windowTitle") << "加入项目"
+                                  << "Add items";
+    QTest::newRow("menu title") << "File1" << QByteArray("title") << "文件(&F)"
+                                << "&File";
+    QTest::newRow("menu action") << "Exit1" << QByteArray("text") << "退出(&Q)"
+                                 << "&Quit";
+    QTest::newRow("action status tip") << "Exit1" << QByteArray("statusTip") << "关闭本软件"
+                                       << "Close this program";
+    QTest::newRow("placeholder") << "edFilter" << QByteArray("placeholderText") << "筛选 :"
+                                 << "Filter :";
+    QTest::newRow("what's this") << "edFilter" << QByteArray("whatsThis") << "过滤文件?"
+                                 << "Filter the files?";
+    QTest::newRow("owned dialog") << "TChild" << QByteArray("windowTitle") << "解压缩"
+                                  << "Extract";
   }
   void languagesAreWrittenOverTheRecordedIds() {
     QFETCH(QString, Object);
@@ -228,7 +244,8 @@ class TTranslationTest : public QObject {
     Translation().LoadLanguage(lgChinese);
     desktop::SetTextSource(TranslatedText);
     QCOMPARE(desktop::TextById(738), QStringLiteral("操作尚未完成, 请等待, 或者按[取消]来中断正在进行的操作。"));
-    QCOMPARE(desktop::ItemsOfText(910), (QStringList{QStringLiteral("无"), QStringLiteral("完整"), QStringLiteral("相对")}));
+    QCOMPARE(desktop::ItemsOfText(910),
+             (QStringList{QStringLiteral("无"), QStringLiteral("完整"), QStringLiteral("相对")}));
     desktop::SetTextSource({});
   }
 };

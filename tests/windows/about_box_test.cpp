@@ -37,8 +37,10 @@ void TAboutBoxTest::cleanupTestCase() {
 void TAboutBoxTest::LinksOpenThroughTheDesktop_data() {
   QTest::addColumn<QString>("LabelName");
   QTest::addColumn<QString>("Prefix");
-  QTest::newRow("e-mail") << "EmailLabel" << "mailto:";
-  QTest::newRow("web site") << "WebLabel" << "";
+  QTest::newRow("e-mail") << "EmailLabel"
+                          << "mailto:";
+  QTest::newRow("web site") << "WebLabel"
+                            << "";
   QTest::newRow("the maker's name is no link") << "Maker" << QString();
 }
 

@@ -24,7 +24,9 @@ inline void WriteBoxOfContents(const QString& Folder, const TBoxFiles& Files) {
   zindora::TArchiver Writer;
   Writer.SetFileName((Folder + QStringLiteral("/Tavelin.dat")).toStdString());
   std::map<std::string, std::string> StoredNameOf;
-  Writer.OnAddFile = [&](zindora::TArchiverRoot&, zindora::TFileEntry& Entry, bool&) { Entry.Name = StoredNameOf.at(Entry.Name); };
+  Writer.OnAddFile = [&](zindora::TArchiverRoot&, zindora::TFileEntry& Entry, bool&) {
+    Entry.Name = StoredNameOf.at(Entry.Name);
+  };
   std::vector<std::string> Sources;
   for (const auto& [StoredName, Content] : Files) {
     const std::string Source = "f" + std::to_string(Sources.size());
@@ -65,9 +67,9 @@ inline void WriteSegmentedArchive(const QString& File) {
   for (char& Byte : Noise) Byte = static_cast<char>((Seed = Seed * 1103515245U + 12345U) >> 24);
   const QString Folder = QFileInfo(File).absolutePath() + QStringLiteral("/in/");
   QDir().mkpath(Folder);
-  for (const auto& [Name, Content] : {std::pair(QStringLiteral("first.txt"), QByteArray("first")),
-                                      std::pair(QStringLiteral("big.bin"), Noise),
-                                      std::pair(QStringLiteral("last.txt"), QByteArray("last"))}) {
+  for (const auto& [Name, Content] :
+       {std::pair(QStringLiteral("first.txt"), QByteArray("first")), std::pair(QStringLiteral("big.bin"), Noise),
+        std::pair(QStringLiteral("last.txt"), QByteArray("last"))}) {
     QFile Source(Folder + Name);
     QVERIFY(Source.open(QIODevice::WriteOnly));
     Source.write(Content);

@@ -10,7 +10,8 @@
 
 // Selects the rows of the box list whose captions are Captions, and no other.
 inline void SelectRows(zindora::desktop::TMain& Main, const QStringList& Captions) {
-  QItemSelectionModel* Selection = Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
+  QItemSelectionModel* Selection =
+      Control<zindora::desktop::TStyledView>(Main, "lbView")->CurrentView()->selectionModel();
   Selection->clearSelection();
   for (int Row = 0; Row < Main.BoxModel().rowCount(); ++Row) {
     const QModelIndex Index = Main.BoxModel().index(Row, 0);

@@ -11,10 +11,10 @@
 #include <fstream>
 #include <map>
 
+#include "engine/archiver.h"
 #include "lists/box_model.h"
 #include "translation/size_text.h"
 #include "translation/text_lookup.h"
-#include "engine/archiver.h"
 
 using namespace zindora;
 using namespace zindora::desktop;
@@ -24,13 +24,13 @@ namespace {
 // The few texts of the Chinese table these tests read.
 void InstallChineseTexts() {
   static const std::map<int, QString> Texts{
-      {718, QStringLiteral("%d 个文件, %s")},   {723, QStringLiteral("%.0n Byte")},
-      {724, QStringLiteral("%.0n Bytes")},      {725, QStringLiteral("%.0n Kb")},
-      {726, QStringLiteral("%.0n Mb")},         {727, QStringLiteral("选择了 %d 个文件,原始大小: %s")},
-      {742, QStringLiteral("文件名")},          {744, QStringLiteral("修改时间")},
-      {745, QStringLiteral("大小(字节)")},      {746, QStringLiteral("压缩比")},
-      {747, QStringLiteral("压缩后大小")},      {748, QStringLiteral("分割号")},
-      {749, QStringLiteral("路径")},            {3030, QStringLiteral("闪存盘剩余空间：%sMB")}};
+      {718, QStringLiteral("%d 个文件, %s")}, {723, QStringLiteral("%.0n Byte")},
+      {724, QStringLiteral("%.0n Bytes")},    {725, QStringLiteral("%.0n Kb")},
+      {726, QStringLiteral("%.0n Mb")},       {727, QStringLiteral("选择了 %d 个文件,原始大小: %s")},
+      {742, QStringLiteral("文件名")},        {744, QStringLiteral("修改时间")},
+      {745, QStringLiteral("大小(字节)")},    {746, QStringLiteral("压缩比")},
+      {747, QStringLiteral("压缩后大小")},    {748, QStringLiteral("分割号")},
+      {749, QStringLiteral("路径")},          {3030, QStringLiteral("闪存盘剩余空间：%sMB")}};
   SetTextSource([](int Id) {
     const auto Found = Texts.find(Id);
     return Found == Texts.end() ? QString() : Found->second;
@@ -335,9 +335,12 @@ class TContentViewTest : public QObject {
 
   void TimesAreShownAndSortedToTheSecond() {
     const QDateTime Noon(QDate(2024, 3, 5), QTime(12, 0, 30));
-    TBoxFixture Box({{"early.txt", 1, Noon}, {"late.txt", 1, Noon.addDays(400)}, {"mid.txt", 1, Noon.addSecs(3600)},
+    TBoxFixture Box({{"early.txt", 1, Noon},
+                     {"late.txt", 1, Noon.addDays(400)},
+                     {"mid.txt", 1, Noon.addSecs(3600)},
                      {"d\\x", 1, Noon}});
-    QCOMPARE(Box.Column(bcTime), (QStringList{"", "2024/03/05 12:00:30", "2025/04/09 12:00:30", "2024/03/05 13:00:30"}));
+    QCOMPARE(Box.Column(bcTime),
+             (QStringList{"", "2024/03/05 12:00:30", "2025/04/09 12:00:30", "2024/03/05 13:00:30"}));
     Box.Model.SortByKey(bcTime);
     QCOMPARE(Box.Column(bcName), (QStringList{"late.txt", "mid.txt", "early.txt", "d"}));
     Box.Model.SortByKey(bcTime);
@@ -368,8 +371,7 @@ class TContentViewTest : public QObject {
     View.setModel(&Box.Model);
     View.show();
     QVERIFY(QTest::qWaitForWindowExposed(&View));
-    QCOMPARE(Box.Model.SelectionSummary(View.selectionModel()->selectedIndexes()),
-             QStringLiteral("3 个文件, 3 Mb"));
+    QCOMPARE(Box.Model.SelectionSummary(View.selectionModel()->selectedIndexes()), QStringLiteral("3 个文件, 3 Mb"));
     QTest::mouseClick(View.viewport(), Qt::LeftButton, {}, View.visualRect(Box.Model.index(2, bcName)).center());
     QCOMPARE(Box.Model.index(2, bcName).data().toString(), QStringLiteral("note.txt"));
     QCOMPARE(Box.Model.SelectionSummary(View.selectionModel()->selectedIndexes()),

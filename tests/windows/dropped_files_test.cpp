@@ -36,11 +36,10 @@ class TDroppedFilesTest : public QObject {
     QTest::newRow("percent-encoding is decoded")
         << QByteArray("file:///tmp/a%20b%23c%25.txt\nfile:///tmp/%E6%96%87%E4%BB%B6.txt\n")
         << QStringList{"/tmp/a b#c%.txt", QStringLiteral("/tmp/文件.txt")} << QStringList{};
-    QTest::newRow("line feeds alone, and no end of line")
-        << QByteArray("file:///tmp/a.txt\nfile:///tmp/b.txt") << QStringList{"/tmp/a.txt", "/tmp/b.txt"}
-        << QStringList{};
-    QTest::newRow("a relative file URL names no file") << QByteArray("file:a.txt\n") << QStringList{}
-                                                         << QStringList{"file:a.txt"};
+    QTest::newRow("line feeds alone, and no end of line") << QByteArray("file:///tmp/a.txt\nfile:///tmp/b.txt")
+                                                          << QStringList{"/tmp/a.txt", "/tmp/b.txt"} << QStringList{};
+    QTest::newRow("a relative file URL names no file")
+        << QByteArray("file:a.txt\n") << QStringList{} << QStringList{"file:a.txt"};
   }
   void UriListItems() {
     QFETCH(QByteArray, List);

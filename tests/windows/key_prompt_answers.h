@@ -45,7 +45,8 @@ class TAnswers : public QObject {
       Seen << QStringLiteral("prompt: ") + Control<QLabel>(*Prompt, "lPrompt")->text();
       const QString Key = FKeys.takeFirst();
       if (Key != kCancel) Control<QLineEdit>(*Prompt, "edKey")->setText(Key);
-      QPushButton* Button = Key == kCancel ? Control<QPushButton>(*Prompt, "btnCancel") : Control<QPushButton>(*Prompt, "btnOK");
+      QPushButton* Button =
+          Key == kCancel ? Control<QPushButton>(*Prompt, "btnCancel") : Control<QPushButton>(*Prompt, "btnOK");
       // Clicked from a posted call, not from this timer: a refusal's message
       // box runs its own loop, in which the timer must go on answering.
       FClickPending = true;

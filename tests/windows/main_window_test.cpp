@@ -1,10 +1,10 @@
 // The main window: its settings kept between runs, the view style, hiding
 // instead of minimising, and the close that is refused while the box is busy.
-#include <QMenu>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -22,10 +22,10 @@
 #include "lists/icons.h"
 #include "main_window/main_window.h"
 #include "main_window/status_panel.h"
-#include "windows/form_control.h"
-#include "windows/message_box_answer.h"
 #include "session/qt_dialogs.h"
 #include "translation/text_lookup.h"
+#include "windows/form_control.h"
+#include "windows/message_box_answer.h"
 #include "windows/numbered_texts.h"
 
 using zindora::desktop::TBoxSession;
@@ -144,8 +144,8 @@ void TMainWindowTest::StoredViewStyle() {
   TMain Main(Session);
   QCOMPARE(Main.ViewStyle(), Expected);
   // The menu shows the style the lists have.
-  QAction* const StyleActions[] = {Control<QAction>(Main, "LargeIcons1"), Control<QAction>(Main, "SmallIcons1"), Control<QAction>(Main, "List1"),
-                                   Control<QAction>(Main, "Details1")};
+  QAction* const StyleActions[] = {Control<QAction>(Main, "LargeIcons1"), Control<QAction>(Main, "SmallIcons1"),
+                                   Control<QAction>(Main, "List1"), Control<QAction>(Main, "Details1")};
   QVERIFY(StyleActions[static_cast<int>(Expected) - 1]->isChecked());
 }
 
@@ -189,7 +189,8 @@ void TMainWindowTest::ViewMenuSetsBothLists() {
   const QList<QAction*> Dropped = Control<QToolButton>(Main, "BtnView")->menu()->actions();
   QCOMPARE(Dropped.size(), 4);
   Dropped.at(3)->trigger();
-  QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "DirView1")->currentWidget(), Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView());
+  QCOMPARE(Control<zindora::desktop::TStyledView>(Main, "DirView1")->currentWidget(),
+           Control<zindora::desktop::TStyledView>(Main, "DirView1")->DetailsView());
   QVERIFY(Control<QAction>(Main, "Details1")->isChecked());
   QVERIFY(!Control<QAction>(Main, "List1")->isChecked());
 }
@@ -291,9 +292,6 @@ void TMainWindowTest::CommandLineFileThatIsNoArchiveIsReported() {
   QVERIFY(Session.Archiver1.IsEmpty());
 }
 
-
-
-
 // The box totals and the free space are always read whole; the first panel
 // takes what they leave and cuts a longer text, which its tooltip shows.
 // No text widens the window.
@@ -302,9 +300,9 @@ void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow_data() {
   QTest::newRow("chinese") << QStringList{QStringLiteral("选择 \"新建\" 或 \"打开\" 来建立及打开已有的压缩文件"),
                                           QStringLiteral("12,345 个文件, 95,000 Mb"),
                                           QStringLiteral("闪存盘剩余空间：176427.7MB")};
-  QTest::newRow("english") << QStringList{QStringLiteral("Choose \"New\" or \"Open\" to create a box or open an existing one"),
-                                          QStringLiteral("12,345 files, 95,000 Mb"),
-                                          QStringLiteral("Free on the drive: 176427.7 MB")};
+  QTest::newRow("english") << QStringList{
+      QStringLiteral("Choose \"New\" or \"Open\" to create a box or open an existing one"),
+      QStringLiteral("12,345 files, 95,000 Mb"), QStringLiteral("Free on the drive: 176427.7 MB")};
 }
 
 void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow() {
@@ -319,10 +317,14 @@ void TMainWindowTest::StatusBarTextsFitWithoutWideningTheWindow() {
   for (int Index = 0; Index < 3; ++Index) Main.StatusPanel(Index)->setText(Texts[Index]);
   QApplication::processEvents();
   QCOMPARE(Main.width(), 543);
-  const auto Panel = [&Main](int Index) { return qobject_cast<zindora::desktop::TStatusPanel*>(Main.StatusPanel(Index)); };
+  const auto Panel = [&Main](int Index) {
+    return qobject_cast<zindora::desktop::TStatusPanel*>(Main.StatusPanel(Index));
+  };
   QVERIFY(Panel(0) != nullptr && Panel(1) != nullptr && Panel(2) != nullptr);
-  QVERIFY2(!Panel(1)->IsCut(), qPrintable(QStringLiteral("%1 of %2").arg(Panel(1)->width()).arg(Panel(1)->sizeHint().width())));
-  QVERIFY2(!Panel(2)->IsCut(), qPrintable(QStringLiteral("%1 of %2").arg(Panel(2)->width()).arg(Panel(2)->sizeHint().width())));
+  QVERIFY2(!Panel(1)->IsCut(),
+           qPrintable(QStringLiteral("%1 of %2").arg(Panel(1)->width()).arg(Panel(1)->sizeHint().width())));
+  QVERIFY2(!Panel(2)->IsCut(),
+           qPrintable(QStringLiteral("%1 of %2").arg(Panel(2)->width()).arg(Panel(2)->sizeHint().width())));
   QVERIFY(Panel(0)->IsCut());
   QCOMPARE(Panel(0)->text(), Texts[0]);
   // Every panel stands inside the window.

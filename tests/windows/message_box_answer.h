@@ -3,10 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
 
@@ -40,8 +40,8 @@ class TMessageBoxRecorder : public QObject {
       Shown << Box->windowTitle() << Box->text();
       QTimer::singleShot(0, Box, [Box = QPointer<QMessageBox>(Box), Answer = FAnswer] {
         if (Box == nullptr) return;
-        QAbstractButton* Button = Answer != QMessageBox::NoButton ? Box->button(Answer)
-                                                                   : static_cast<QAbstractButton*>(Box->defaultButton());
+        QAbstractButton* Button =
+            Answer != QMessageBox::NoButton ? Box->button(Answer) : static_cast<QAbstractButton*>(Box->defaultButton());
         if (Button != nullptr)
           Button->click();
         else

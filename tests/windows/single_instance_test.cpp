@@ -20,12 +20,12 @@
 #include <QTest>
 #include <QThread>
 
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstring>
 #include <optional>
@@ -161,7 +161,8 @@ QString TSingleInstanceTest::ErrorOutputNaming(QProcess& Program, const QString&
 
 void TSingleInstanceTest::SecondStartShowsTheFirstOnesWindow() {
   Start(FFirst);
-  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"), QStringLiteral("main=hidden floating=visible"));
+  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"),
+           QStringLiteral("main=hidden floating=visible"));
 
   QProcess Second;
   Start(Second);
@@ -169,7 +170,8 @@ void TSingleInstanceTest::SecondStartShowsTheFirstOnesWindow() {
   QCOMPARE(Second.exitStatus(), QProcess::NormalExit);
   QCOMPARE(Second.exitCode(), 0);
   QCOMPARE(Second.readAllStandardOutput(), QByteArray());
-  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"), QStringLiteral("main=visible floating=visible"));
+  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"),
+           QStringLiteral("main=visible floating=visible"));
   QCOMPARE(FFirst.state(), QProcess::Running);
 }
 
@@ -182,7 +184,8 @@ void TSingleInstanceTest::LockOfAKilledInstanceIsTakenOver() {
   QCOMPARE(Locks.size(), 1);
 
   Start(FFirst);
-  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"), QStringLiteral("main=hidden floating=visible"));
+  QCOMPARE(zindora::desktop::TSingleInstance::Ask(kInstanceName, "state"),
+           QStringLiteral("main=hidden floating=visible"));
   QCOMPARE(FFirst.state(), QProcess::Running);
 }
 

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "session/box_session.h"
 #include "main_window/floating_window.h"
 #include "main_window/main_window.h"
+#include "session/box_session.h"
 
 class QAction;
 class QMimeData;

@@ -43,7 +43,6 @@ class TAdd : public QDialog {
   explicit TAdd(const QString& StartFolder, QWidget* Parent = nullptr);
   ~TAdd() override;
 
-
   // Sets the choices a use starts from: the component's options, level and
   // path storage, and whether names go under the current box folder. The
   // box's header decides what may change: encryption only in a box that is

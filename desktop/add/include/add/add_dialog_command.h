@@ -10,10 +10,10 @@
 
 #include <QObject>
 
-#include "session/box_session.h"
-#include "main_window/main_window.h"
 #include "add/add_command.h"
 #include "add/add_dialog.h"
+#include "main_window/main_window.h"
+#include "session/box_session.h"
 
 namespace zindora::desktop {
 

@@ -20,7 +20,6 @@ class TArchComment : public QDialog {
   explicit TArchComment(QWidget* Parent = nullptr);
   ~TArchComment() override;
 
-
   // Shows Comment modally (text 737 for caption); an empty one shows nothing.
   void ShowComment(const QString& Comment);
 

@@ -26,7 +26,6 @@ class TSFXComments : public QDialog {
   explicit TSFXComments(QWidget* Parent = nullptr);
   ~TSFXComments() override;
 
-
   // The texts accepted last.
   [[nodiscard]] const QString& Before() const { return FBefore; }
   [[nodiscard]] const QString& After() const { return FAfter; }

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "session/box_session.h"
 #include "main_window/main_window.h"
+#include "session/box_session.h"
 
 namespace zindora::desktop {
 

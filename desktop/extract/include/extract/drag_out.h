@@ -29,9 +29,9 @@
 #include <string>
 #include <utility>
 
-#include "session/box_session.h"
-#include "main_window/main_window.h"
 #include "extract/extract_command.h"
+#include "main_window/main_window.h"
+#include "session/box_session.h"
 
 namespace zindora::desktop {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "session/box_session.h"
+#include "extract/extract_dialog.h"
 #include "lists/entry_selection.h"
 #include "main_window/main_window.h"
-#include "extract/extract_dialog.h"
+#include "session/box_session.h"
 
 namespace zindora::desktop {
 

@@ -33,7 +33,6 @@ class TExtract : public QDialog {
   explicit TExtract(QWidget* Parent = nullptr);
   ~TExtract() override;
 
-
   // Sets the choices a use of the dialog starts from: the component's restore
   // action and use of folder names, the selected files when the box list
   // has a selection (all files otherwise), and opening the folder afterwards.

@@ -7,9 +7,9 @@
 
 #include <QObject>
 
+#include "find/find_window.h"
 #include "main_window/floating_window.h"
 #include "main_window/main_window.h"
-#include "find/find_window.h"
 
 namespace zindora::desktop {
 

@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "session/box_session.h"
-#include "main_window/main_window.h"
 #include "find/file_collector.h"
+#include "main_window/main_window.h"
+#include "session/box_session.h"
 
 class QMimeData;
 class QMouseEvent;
@@ -35,8 +35,7 @@ enum class TFindScope { AllFiles, BoxOnly, DriveOnly };
 // True when a move of the mouse over the result list starts a drag: one
 // button held (the left or the right alone), no key modifier, the pointer
 // 10 pixels or more from where the button went down in either direction.
-[[nodiscard]] bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers, QPoint Down,
-                                    QPoint Now);
+[[nodiscard]] bool StartsResultDrag(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Modifiers, QPoint Down, QPoint Now);
 
 class TFrmFind : public QDialog {
   Q_OBJECT
@@ -44,7 +43,6 @@ class TFrmFind : public QDialog {
  public:
   TFrmFind(TBoxSession& Session, TMain& Main);
   ~TFrmFind() override;
-
 
   void BtnFindClick();
   void Button2Click();

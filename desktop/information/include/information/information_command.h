@@ -7,9 +7,9 @@
 
 #include <QObject>
 
-#include "session/box_session.h"
-#include "main_window/main_window.h"
 #include "information/information_dialogs.h"
+#include "main_window/main_window.h"
+#include "session/box_session.h"
 
 class QAction;
 

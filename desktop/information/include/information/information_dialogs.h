@@ -28,7 +28,6 @@ class TInformation : public QDialog {
   explicit TInformation(QWidget* Parent = nullptr);
   ~TInformation() override;
 
-
   // The open archive's figures: its own file's size and date, the totals
   // of its header (of the open segment when one segment is open).
   void Fill(const TArchiverRoot& Archiver);
@@ -43,7 +42,6 @@ class TAttribForm : public QDialog {
  public:
   explicit TAttribForm(QWidget* Parent = nullptr);
   ~TAttribForm() override;
-
 
   // The entry at Index of the component's list. The type and program are
   // the desktop's for the name's extension: no file is written to learn

@@ -25,10 +25,10 @@
 #include <functional>
 #include <vector>
 
+#include "engine/archiver_root.h"
 #include "lists/box_entries.h"
 #include "lists/entry_pictures.h"
 #include "lists/folder_tree.h"
-#include "engine/archiver_root.h"
 
 namespace zindora::desktop {
 

@@ -23,7 +23,6 @@ class TAboutBox : public QDialog {
   explicit TAboutBox(QWidget* Parent = nullptr);
   ~TAboutBox() override;
 
-
   // What a click on the label opens; empty for other labels.
   [[nodiscard]] QUrl LinkOf(const QLabel* Label) const;
 

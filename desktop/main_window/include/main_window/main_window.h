@@ -154,7 +154,6 @@ class TMain : public QMainWindow {
   void FileRowActivated(std::int32_t Index);
 
  public:
-
   // The style of the box list and the drive list, as the View menu sets it.
   [[nodiscard]] TViewStyle ViewStyle() const;
   void SetViewStyle(TViewStyle Style);

@@ -20,9 +20,9 @@
 
 #include <functional>
 
-#include "session/box_session.h"
 #include "lists/box_model.h"
 #include "lists/work_hold.h"
+#include "session/box_session.h"
 
 class QWidget;
 

@@ -10,11 +10,11 @@
 #include <QString>
 
 #include "main_window/about_box.h"
-#include "session/crypt_key_prompt.h"
 #include "main_window/floating_window.h"
 #include "main_window/help_window.h"
 #include "main_window/main_window.h"
 #include "main_window/progress_window.h"
+#include "session/crypt_key_prompt.h"
 
 namespace zindora::desktop {
 

@@ -26,7 +26,6 @@ class TTiming : public QFrame {
   explicit TTiming(QWidget* Parent);
   ~TTiming() override;
 
-
   // The panel's answer to a timing report of an operation Percent done.
   void ShowTiming(TDateTime Elapsed, TDateTime Remaining, int Percent);
   // Puts the panel in the middle of its parent.

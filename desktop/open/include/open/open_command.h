@@ -20,12 +20,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "open/opened_copies.h"
 #include "open/program_launch.h"
 #include "open/text_viewer.h"
 #include "open/view_chooser.h"
+#include "session/box_session.h"
 
 class QAction;
 

@@ -15,7 +15,7 @@
 namespace zindora::desktop {
 class TBoxSession;
 class TMain;
-}
+}  // namespace zindora::desktop
 
 namespace zindora::desktop {
 

@@ -27,7 +27,6 @@ class TTextViewer : public QDialog {
   explicit TTextViewer(QWidget* Parent = nullptr);
   ~TTextViewer() override;
 
-
   // Shows the text of FileName modally, its name in the caption; a file
   // that cannot be read shows why instead.
   void ShowFile(const QString& FileName);

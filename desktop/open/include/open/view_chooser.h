@@ -23,7 +23,6 @@ class TView : public QDialog {
   explicit TView(QWidget* Parent = nullptr);
   ~TView() override;
 
-
   // Shows the dialog modally for FileName, naming the associated program
   // ProgramName (empty when there is none); false when it was cancelled.
   bool Choose(const QString& FileName, const QString& ProgramName);

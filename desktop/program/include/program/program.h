@@ -13,18 +13,18 @@
 
 #include <QString>
 
-#include "main_window/program_windows.h"
-#include "session/qt_dialogs.h"
-#include "engine/language.h"
 #include "add/add_command.h"
 #include "add/add_dialog_command.h"
 #include "delete/delete_command.h"
+#include "engine/language.h"
 #include "extract/drag_out.h"
 #include "extract/extract_command.h"
 #include "find/find_command.h"
 #include "information/information_command.h"
+#include "main_window/program_windows.h"
 #include "open/open_command.h"
 #include "self_extractor/sfx_command.h"
+#include "session/qt_dialogs.h"
 
 namespace zindora::desktop {
 

@@ -21,7 +21,6 @@ class THelpOnSFX : public QDialog {
   explicit THelpOnSFX(QWidget* Parent = nullptr);
   ~THelpOnSFX() override;
 
-
  protected:
   bool event(QEvent* Event) override;
 

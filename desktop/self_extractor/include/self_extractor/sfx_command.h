@@ -9,9 +9,9 @@
 
 #include <QObject>
 
-#include "session/box_session.h"
 #include "main_window/main_window.h"
 #include "self_extractor/sfx_config.h"
+#include "session/box_session.h"
 
 namespace zindora::desktop {
 

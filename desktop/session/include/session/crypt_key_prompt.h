@@ -31,7 +31,6 @@ class TEnterCryptKey : public QDialog {
   explicit TEnterCryptKey(QWidget* Parent = nullptr);
   ~TEnterCryptKey() override;
 
-
   // Why a typed key is refused (the text a message box shows), or "".
   using TRefusal = std::function<QString(const QString& Typed)>;
   // Shows the window modally with Prompt and the edit holding Text; the typed
