@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QSet>
 #include <QSettings>
 #include <QShortcut>
@@ -21,7 +20,6 @@
 #include <QTreeView>
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/language.h"
 #include "lists/drive_commands.h"
@@ -39,6 +37,7 @@
 #include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 #include "ui_main_window.h"
+#include "window_placement.h"
 
 namespace zindora::desktop {
 
@@ -50,13 +49,6 @@ constexpr int kCommandLineDelayMs = 300;
 constexpr int kPathHistoryLimit = 10;
 // Room a details cell leaves around its text.
 constexpr int kCellPadding = 8;
-// A restored window keeps this much of itself on the screen.
-constexpr int kMinimumEdge = 10;
-constexpr int kRightMargin = 200;
-constexpr int kBottomMargin = 150;
-
-const char* const kPlacementKeys[] = {"Maximized", "Left", "Top", "Width", "Height"};
-
 // The computer's top level in the drive view: the table's name, or the
 // Chinese one (typed, or kept in the path history of a run in Chinese).
 constexpr int kComputerText = 3025;
@@ -88,8 +80,6 @@ QString LocationText(const QString& Path) {
   }
   return Path.endsWith(u'\\') ? Path : Path + u'\\';
 }
-
-int Scaled(double Fraction, int Extent) { return static_cast<int>(std::lround(Fraction * Extent)); }
 
 }  // namespace
 
@@ -611,25 +601,7 @@ void TMain::VisitPath(const QString& Path) {
 
 void TMain::LoadSettings() {
   QSettings Settings("Zindora", "Zindora");
-  const QRect Screen = screen()->geometry();
-  Settings.beginGroup(objectName());
-  const bool Placed = std::all_of(std::begin(kPlacementKeys), std::end(kPlacementKeys),
-                                  [&Settings](const char* Key) { return Settings.contains(Key); });
-  if (!Placed) {
-    move((Screen.width() - width()) / 2, (Screen.height() - height()) / 2);
-  } else if (Settings.value("Maximized").toInt() != 0) {
-    setWindowState(Qt::WindowMaximized);
-  } else {
-    setWindowState(Qt::WindowNoState);
-    int Left = Scaled(Settings.value("Left").toDouble(), Screen.width());
-    int Top = Scaled(Settings.value("Top").toDouble(), Screen.height());
-    const int Width = Scaled(Settings.value("Width").toDouble(), Screen.width());
-    const int Height = Scaled(Settings.value("Height").toDouble(), Screen.height());
-    Left = std::min(std::max(Left, kMinimumEdge), Screen.width() - kRightMargin);
-    Top = std::min(std::max(Top, kMinimumEdge), Screen.height() - kBottomMargin);
-    setGeometry(Left, Top, Width, Height);
-  }
-  Settings.endGroup();
+  RestorePlacement(*this, Settings);
 
   TViewStyle Style;
   if (ViewStyleFromNumber(Settings.value("ViewStyle").toInt(), Style)) SetViewStyle(Style);
@@ -645,15 +617,7 @@ void TMain::LoadSettings() {
 
 void TMain::SaveSettings() {
   QSettings Settings("Zindora", "Zindora");
-  const QRect Screen = screen()->geometry();
-  const QRect Bounds = geometry();
-  Settings.beginGroup(objectName());
-  Settings.setValue("Maximized", isMaximized() ? 1 : 0);
-  Settings.setValue("Left", static_cast<double>(Bounds.left()) / Screen.width());
-  Settings.setValue("Top", static_cast<double>(Bounds.top()) / Screen.height());
-  Settings.setValue("Width", static_cast<double>(Bounds.width()) / Screen.width());
-  Settings.setValue("Height", static_cast<double>(Bounds.height()) / Screen.height());
-  Settings.endGroup();
+  SavePlacement(*this, Settings);
 
   Settings.setValue("ViewStyle", static_cast<int>(ViewStyle()));
 
