@@ -16,7 +16,14 @@ import re
 import sys
 
 NAMED_ID = re.compile(r"constexpr int (k\w*Text) = (\d+);")
-BARE_CALL = re.compile(r"TextById\((\d+)\)")
+CALL = re.compile(r"TextById\(([^()]*)\)")
+
+
+def chosen_ids(argument):
+    """The ids a call's argument may give: the argument, or both sides of a choice (Busy ? 738 : 739)."""
+    if "?" not in argument:
+        return [argument.strip()]
+    return [side.strip() for side in argument.split("?", 1)[1].split(":")]
 
 
 def table_ids(table):
@@ -39,8 +46,9 @@ def findings(root):
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             where = f"{path.relative_to(root)}:{number}"
             if not line.lstrip().startswith("//"):
-                for call in BARE_CALL.finditer(line):
-                    yield f"{where}: TextById({call.group(1)}) asks by number; name the text"
+                for call in CALL.finditer(line):
+                    if any(choice.isdigit() for choice in chosen_ids(call.group(1))):
+                        yield f"{where}: TextById({call.group(1)}) asks by number; name the text"
             for named in NAMED_ID.finditer(line):
                 for table, ids in held.items():
                     if int(named.group(2)) not in ids:

@@ -571,10 +571,11 @@ void TMain::ShowMainWindow() {
 }
 
 bool TMain::RefuseWhenBusy() {
-  if (!FSession.Archiver1.IsBusy() && !FSession.LaunchedProgramRunning()) return false;
+  if (!FSession.IsBusy()) return false;
   QWidget* Owner = TQtDialogs::WindowInFront();
-  QMessageBox Refusal(QMessageBox::Warning, NoteCaption(), TextById(FSession.Archiver1.IsBusy() ? 738 : 739),
-                      QMessageBox::Ok, Owner != nullptr ? Owner : this);
+  QMessageBox Refusal(QMessageBox::Warning, NoteCaption(),
+                      TextById(FSession.Archiver1.IsBusy() ? kBusyText : kProgramOpenText), QMessageBox::Ok,
+                      Owner != nullptr ? Owner : this);
   Refusal.setEscapeButton(QMessageBox::Ok);
   if (!FSession.Archiver1.IsBusy()) {
     Refusal.addButton(QMessageBox::Ignore)->setText(TextById(kStopWaitingText));

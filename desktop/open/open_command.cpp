@@ -220,8 +220,9 @@ std::optional<TFileEntry> TOpenCommand::FindRecord(const TFileEntry& Record) con
 
 void TOpenCommand::KeepForUser(const TOpenedCopy& Copy) {
   const std::optional<QString> Moved = TOpenedCopies::MoveToUser(Copy);
-  QMessageBox::warning(&FMain, NoteCaption(),
-                       FillText(TextById(Moved ? 3133 : 3134), {EntryText(Copy), Moved.value_or(Copy.Path)}));
+  QMessageBox::warning(
+      &FMain, NoteCaption(),
+      FillText(TextById(Moved ? kCopySavedAsText : kCopyStillAtText), {EntryText(Copy), Moved.value_or(Copy.Path)}));
 }
 
 QString TOpenCommand::EntryText(const TOpenedCopy& Copy) const {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "translation/size_text.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 #include <utility>
@@ -20,7 +21,8 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 // "1,843 Bytes  2026/12/13 16:01:28", in the words and date form of the box list.
 QString SizeDateLine(std::int64_t Size, TDateTime Date) {
-  return FillText(TextById(Size == 1 ? 723 : 724), {GroupedNumber(Size)}) + QStringLiteral("  ") + DateText(Date);
+  return FillText(TextById(Size == 1 ? kByteText : kBytesText), {GroupedNumber(Size)}) + QStringLiteral("  ") +
+         DateText(Date);
 }
 
 // A question with a button per answer; the answer of the button pressed, or

@@ -40,10 +40,10 @@ QString FillText(const QString& Pattern, const QStringList& Arguments) {
 QString FormatSize(std::int64_t Bytes) {
   constexpr std::int64_t Kilo = 1024;
   constexpr std::int64_t Mega = 1024 * 1024;
-  if (Bytes < Kilo) return FillText(TextById(Bytes > 1 ? 724 : 723), {GroupedNumber(Bytes)});
+  if (Bytes < Kilo) return FillText(TextById(Bytes > 1 ? kBytesText : kByteText), {GroupedNumber(Bytes)});
   const bool InMega = Bytes >= Mega;
   const double Units = static_cast<double>(Bytes) / static_cast<double>(InMega ? Mega : Kilo);
-  return FillText(TextById(InMega ? 726 : 725), {GroupedNumber(std::llround(Units))});
+  return FillText(TextById(InMega ? kMegabytesText : kKilobytesText), {GroupedNumber(std::llround(Units))});
 }
 
 QString FreeSpaceText(std::int64_t FreeBytes) {

@@ -22,6 +22,11 @@ inline constexpr int kBoxUnreadableText = 3041;
 inline constexpr int kFolderNotFoundText = 3042;
 inline constexpr int kOpenBoxFirstText = 3045;
 inline constexpr int kFreeSpaceText = 3030;
+// Sizes in words: one byte, bytes, kilobytes, megabytes.
+inline constexpr int kByteText = 723;
+inline constexpr int kBytesText = 724;
+inline constexpr int kKilobytesText = 725;
+inline constexpr int kMegabytesText = 726;
 inline constexpr int kArchiveCommentText = 737;
 // Deleting.
 inline constexpr int kConfirmDeleteCaptionText = 3050;
@@ -43,6 +48,8 @@ inline constexpr int kFolderNotMadeText = 3136;
 inline constexpr int kOpenText = 3110;
 inline constexpr int kNotPutBackText = 3130;
 inline constexpr int kChangedInEarlierRunText = 3131;
+inline constexpr int kCopySavedAsText = 3133;
+inline constexpr int kCopyStillAtText = 3134;
 inline constexpr int kPutBackQuestionText = 3132;
 inline constexpr int kNoTemporaryFolderText = 3135;
 inline constexpr int kRunQuestionText = 3140;
