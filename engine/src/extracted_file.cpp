@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -52,6 +53,63 @@ std::string TempName() {
   return Name;
 }
 
+// Calls Make with fresh temporary names until one is not taken; the name
+// Make succeeded with, or empty (errno set) when it failed otherwise.
+std::string UnderFreshTempName(const std::function<bool(const std::string&)>& Make) {
+  for (int Attempt = 0; Attempt < kTempNameAttempts; ++Attempt) {
+    std::string Name = TempName();
+    if (Make(Name)) return Name;
+    if (errno != EEXIST) break;
+  }
+  return "";
+}
+
+// How this process gives an unnamed file a name: by its descriptor
+// (AT_EMPTY_PATH, which older kernels allow only to privileged processes)
+// or through /proc; learned in the first folder whose file system has
+// unnamed files.
+enum class TLinkWay { Unknown, ByDescriptor, ThroughProc, Impossible };
+
+std::atomic<TLinkWay> GLinkWay = TLinkWay::Unknown;
+
+int LinkUnnamed(int Handle, TLinkWay Way, int FolderHandle, const std::string& Name) {
+  if (Way == TLinkWay::ByDescriptor) return ::linkat(Handle, "", FolderHandle, Name.c_str(), AT_EMPTY_PATH);
+  char Path[32];
+  std::snprintf(Path, sizeof Path, "/proc/self/fd/%d", Handle);
+  return ::linkat(AT_FDCWD, Path, FolderHandle, Name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+// Tried on an unnamed file of its own, as a file once linked and unlinked
+// again can never be linked anew: linked under a temporary name, which is
+// removed again.
+TLinkWay LearnLinkWay(int FolderHandle) {
+  const int Probe = ::openat(FolderHandle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (Probe < 0) return TLinkWay::Unknown;
+  TLinkWay Learned = TLinkWay::Impossible;
+  for (const TLinkWay Way : {TLinkWay::ByDescriptor, TLinkWay::ThroughProc}) {
+    const std::string Name = TempName();
+    if (LinkUnnamed(Probe, Way, FolderHandle, Name) == 0) {
+      (void)::unlinkat(FolderHandle, Name.c_str(), 0);
+      Learned = Way;
+      break;
+    }
+  }
+  ::close(Probe);
+  return Learned;
+}
+
+// A new unnamed file in the folder, or -1 where the file system has none or
+// this process cannot give one a name.
+int CreateUnnamed(int FolderHandle, std::uint32_t Mode) {
+  TLinkWay Way = GLinkWay.load(std::memory_order_relaxed);
+  if (Way == TLinkWay::Unknown) {
+    Way = LearnLinkWay(FolderHandle);
+    GLinkWay.store(Way, std::memory_order_relaxed);
+  }
+  if (Way == TLinkWay::Unknown || Way == TLinkWay::Impossible) return -1;
+  return ::openat(FolderHandle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(Mode));
+}
+
 // The process id in a name TempName made, or 0 for any other name.
 long TempNameOwner(std::string_view Name) {
   constexpr std::string_view Prefix = kTempPrefix;
@@ -81,18 +139,22 @@ TExtractedFile::TExtractedFile(int FolderHandle, std::string DestName, std::stri
 
 std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const std::string& DestName,
                                                          std::uint32_t Mode) {
-  for (int Attempt = 0; Attempt < kTempNameAttempts; ++Attempt) {
-    std::string Name = TempName();
-    const int Handle = ::openat(FolderHandle, Name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                static_cast<mode_t>(Mode));
-    if (Handle >= 0) {
-      auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
-      File->FMode = Mode;
-      return File;
-    }
-    if (errno != EEXIST) break;
+  std::unique_ptr<TExtractedFile> File;
+  if (const int Unnamed = CreateUnnamed(FolderHandle, Mode); Unnamed >= 0) {
+    File.reset(new TExtractedFile(FolderHandle, DestName, "", Unnamed));
+    File->FUnnamed = true;
+  } else {
+    int Handle = -1;
+    std::string Name = UnderFreshTempName([&](const std::string& Candidate) {
+      Handle = ::openat(FolderHandle, Candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        static_cast<mode_t>(Mode));
+      return Handle >= 0;
+    });
+    if (Name.empty()) ThrowSystemError<EFOpenError>("Cannot create a file beside \"" + DestName + "\"");
+    File.reset(new TExtractedFile(FolderHandle, DestName, std::move(Name), Handle));
   }
-  ThrowSystemError<EFOpenError>("Cannot create a file beside \"" + DestName + "\"");
+  File->FMode = Mode;
+  return File;
 }
 
 std::unique_ptr<TExtractedFile> TExtractedFile::OpenExisting(int FolderHandle, const std::string& DestName) {
@@ -117,22 +179,48 @@ void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
     if (::futimens(FHandle, Times) != 0) FailWrite("Cannot set the date of");
   }
   if (Mode && Mode != FMode && ::fchmod(FHandle, static_cast<mode_t>(*Mode)) != 0) FailWrite("Cannot set the mode of");
-  if (FTempName.empty()) {
-    if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
-    return;
-  }
-  // No flush before the rename: ext4 orders a rename over an existing file
-  // after its data, and flushing each file made extracting over existing
-  // files many times slower. The archive, not the extracted copy, is what
-  // must stay whole.
-  if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
-  MoveTo(ExtractFileName(FDestName));
+  FPlacing = true;
+  // No flush before the file gets its name: ext4 orders a rename over an
+  // existing file after its data, and flushing each file made extracting
+  // over existing files many times slower. The archive, not the extracted
+  // copy, is what must stay whole.
+  if (!FUnnamed) Close();
+  if (FUnnamed || !FTempName.empty()) MoveTo(ExtractFileName(FDestName));
 }
 
 void TExtractedFile::MoveTo(const std::string& FileName) {
+  if (FUnnamed)
+    PlaceUnnamed(FileName);
+  else
+    RenameInto(FileName);
+  // An unnamed file stays open until it has a name: closing it would drop it.
+  if (FHandle >= 0) Close();
+}
+
+void TExtractedFile::PlaceUnnamed(const std::string& FileName) {
+  const TLinkWay Way = GLinkWay.load(std::memory_order_relaxed);
+  if (LinkUnnamed(FHandle, Way, FFolderHandle, FileName) == 0) {
+    FUnnamed = false;
+    return;
+  }
+  if (errno != EEXIST) FailWrite("Cannot move the extracted data to");
+  // What is there is replaced as a named file replaces it, a link included.
+  std::string Name = UnderFreshTempName(
+      [&](const std::string& Candidate) { return LinkUnnamed(FHandle, Way, FFolderHandle, Candidate) == 0; });
+  if (Name.empty()) FailWrite("Cannot move the extracted data to");
+  FUnnamed = false;
+  FTempName = std::move(Name);
+  RenameInto(FileName);
+}
+
+void TExtractedFile::RenameInto(const std::string& FileName) {
   if (::renameat(FFolderHandle, FTempName.c_str(), FFolderHandle, FileName.c_str()) != 0)
     FailWrite("Cannot move the extracted data to");
   FTempName.clear();
+}
+
+void TExtractedFile::Close() {
+  if (::close(std::exchange(FHandle, -1)) != 0) FailWrite("Cannot close");
 }
 
 TFileIdentity TExtractedFile::Identity() const {

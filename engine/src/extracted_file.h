@@ -1,18 +1,21 @@
 // The file an extracted entry is written into.
 //
-// A new file is written under a temporary name in its destination's folder
-// and moved into place by Commit, so an interrupted or failed extraction
-// leaves neither a half-written file under the real name nor a damaged
-// original: until Commit the destructor removes the temporary file. A later
-// part of a file (single-segment reading) is written into the existing
-// destination itself.
+// A new file is written without a name in its destination's folder
+// (O_TMPFILE) and linked under its name by Commit, or, where the file system
+// has no unnamed files (exFAT, FAT), written under a temporary name and moved
+// into place. Either way an interrupted or failed extraction leaves neither a
+// half-written file under the real name nor a damaged original: an unnamed
+// file goes with its descriptor, even when the process is killed, and until
+// Commit the destructor removes a temporary file. A later part of a file
+// (single-segment reading) is written into the existing destination itself.
 //
 // Files are created, opened and renamed relative to the descriptor of their
 // folder (TDestinationFolder), which must stay open for the file's life. No
 // file is ever opened through a symbolic link: the temporary file is
 // created exclusively with O_NOFOLLOW, an existing destination is opened
 // with O_NOFOLLOW, and Commit's rename replaces a link at the destination
-// instead of writing through it.
+// instead of writing through it (an unnamed file meeting something under its
+// name is given a temporary name first and renamed over it).
 //
 // The temporary name carries the process id (".zindora-<pid>-<random>.part"),
 // so that the files of a killed extraction can be told from those of one
@@ -51,14 +54,15 @@ class TExtractedFile final : public TStream {
   TExtractedFile& operator=(const TExtractedFile&) = delete;
 
   // Sets the last-write time (left alone when Date is 0) and, when given
-  // and not the one the file was created with, the mode; then closes the file and moves a new one to its destination,
-  // replacing what is there. Raises EWriteError when that fails.
+  // and not the one the file was created with, the mode; then puts a new
+  // file in its destination, replacing what is there, and closes it. Raises
+  // EWriteError when that fails.
   void Commit(TDateTime Date, std::optional<std::uint32_t> Mode);
-  // After a Commit whose move failed (AwaitsPlace): moves the new file to
-  // FileName in the same folder instead. Raises EWriteError.
+  // After a Commit that could not place the new file (AwaitsPlace): puts it
+  // under FileName in the same folder instead. Raises EWriteError.
   void MoveTo(const std::string& FileName);
-  // Closed, but not yet moved to its destination.
-  [[nodiscard]] bool AwaitsPlace() const { return FHandle < 0 && !FTempName.empty(); }
+  // Written and dated, but not yet in its destination.
+  [[nodiscard]] bool AwaitsPlace() const { return FPlacing && (FUnnamed || !FTempName.empty()); }
   // Device and inode of the open file. Raises EStreamError.
   [[nodiscard]] TFileIdentity Identity() const;
 
@@ -73,13 +77,20 @@ class TExtractedFile final : public TStream {
 
  private:
   TExtractedFile(int FolderHandle, std::string DestName, std::string TempName, int Handle);
+  // Links the unnamed file under FileName; when something is there already,
+  // under a temporary name that is then renamed over it.
+  void PlaceUnnamed(const std::string& FileName);
+  void RenameInto(const std::string& FileName);
+  void Close();
   // Throws an EWriteError naming the destination and the system's reason.
   [[noreturn]] void FailWrite(const std::string& What) const;
 
   int FFolderHandle;
   std::string FDestName;
-  std::string FTempName;  // empty when writing into the destination itself
+  std::string FTempName;  // empty when writing into the destination itself or unnamed
   int FHandle;
+  bool FUnnamed = false;               // an O_TMPFILE file not linked yet
+  bool FPlacing = false;               // Commit got as far as placing the file
   std::optional<std::uint32_t> FMode;  // the permissions CreateIn gave
   std::int64_t FPosition = 0;          // where the next read or write goes
 };

@@ -35,6 +35,24 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+def writes_in(pid, folder):
+    """Whether process pid is writing a file in folder: a temporary .part file
+    there, or a file without a name there that it holds open."""
+    if os.path.isdir(folder) and any(name.endswith(".part") for name in os.listdir(folder)):
+        return True
+    try:
+        handles = os.listdir(f"/proc/{pid}/fd")
+    except OSError:
+        return False
+    for handle in handles:
+        try:
+            if os.readlink(f"/proc/{pid}/fd/{handle}").startswith(folder + os.sep):
+                return True
+        except OSError:
+            pass
+    return False
+
+
 class Cases:
     def __init__(self, cli, work):
         self.cli = cli
@@ -284,20 +302,20 @@ class Cases:
             proc = subprocess.Popen([self.cli, "-q", "--threads", "1", "x", "-o", out_dir, box], cwd=self.work,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + 60
-            parts = []
-            while time.monotonic() < deadline and proc.poll() is None and not parts:
-                parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
+            writing = False
+            while time.monotonic() < deadline and proc.poll() is None and not writing:
+                writing = writes_in(proc.pid, folder)
                 time.sleep(0.002)
             proc.kill()
             proc.wait()
-            parts = [n for n in os.listdir(folder) if n.endswith(".part")] if os.path.isdir(folder) else []
-            if parts:
+            if writing:
                 break
+        killed_left = sorted(os.listdir(folder))
         code, out = self.run("x", "-o", out_dir, box)
-        left = [n for n in os.listdir(folder) if n.endswith(".part")]
-        self.record("a .part file left by a killed x", "x", code, out, 0, "", bool(parts) and not left and
-                    os.path.getsize(os.path.join(folder, "large.bin")) == 64 * 1024 * 1024,
-                    "the next x removes it and extracts the file")
+        self.record("a file being written by a killed x", "x", code, out, 0, "",
+                    writing and all(n.endswith(".part") for n in killed_left) and os.listdir(folder) == ["large.bin"]
+                    and os.path.getsize(os.path.join(folder, "large.bin")) == 64 * 1024 * 1024,
+                    "nothing under the file's name after the kill; the next x removes what is left and extracts it")
         shutil.rmtree(big)
 
     def not_archives(self):
