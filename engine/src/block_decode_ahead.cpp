@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "engine/archive_format.h"
+#include "extracted_file.h"
 #include "support/block_crc.h"
 #include "support/file_stream.h"
+#include "support/ole_time.h"
 #include "support/stream_io.h"
 
 namespace zindora::detail {
@@ -57,7 +60,11 @@ bool TBlockDecodeAhead::Claim(TJob& Job, std::uint32_t Round) {
 }
 
 void TBlockDecodeAhead::Decode(TBlockDecompressor& Decompressor, TJob& Job, std::uint32_t Round) const {
-  DecodeSlot(Decompressor, FSettings, Job.Slot);
+  TDecodeSlot& Slot = Job.Slot;
+  DecodeSlot(Decompressor, FSettings, Slot);
+  if (Job.WriteFolder >= 0 && Slot.Outcome == TBlockOutcome::Done && Slot.PlainLength == Job.Size)
+    Job.Written = WriteUnnamedFile(Job.WriteFolder, Job.Mode, Job.LastWrite, Slot.PlainData(),
+                                   static_cast<std::size_t>(Slot.PlainLength));
   Job.State.store(StateOf(Round, kDecoded), std::memory_order_release);
   Job.State.notify_all();
 }
@@ -97,7 +104,7 @@ void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t N
                                const std::function<std::int64_t()>& DataEnd) {
   // Already reading this file, and not behind the walk.
   if (FHandle >= 0 && Handle == FFollowedHandle && Segment == FSegment && NextEntry <= FCursor) return;
-  Stop();
+  DropJobs();
   FHandle = ::fcntl(Handle, F_DUPFD_CLOEXEC, 0);
   if (FHandle < 0) return;
   FFollowedHandle = Handle;
@@ -108,6 +115,14 @@ void TBlockDecodeAhead::Follow(int Handle, std::uint16_t Segment, std::int64_t N
 }
 
 void TBlockDecodeAhead::Stop() {
+  DropJobs();
+  // No job is left to use it.
+  if (FWriteFolder >= 0) ::close(FWriteFolder);
+  FWriteFolder = -1;
+  FWriteAheadAsked = false;
+}
+
+void TBlockDecodeAhead::DropJobs() {
   if (FTaken) Retire(std::move(FTaken));
   while (!FJobs.empty()) {
     Retire(std::move(FJobs.front()));
@@ -118,6 +133,16 @@ void TBlockDecodeAhead::Stop() {
   FFollowedHandle = -1;
   FChunkLength = 0;
 }
+
+void TBlockDecodeAhead::WriteAheadInto(int FolderHandle, std::uint64_t Mount, mode_t Mask) {
+  FWriteAheadAsked = true;
+  if (FWriteFolder >= 0 || Mount == 0 || !HasUnnamedFiles(FolderHandle)) return;
+  FWriteFolder = ::fcntl(FolderHandle, F_DUPFD_CLOEXEC, 0);
+  FWriteMount = Mount;
+  FWriteMask = Mask;
+}
+
+int TBlockDecodeAhead::TakeWrittenFile() { return FTaken ? std::exchange(FTaken->Written, -1) : -1; }
 
 bool TBlockDecodeAhead::ReadAt(std::int64_t Position, void* Dest, std::size_t Count) {
   const bool InChunk =
@@ -164,6 +189,14 @@ void TBlockDecodeAhead::Refill() {
       FSpare.push_back(std::move(Job));
       continue;
     }
+    // A file of several parts is written where its parts meet.
+    const bool WholeFile = Entry.PartStart == 0 && Entry.Flags.Contains(efLastPart) && Entry.Size > 0;
+    Job->WriteFolder = WholeFile ? FWriteFolder : -1;
+    if (Job->WriteFolder >= 0) {
+      Job->Mode = ExtractedFileMode(Entry.Attr, FWriteMask);
+      Job->LastWrite = DateTimeToUnixTime(Entry.Date);
+      Job->Size = Entry.Size;
+    }
     Job->State.store(StateOf(Job->Round, kQueued), std::memory_order_release);
     Handed.emplace_back(Job.get(), Job->Round);
     FJobs.push_back(std::move(Job));
@@ -194,6 +227,11 @@ bool TBlockDecodeAhead::ReadSingleBlock(std::int64_t DataStart, std::int64_t Dat
 }
 
 const TDecodeSlot* TBlockDecodeAhead::Take(std::int64_t Position, std::int64_t RecordLength) {
+  const auto Usable = [&](const TDecodeSlot& Slot) {
+    return Slot.Outcome == TBlockOutcome::Done && Slot.RecordLength == RecordLength ? &Slot : nullptr;
+  };
+  // Asked again for the same block.
+  if (FTaken && FTaken->Position == Position) return Usable(FTaken->Slot);
   if (FTaken) Retire(std::move(FTaken));
   while (!FJobs.empty() && FJobs.front()->Position < Position) {
     Retire(std::move(FJobs.front()));
@@ -211,8 +249,7 @@ const TDecodeSlot* TBlockDecodeAhead::Take(std::int64_t Position, std::int64_t R
   else
     AwaitDecoded(*FTaken);
   Refill();
-  const TDecodeSlot& Slot = FTaken->Slot;
-  return Slot.Outcome == TBlockOutcome::Done && Slot.RecordLength == RecordLength ? &Slot : nullptr;
+  return Usable(FTaken->Slot);
 }
 
 std::unique_ptr<TBlockDecodeAhead::TJob> TBlockDecodeAhead::SpareJob() {
@@ -236,6 +273,8 @@ void TBlockDecodeAhead::Retire(std::unique_ptr<TJob> Job) {
     Job->State.store(StateOf(Job->Round, kDecoded), std::memory_order_relaxed);
   else
     AwaitDecoded(*Job);
+  // An unnamed file nobody took goes with its handle.
+  if (Job->Written >= 0) ::close(std::exchange(Job->Written, -1));
   FSpare.push_back(std::move(Job));
 }
 

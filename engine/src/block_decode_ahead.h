@@ -6,15 +6,24 @@
 // (one wake-up for many files), and later takes the decoded block when
 // the walk reaches that record, decoding it itself when no worker has yet.
 //
+// An extraction may also have the workers write the files of one block
+// and one part ahead (WriteAheadInto): each into a new file without a name,
+// dated and with its mode, which the walk then only has to name in its
+// folder (TakeWrittenFile). What a worker could not write is written by the
+// walk as usual.
+//
 // Nothing here can fail a walk: a block is only used when it decoded
 // soundly, and anything else (a damaged record, a block that fails its
 // checksum, an encrypted file) is left to the walk's own reading, which
 // reports it as it always does.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -44,8 +53,22 @@ class TBlockDecodeAhead {
   // of the followed file, when it decoded soundly; null otherwise. Valid
   // until the next call. Blocks read ahead before Position are dropped.
   [[nodiscard]] const TDecodeSlot* Take(std::int64_t Position, std::int64_t RecordLength);
-  // Drops what was not taken and closes the handle; the buffers stay.
+  // Drops what was not taken, ends writing ahead and closes the handle;
+  // the buffers stay.
   void Stop();
+
+  // Asked once until Stop: from the next files read ahead on, files of one
+  // block and one part are written ahead into unnamed files in the folder
+  // FolderHandle (a handle of our own is kept), which lies on the mount
+  // Mount (0: unknown), with the mode Mask leaves of their stored
+  // permissions; unless the folder's file system has no unnamed files.
+  void WriteAheadInto(int FolderHandle, std::uint64_t Mount, mode_t Mask);
+  [[nodiscard]] bool AskedToWriteAhead() const { return FWriteAheadAsked; }
+  [[nodiscard]] bool WritesAhead() const { return FWriteFolder >= 0; }
+  [[nodiscard]] std::uint64_t WriteAheadMount() const { return FWriteMount; }
+  // The unnamed file the block last taken was written into, now the
+  // caller's to name and close; -1 when it was not written.
+  [[nodiscard]] int TakeWrittenFile();
 
  private:
   struct TJob {
@@ -57,13 +80,21 @@ class TBlockDecodeAhead {
     // still going through an earlier round never claims it again.
     std::atomic<std::uint32_t> State = 0;
     std::uint32_t Round = 0;
+    // Writing ahead: the folder (-1: not written), the file's mode, date
+    // and size as stored; the unnamed file once it is written.
+    int WriteFolder = -1;
+    std::uint32_t Mode = 0;
+    std::time_t LastWrite = -1;
+    std::int64_t Size = 0;
+    int Written = -1;
   };
   // A round's job as a worker is given it.
   using THandedJob = std::pair<TJob*, std::uint32_t>;
 
   // Claims Job for decoding in Round; false when someone else has it.
   [[nodiscard]] static bool Claim(TJob& Job, std::uint32_t Round);
-  // Decodes a claimed job and tells whoever waits for it.
+  // Decodes a claimed job, writes it when asked, and tells whoever waits
+  // for it.
   void Decode(TBlockDecompressor& Decompressor, TJob& Job, std::uint32_t Round) const;
   // Waits until the current round of Job is decoded (or dropped).
   static void AwaitDecoded(const TJob& Job);
@@ -71,6 +102,8 @@ class TBlockDecodeAhead {
   // workers, with one wake-up for all.
   void Hand(std::vector<THandedJob> Jobs);
 
+  // Drops the jobs and closes the handle.
+  void DropJobs();
   // Reads entry records from the cursor and hands single-block files to the
   // workers until the window is full or the data ends.
   void Refill();
@@ -105,6 +138,10 @@ class TBlockDecodeAhead {
   std::deque<std::unique_ptr<TJob>> FJobs;
   std::unique_ptr<TJob> FTaken;
   std::vector<std::unique_ptr<TJob>> FSpare;
+  bool FWriteAheadAsked = false;
+  int FWriteFolder = -1;
+  std::uint64_t FWriteMount = 0;
+  mode_t FWriteMask = 0;
 };
 
 }  // namespace zindora::detail

@@ -39,6 +39,12 @@ int OpenOrMake(int Parent, const std::string& Name, bool Missing, bool& Created)
   return Handle;
 }
 
+std::uint64_t MountOf(int Handle) {
+  struct statx Info {};
+  if (::statx(Handle, "", AT_EMPTY_PATH, STATX_MNT_ID, &Info) != 0 || (Info.stx_mask & STATX_MNT_ID) == 0) return 0;
+  return Info.stx_mnt_id;
+}
+
 [[noreturn]] void FailCreate(const std::string& Path) {
   throw EDestinationFault(EDestinationFault::TKind::CannotCreate, Path);
 }
@@ -62,7 +68,8 @@ TDestinationFolder::~TDestinationFolder() { Leave(); }
 int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder) {
   if (Root != FRoot) CloseFolder();
   if (FLevels.empty()) {
-    FLevels.push_back({Root, Root, OpenRoot(Root)});
+    const int Handle = OpenRoot(Root);
+    FLevels.push_back({Root, Root, Handle, MountOf(Handle)});
     FRoot = Root;
   }
   if (FLevels.back().Path == Folder && FSwept.contains(Folder)) return FLevels.back().Handle;
@@ -90,7 +97,9 @@ int TDestinationFolder::Enter(const std::string& Root, const std::string& Folder
       FMade.insert(Path);
       FSwept.insert(Path);
     }
-    FLevels.push_back({std::move(Path), std::move(Placed), Handle});
+    // Nothing can be mounted on a folder made here.
+    const std::uint64_t Mount = FMade.contains(Path) ? FLevels.back().Mount : MountOf(Handle);
+    FLevels.push_back({std::move(Path), std::move(Placed), Handle, Mount});
     // Deep trees keep the upper levels and the current one, not every level.
     if (FLevels.size() > kKeptLevels) CloseLevel(FLevels.size() - 2);
   }

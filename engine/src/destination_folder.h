@@ -32,6 +32,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,10 @@ class TDestinationFolder {
   // Where the folder of the last Enter is: its path with the stand-ins of
   // refused names, with a trailing "/".
   [[nodiscard]] const std::string& PlacedPath() const { return FLevels.back().Placed; }
+  // The mount the folder of the last Enter lies on (statx's mount id), 0
+  // when the system does not tell. Files may be linked from one folder
+  // into another only on the same mount.
+  [[nodiscard]] std::uint64_t Mount() const { return FLevels.back().Mount; }
   // The folders made or found under a stand-in since the last call, each
   // once per operation: (the path wanted, the path used).
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> TakeRenamedFolders();
@@ -107,6 +112,7 @@ class TDestinationFolder {
     std::string Path;    // with a trailing "/"
     std::string Placed;  // Path with the stand-ins used, with a trailing "/"
     int Handle;
+    std::uint64_t Mount;  // a folder this operation made shares its parent's
   };
   // Levels of the last walk from FRoot (FLevels[0]) to the current folder
   // (the last), each a prefix of the ones after it.

@@ -110,6 +110,11 @@ int CreateUnnamed(int FolderHandle, std::uint32_t Mode) {
   return ::openat(FolderHandle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, static_cast<mode_t>(Mode));
 }
 
+bool SetLastWrite(int Handle, std::time_t LastWrite) {
+  const timespec Times[2] = {{0, UTIME_OMIT}, {LastWrite, 0}};
+  return LastWrite == -1 || ::futimens(Handle, Times) == 0;
+}
+
 // The process id in a name TempName made, or 0 for any other name.
 long TempNameOwner(std::string_view Name) {
   constexpr std::string_view Prefix = kTempPrefix;
@@ -157,6 +162,15 @@ std::unique_ptr<TExtractedFile> TExtractedFile::CreateIn(int FolderHandle, const
   return File;
 }
 
+std::unique_ptr<TExtractedFile> TExtractedFile::AdoptWritten(int FolderHandle, const std::string& DestName, int Handle,
+                                                             std::uint32_t Mode) {
+  auto File = std::unique_ptr<TExtractedFile>(new TExtractedFile(FolderHandle, DestName, "", Handle));
+  File->FUnnamed = true;
+  File->FDated = true;
+  File->FMode = Mode;
+  return File;
+}
+
 std::unique_ptr<TExtractedFile> TExtractedFile::OpenExisting(int FolderHandle, const std::string& DestName) {
   // Never blocks on a FIFO planted there.
   const int Handle =
@@ -173,11 +187,7 @@ TExtractedFile::~TExtractedFile() {
 }
 
 void TExtractedFile::Commit(TDateTime Date, std::optional<std::uint32_t> Mode) {
-  const std::time_t LastWrite = DateTimeToUnixTime(Date);
-  if (LastWrite != -1) {
-    const timespec Times[2] = {{0, UTIME_OMIT}, {LastWrite, 0}};
-    if (::futimens(FHandle, Times) != 0) FailWrite("Cannot set the date of");
-  }
+  if (!FDated && !SetLastWrite(FHandle, DateTimeToUnixTime(Date))) FailWrite("Cannot set the date of");
   if (Mode && Mode != FMode && ::fchmod(FHandle, static_cast<mode_t>(*Mode)) != 0) FailWrite("Cannot set the mode of");
   FPlacing = true;
   // No flush before the file gets its name: ext4 orders a rename over an
@@ -267,6 +277,33 @@ std::int64_t TExtractedFile::Size() {
 
 void TExtractedFile::SetSize(std::int64_t NewSize) {
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) FailWrite("Cannot resize");
+}
+
+bool HasUnnamedFiles(int FolderHandle) {
+  const int Handle = CreateUnnamed(FolderHandle, 0600);
+  if (Handle < 0) return false;
+  ::close(Handle);
+  return true;
+}
+
+int WriteUnnamedFile(int FolderHandle, std::uint32_t Mode, std::time_t LastWrite, const void* Data, std::size_t Size) {
+  const int Handle = CreateUnnamed(FolderHandle, Mode);
+  if (Handle < 0) return -1;
+  const auto* Bytes = static_cast<const std::uint8_t*>(Data);
+  for (std::size_t Done = 0; Done < Size;) {
+    const ssize_t Put = ::pwrite(Handle, Bytes + Done, Size - Done, static_cast<off_t>(Done));
+    if (Put < 0 && errno == EINTR) continue;
+    if (Put <= 0) {
+      ::close(Handle);
+      return -1;
+    }
+    Done += static_cast<std::size_t>(Put);
+  }
+  if (!SetLastWrite(Handle, LastWrite)) {
+    ::close(Handle);
+    return -1;
+  }
+  return Handle;
 }
 
 std::uint32_t ExtractedFileMode(std::int32_t Attr, mode_t Mask) {

@@ -27,7 +27,9 @@
 //   File->Commit(Entry.Date, Mode);
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,11 @@ class TExtractedFile final : public TStream {
   // them again. Raises EFOpenError.
   [[nodiscard]] static std::unique_ptr<TExtractedFile> CreateIn(int FolderHandle, const std::string& DestName,
                                                                 std::uint32_t Mode);
+  // A file WriteUnnamedFile wrote (its handle, now the object's), which
+  // becomes DestName's file in the folder FolderHandle at Commit. It has
+  // its date and the mode Mode already.
+  [[nodiscard]] static std::unique_ptr<TExtractedFile> AdoptWritten(int FolderHandle, const std::string& DestName,
+                                                                    int Handle, std::uint32_t Mode);
   // DestName's existing file in the folder FolderHandle, for writing without
   // truncating it. Raises EFOpenError, also when it is no regular file.
   [[nodiscard]] static std::unique_ptr<TExtractedFile> OpenExisting(int FolderHandle, const std::string& DestName);
@@ -90,6 +97,7 @@ class TExtractedFile final : public TStream {
   std::string FTempName;  // empty when writing into the destination itself or unnamed
   int FHandle;
   bool FUnnamed = false;               // an O_TMPFILE file not linked yet
+  bool FDated = false;                 // written ahead with its date
   bool FPlacing = false;               // Commit got as far as placing the file
   std::optional<std::uint32_t> FMode;  // the permissions CreateIn gave
   std::int64_t FPosition = 0;          // where the next read or write goes
@@ -101,6 +109,18 @@ class TExtractedFile final : public TStream {
 // new files, without write bits when faReadOnly is set. Windows bits never
 // make a file executable.
 [[nodiscard]] std::uint32_t ExtractedFileMode(std::int32_t Attr, mode_t Mask);
+
+// Whether files without a name can be made in the folder FolderHandle and
+// given a name by this process.
+[[nodiscard]] bool HasUnnamedFiles(int FolderHandle);
+
+// Writes Size bytes of Data into a new file without a name in the folder
+// FolderHandle, with the permissions Mode (see ExtractedFileMode) and the
+// last-write time LastWrite (-1: left as it is). Its handle, for
+// AdoptWritten in any folder of the same mount; -1 when a step fails, and
+// nothing is left then.
+[[nodiscard]] int WriteUnnamedFile(int FolderHandle, std::uint32_t Mode, std::time_t LastWrite, const void* Data,
+                                   std::size_t Size);
 
 // Removes from the folder FolderHandle the temporary files of extractions
 // whose process no longer runs (killed before they committed): regular

@@ -238,8 +238,11 @@ void TCustomExtractor::WriteEntryTo(const std::string& DestName, const std::stri
   std::optional<std::uint32_t> Mode;
   if (!FState.Contains(asUnpackingSolid))
     Mode = detail::ExtractedFileMode(FCurrentEntry.Attr, FDestination->CreationMask());
-  std::unique_ptr<TExtractedFile> Output = OpenOutput(FolderHandle, Target, Mode.value_or(kPrivateFileMode));
-  ExtractFileData(Output.get());
+  std::unique_ptr<TExtractedFile> Output = Mode ? WrittenAhead(FolderHandle, Target, *Mode) : nullptr;
+  if (!Output) {
+    Output = OpenOutput(FolderHandle, Target, Mode.value_or(kPrivateFileMode));
+    ExtractFileData(Output.get());
+  }
   ++FFilesProcessed;
   // A file whose later parts lie in segments read on their own stays open
   // to them, and writable for its owner until its last part.
@@ -309,6 +312,24 @@ int TCustomExtractor::EnterDestinationFolder(const std::string& DestName, const 
   }
 }
 
+std::unique_ptr<TExtractedFile> TCustomExtractor::WrittenAhead(int FolderHandle, const std::string& Target,
+                                                               std::uint32_t Mode) {
+  if (!FDecodingAhead || FCurrentEntry.Flags.Contains(efEncrypted)) return nullptr;
+  const std::uint64_t Mount = FDestination->Mount();
+  if (!FDecodeAhead->AskedToWriteAhead())
+    FDecodeAhead->WriteAheadInto(FolderHandle, Mount, FDestination->CreationMask());
+  // A file is named only on the mount it was made on.
+  if (!FDecodeAhead->WritesAhead() || Mount != FDecodeAhead->WriteAheadMount()) return nullptr;
+  const detail::TDecodeSlot* Slot = TakeDecodedAhead();
+  const int Written = Slot != nullptr ? FDecodeAhead->TakeWrittenFile() : -1;
+  if (Written < 0) return nullptr;
+  std::unique_ptr<TExtractedFile> Output = TExtractedFile::AdoptWritten(FolderHandle, Target, Written, Mode);
+  FStream->Seek(Slot->RecordLength, TSeekOrigin::Current);
+  FBytesProcessed += static_cast<double>(Slot->RecordLength);
+  DoProgress();
+  return Output;
+}
+
 std::unique_ptr<TExtractedFile> TCustomExtractor::OpenOutput(int FolderHandle, const std::string& DestName,
                                                              std::uint32_t Mode) {
   // A first part always makes a new file, which replaces what is there.
@@ -371,10 +392,7 @@ void TCustomExtractor::ExtractFileData(TStream* Stream) {
 
 std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosition) {
   if (FDecodingAhead && !FCurrentEntry.Flags.Contains(efEncrypted)) {
-    const std::int64_t Position = FStream->Position();
-    FDecodeAhead->Follow(FStream->Handle(), FHeader.Segment, Position + FCurrentEntry.PartCompressedSize,
-                         [this] { return SegmentDataEnd(); });
-    if (const detail::TDecodeSlot* Slot = FDecodeAhead->Take(Position, FCurrentEntry.PartCompressedSize)) {
+    if (const detail::TDecodeSlot* Slot = TakeDecodedAhead()) {
       FStream->Seek(Slot->RecordLength, TSeekOrigin::Current);
       std::int64_t PartDone = 0;
       PutDecodedBlock(Stream, Slot->PlainData(), Slot->PlainLength, Slot->RecordLength, PartDone, FilePosition);
@@ -390,6 +408,13 @@ std::int64_t TCustomExtractor::DecodePart(TStream* Stream, std::int64_t FilePosi
     PutDecodedBlock(Stream, FWorkBuffer.data(), Length, FStream->Position() - RecordStart, PartDone, FilePosition);
   }
   return FilePosition;
+}
+
+const detail::TDecodeSlot* TCustomExtractor::TakeDecodedAhead() {
+  const std::int64_t Position = FStream->Position();
+  FDecodeAhead->Follow(FStream->Handle(), FHeader.Segment, Position + FCurrentEntry.PartCompressedSize,
+                       [this] { return SegmentDataEnd(); });
+  return FDecodeAhead->Take(Position, FCurrentEntry.PartCompressedSize);
 }
 
 std::int64_t TCustomExtractor::DecodePartInParallel(detail::TBlockPipeline& Pipeline, TStream* Stream,

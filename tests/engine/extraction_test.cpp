@@ -3,6 +3,7 @@
 // hostile name or a planted link never gets a file written outside the
 // destination.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,31 @@ TEST_F(Extraction, RestoresStoredFoldersOnlyWithRestorePath) {
   Archive.SetExtractPath(Scratch / "flat");
   Archive.ExtractFiles();
   EXPECT_EQ(testing::RegularFilesBelow(Scratch / "flat"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+// Files are written ahead on the mount of the first folder entered and can
+// be named only there: a file system mounted inside the destination gets
+// its files all the same.
+TEST_F(Extraction, FilesReachAFileSystemMountedInsideTheDestination) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root (mounting needs it)";
+  std::vector<std::string> Names;
+  std::vector<TFixtureFile> Files;
+  for (int Index = 0; Index < 12; ++Index) {
+    Names.push_back((Index % 2 == 0 ? "" : "mounted/") + std::to_string(Index) + ".txt");
+    Files.push_back(File(Index % 2 == 0 ? Names.back() : "mounted\\" + std::to_string(Index) + ".txt", Names.back()));
+  }
+  Write(Files);
+  const std::string Mounted = Destination + "/mounted";
+  std::filesystem::create_directories(Mounted);
+  if (::mount("zindora-test", Mounted.c_str(), "tmpfs", 0, nullptr) != 0) GTEST_SKIP() << "tmpfs could not be mounted";
+  Archive.ExtractFiles();
+  std::set<std::string> Whole;
+  for (const std::string& Name : Names)
+    if (std::filesystem::exists(Destination + "/" + Name) && testing::ReadWholeFile(Destination + "/" + Name) == Name)
+      Whole.insert(Name);
+  ::umount(Mounted.c_str());
+  for (const testing::TRecordedError& Error : Errors) ADD_FAILURE() << Error.Name << ": " << Error.Message;
+  EXPECT_EQ(Whole, std::set<std::string>(Names.begin(), Names.end()));
 }
 
 TEST_F(Extraction, NamesThatWouldLeaveTheDestinationAreRefusedOneByOne) {

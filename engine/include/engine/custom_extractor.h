@@ -67,6 +67,7 @@ struct TBlowfishSchedule;
 namespace detail {
 class TBlockDecodeAhead;
 class TBlockPipeline;
+struct TDecodeSlot;
 class TDestinationFolder;
 class TExtractedFile;
 class TWrittenNames;
@@ -336,6 +337,15 @@ class TCustomExtractor : public TArchiverRoot {
   // EArchiver.
   [[nodiscard]] std::unique_ptr<detail::TExtractedFile> OpenOutput(int FolderHandle, const std::string& DestName,
                                                                    std::uint32_t Mode);
+  // The file the workers wrote ahead for CurrentEntry into the folder
+  // FolderHandle, to be committed as Target with the permissions Mode, its
+  // data taken as read; null when there is none, and then the entry is
+  // written as usual. Asks for writing ahead into the first folder.
+  [[nodiscard]] std::unique_ptr<detail::TExtractedFile> WrittenAhead(int FolderHandle, const std::string& Target,
+                                                                     std::uint32_t Mode);
+  // CurrentEntry's block when the decode-ahead has it decoded; null when not
+  // (and then it is read and decoded here).
+  [[nodiscard]] const detail::TDecodeSlot* TakeDecodedAhead();
   // Decodes the blocks of CurrentEntry's part; returns the file position
   // after them.
   std::int64_t DecodePart(TStream* Stream, std::int64_t FilePosition);
