@@ -1,5 +1,8 @@
 #include "block_pipeline.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -49,6 +52,12 @@ std::future<void> TWorkerPool::Queue(std::function<void(int)> Job) {
 void TWorkerPool::WakeAll() { FWake.notify_all(); }
 
 void TWorkerPool::Work(int Index) {
+  // A worker woken for new work does not push the calling thread off its
+  // core: with as many workers as cores, the calling thread, which takes
+  // the results in order, is the one everybody waits for. Without this it
+  // lost a worker's whole task now and then while extracting small files.
+  const sched_param Normal{};
+  (void)pthread_setschedparam(pthread_self(), SCHED_BATCH, &Normal);
   for (;;) {
     std::packaged_task<void(int)> Task;
     {
