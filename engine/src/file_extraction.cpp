@@ -324,6 +324,11 @@ std::unique_ptr<TExtractedFile> TCustomExtractor::WrittenAhead(int FolderHandle,
   const int Written = Slot != nullptr ? FDecodeAhead->TakeWrittenFile() : -1;
   if (Written < 0) return nullptr;
   std::unique_ptr<TExtractedFile> Output = TExtractedFile::AdoptWritten(FolderHandle, Target, Written, Mode);
+  // Written for the sizes of the record read ahead, which the walk's own
+  // reading of it must give too; anything else is left to that reading.
+  if (Slot->PlainLength != FCurrentEntry.Size || FCurrentEntry.PartStart != 0 ||
+      !FCurrentEntry.Flags.Contains(efLastPart))
+    return nullptr;
   FStream->Seek(Slot->RecordLength, TSeekOrigin::Current);
   FBytesProcessed += static_cast<double>(Slot->RecordLength);
   DoProgress();
