@@ -9,6 +9,7 @@
 #include "support/block_crc.h"
 #include "support/stored_path.h"
 #include "translation/size_text.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 namespace zindora::desktop {
@@ -324,8 +325,8 @@ QString TBoxModel::SelectionSummary(const QModelIndexList& Selected) const {
   std::int64_t Total = 0;
   for (const int Row : Rows)
     if (IsFileRow(Row)) Total += ShownSize(FileObject(FileIndexAt(Row)).Entry);
-  const int TextId = Selected.isEmpty() ? 718 : 727;
-  return FillText(TextById(TextId), {QString::number(Rows.size()), FormatSize(Total)});
+  return FillText(TextById(Selected.isEmpty() ? kTotalsText : kSelectionTotalsText),
+                  {QString::number(Rows.size()), FormatSize(Total)});
 }
 
 }  // namespace zindora::desktop

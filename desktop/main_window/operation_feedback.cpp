@@ -13,6 +13,7 @@
 #include "main_window/progress_window.h"
 #include "main_window/timing_panel.h"
 #include "translation/size_text.h"
+#include "translation/text_ids.h"
 #include "translation/text_lookup.h"
 
 namespace zindora::desktop {
@@ -25,7 +26,6 @@ constexpr int kListingProgressAfterMs = 1000;
 constexpr int kListingProgressBelowPercent = 50;
 constexpr int kBuildingListText = 812;
 constexpr std::uint32_t kEntriesPerClockReading = 256;
-constexpr int kTotalsText = 718;
 
 }  // namespace
 

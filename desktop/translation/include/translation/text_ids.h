@@ -27,6 +27,9 @@ inline constexpr int kByteText = 723;
 inline constexpr int kBytesText = 724;
 inline constexpr int kKilobytesText = 725;
 inline constexpr int kMegabytesText = 726;
+// The status bar's totals: of the whole box, and of the selection.
+inline constexpr int kTotalsText = 718;
+inline constexpr int kSelectionTotalsText = 727;
 inline constexpr int kArchiveCommentText = 737;
 // Deleting.
 inline constexpr int kConfirmDeleteCaptionText = 3050;
