@@ -119,6 +119,7 @@ void TBlockDecodeAhead::Stop() {
   // No job is left to use it.
   if (FWriteFolder >= 0) ::close(FWriteFolder);
   FWriteFolder = -1;
+  FWriteMount = 0;
   FWriteAheadAsked = false;
 }
 
@@ -138,7 +139,7 @@ void TBlockDecodeAhead::WriteAheadInto(int FolderHandle, std::uint64_t Mount, mo
   FWriteAheadAsked = true;
   if (FWriteFolder >= 0 || Mount == 0 || !HasUnnamedFiles(FolderHandle)) return;
   FWriteFolder = ::fcntl(FolderHandle, F_DUPFD_CLOEXEC, 0);
-  FWriteMount = Mount;
+  if (FWriteFolder >= 0) FWriteMount = Mount;
   FWriteMask = Mask;
 }
 

@@ -64,7 +64,7 @@ class TBlockDecodeAhead {
   // permissions; unless the folder's file system has no unnamed files.
   void WriteAheadInto(int FolderHandle, std::uint64_t Mount, mode_t Mask);
   [[nodiscard]] bool AskedToWriteAhead() const { return FWriteAheadAsked; }
-  [[nodiscard]] bool WritesAhead() const { return FWriteFolder >= 0; }
+  // The mount files are written ahead on; 0 while they are not.
   [[nodiscard]] std::uint64_t WriteAheadMount() const { return FWriteMount; }
   // The unnamed file the block last taken was written into, now the
   // caller's to name and close; -1 when it was not written.

@@ -319,7 +319,7 @@ std::unique_ptr<TExtractedFile> TCustomExtractor::WrittenAhead(int FolderHandle,
   if (!FDecodeAhead->AskedToWriteAhead())
     FDecodeAhead->WriteAheadInto(FolderHandle, Mount, FDestination->CreationMask());
   // A file is named only on the mount it was made on.
-  if (!FDecodeAhead->WritesAhead() || Mount != FDecodeAhead->WriteAheadMount()) return nullptr;
+  if (Mount == 0 || Mount != FDecodeAhead->WriteAheadMount()) return nullptr;
   const detail::TDecodeSlot* Slot = TakeDecodedAhead();
   const int Written = Slot != nullptr ? FDecodeAhead->TakeWrittenFile() : -1;
   if (Written < 0) return nullptr;
